@@ -1,0 +1,90 @@
+#pragma once
+// File streams on DOS paths: text input, text output with CR LF line ends, and buffered binary
+// input. A DOS path reaches the host file system as host_path.h says.
+#include <cstddef>
+#include <cstdint>
+
+/// Text input: carriage returns are dropped and a Ctrl-Z character ends the file.
+struct TextInputStream {
+  int handle = -1;
+  unsigned char buffer[4096];
+  int fill = 0;
+  int position = 0;
+  bool atEnd = false;  // the end of the file or a Ctrl-Z has been reached
+};
+
+/// Opens `dosPath` for text reading. False on failure; OpenErrorText() then describes it.
+bool OpenTextInput(TextInputStream* stream, const char* dosPath);
+
+/// Reads characters up to and including the next line feed, but at most size - 1 of them, and
+/// terminates them (as fgets does). Returns the number of characters read; 0 at the end.
+int ReadTextLine(TextInputStream* stream, char* line, int size);
+
+void CloseTextInput(TextInputStream* stream);
+
+/// Text output: every line feed is written as carriage return and line feed.
+struct TextOutputStream {
+  int handle = -1;
+  char* buffer = nullptr;
+  size_t capacity = 0;
+  size_t fill = 0;
+  bool failed = false;  // a write to the file failed; what it held is lost
+};
+
+/// Creates `dosPath` for text writing, truncating an existing file; a name that matches an
+/// existing entry without regard to case replaces that entry. False on failure. The stream is
+/// flushed and closed at process end if it is still open then.
+bool CreateTextOutput(TextOutputStream* stream, const char* dosPath);
+
+/// Writes `length` bytes of `text`, each "\n" as "\r\n".
+void WriteText(TextOutputStream* stream, const char* text, size_t length);
+
+/// Writes everything buffered to the file. False when any write of the stream has failed.
+bool FlushTextOutput(TextOutputStream* stream);
+
+/// Flushes and closes; false when any write of the stream has failed.
+bool CloseTextOutput(TextOutputStream* stream);
+
+/// Buffered binary input with a caller-chosen buffer size. Reads past the end deliver what is
+/// there and report how much; the file position can lie beyond the end.
+struct BinaryInputStream {
+  int handle = -1;
+  unsigned char* buffer = nullptr;
+  int32_t bufferSize = 0;
+  int64_t bufferStart = 0;  // file position of buffer[0]
+  int32_t bufferFill = 0;   // valid bytes in the buffer
+  int32_t bufferPos = 0;    // next byte to deliver
+  int64_t fileSize = 0;     // size of the file when it was opened
+};
+
+/// Opens `dosPath` for binary reading with a buffer of `bufferSize` bytes. False when the file
+/// cannot be opened or the buffer cannot be allocated; nothing stays open then.
+bool OpenBinaryInput(BinaryInputStream* stream, const char* dosPath, int32_t bufferSize);
+
+void CloseBinaryInput(BinaryInputStream* stream);
+
+/// Refills the buffer at the current position and delivers one byte; -1 at the end.
+int RefillAndReadByte(BinaryInputStream* stream);
+
+/// The next byte, 0 to 255, or -1 at the end of the file.
+inline int ReadStreamByte(BinaryInputStream* stream) {
+  if (stream->bufferPos < stream->bufferFill) return stream->buffer[stream->bufferPos++];
+  return RefillAndReadByte(stream);
+}
+
+/// Copies up to `count` bytes into `out`; returns how many there were.
+size_t ReadStreamBlock(BinaryInputStream* stream, void* out, size_t count);
+
+/// Moves to `offset` from the start (fromCurrent false) or from the current position. False,
+/// with the position unchanged, when the result would be negative.
+bool SeekStream(BinaryInputStream* stream, int64_t offset, bool fromCurrent);
+
+/// The current file position.
+inline int64_t StreamPosition(const BinaryInputStream* stream) {
+  return stream->bufferStart + stream->bufferPos;
+}
+
+inline void RewindStream(BinaryInputStream* stream) { SeekStream(stream, 0, false); }
+
+/// The system's description of the last failed open, as strerror gives it.
+const char* OpenErrorText();

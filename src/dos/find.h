@@ -1,0 +1,42 @@
+#pragma once
+// Directory search with DOS wildcards over 8.3 names.
+#include <cstdint>
+#include <vector>
+
+inline constexpr uint8_t kDosAttrReadOnly = 0x01;
+inline constexpr uint8_t kDosAttrHidden = 0x02;
+inline constexpr uint8_t kDosAttrSystem = 0x04;
+inline constexpr uint8_t kDosAttrVolume = 0x08;
+inline constexpr uint8_t kDosAttrDirectory = 0x10;
+inline constexpr uint8_t kDosAttrArchive = 0x20;
+
+inline constexpr int kDosFileNameSize = 13;  // "NAME.EXT" and terminator
+
+/// One directory entry as the search delivers it.
+struct DosFindEntry {
+  char name[kDosFileNameSize];  // name and extension as stored, upper case, e.g. "PLAN.DWG"
+  uint8_t attributes;           // kDosAttr* bits
+};
+
+/// A running search: the current match and what is left of the search.
+struct DosFindData {
+  char name[kDosFileNameSize];  // the current match's name and extension
+  uint8_t attributes;           // the current match's attribute bits
+  std::vector<DosFindEntry> entries;  // every match of the search, in delivery order
+  size_t nextEntry = 0;               // the next match DosFindNext delivers
+};
+
+/// Starts a search for `pattern` (a DOS path whose last component may hold "*" and "?") under
+/// `selection`: 0 finds ordinary files only; kDosAttrDirectory finds ordinary files and
+/// directories, with "." and ".." in a directory other than a root. Names beginning with "."
+/// are hidden; FIFOs, sockets and devices are never delivered. Entries come "." and ".." first,
+/// then by name. True when there is a first match, which is then in `find->name`.
+bool DosFindFirst(const char* pattern, int selection, DosFindData* find);
+
+/// Delivers the next match of the search into `find->name`; false when there is none.
+bool DosFindNext(DosFindData* find);
+
+/// True when the 8.3 `name` (such as "PLAN.DWG") matches the 8.3 wildcard `pattern` (such as
+/// "*.DW?"): both are padded to 8 + 3 characters; "*" fills the rest of its part with "?", and
+/// "?" matches one character or the padding. Letters are compared without regard to case.
+bool DosWildcardMatch(const char* pattern, const char* name);
