@@ -1,0 +1,30 @@
+#pragma once
+// The current drawing's block and layer names, each with its position in its table.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct NameIndexEntry {
+  std::string name;
+  int32_t index;  // position of the record in its table, skipped records counted
+};
+
+/// Entries in table order; indexes strictly increase, so a lookup can bisect.
+struct NameIndexList {
+  std::vector<NameIndexEntry> entries;
+};
+
+extern NameIndexList blockNames;
+extern NameIndexList layerNames;
+
+inline constexpr int kNameLookupSize = 80;
+extern char nameLookupBuffer[kNameLookupSize];
+
+/// Appends a copy of `name` with its table position; ends the run with 5 or 6 when out of memory.
+void AppendNameIndex(NameIndexList* list, const char* name, int32_t index);
+
+/// Copies the name with `index` into nameLookupBuffer, or makes it empty when there is none.
+void LookupName(const NameIndexList* list, int32_t index);
+
+/// Empties the list.
+void FreeNameIndexList(NameIndexList* list);

@@ -1,0 +1,60 @@
+#pragma once
+// The template: the ordered output fields of an extract line and the attribute columns, read
+// once from the template file.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// What a TemplateField writes: 0 to 15 come from the keyword of a "BL:" line, 16 from an
+/// attribute line.
+enum FieldKind : int16_t {
+  kFieldDwgName = 0,
+  kFieldLevel = 1,
+  kFieldName = 2,
+  kFieldX = 3,
+  kFieldY = 4,
+  kFieldZ = 5,
+  kFieldNumber = 6,
+  kFieldHandle = 7,
+  kFieldLayer = 8,
+  kFieldOrient = 9,
+  kFieldXScale = 10,
+  kFieldYScale = 11,
+  kFieldZScale = 12,
+  kFieldXExtrude = 13,
+  kFieldYExtrude = 14,
+  kFieldZExtrude = 15,
+  kFieldAttribute = 16,
+};
+
+inline constexpr int16_t kValueNumeric = 1;
+inline constexpr int16_t kValueCharacter = 2;
+inline constexpr int kAttributeValueSize = 257;  // 256 characters and the terminator
+
+/// One output field of an extract line.
+struct TemplateField {
+  int16_t kind;
+  int16_t precision;
+  int16_t width;
+};
+
+/// One attribute column: the tag to look for and the value found for the current insertion.
+struct AttributeField {
+  std::string tag;                  // exactly as cut from the template line
+  char value[kAttributeValueSize];  // empty when no attribute matched
+  int16_t width;
+  int16_t valueType;  // kValueNumeric or kValueCharacter
+  int16_t precision;
+};
+
+/// The template's output fields and attribute columns, in the order of its lines; the n-th
+/// field of kind 16 stands for the n-th attribute column.
+extern std::vector<TemplateField> templateFields;
+extern std::vector<AttributeField> attributeFields;
+
+/// Reads the template file: 0 when read, 9 when it cannot be opened. Ends the process itself
+/// with 13 (extension other than ".TXT"), 5 or 6.
+int ReadTemplate(const char* path);
+
+void FreeTemplateFields();
+void FreeAttributeFields();
