@@ -1,0 +1,159 @@
+#pragma once
+// The drawing reader's file layer: one drawing open as three buffered streams on the same file,
+// the primitive little-endian reads, the file header, and the positioning of the reader on the
+// block table, the layer table and the entities section.
+//
+// Reads never pass the end of the file or of a buffer: a read that runs into the end of the
+// file delivers 0xFF for each missing byte (what a C stream's EOF reads as), or zero bytes for
+// ReadBytes, and sets `readPastEnd`, which stays set until the next positioning operation.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "dos/file_stream.h"
+
+/// Values of DrawingHeader::VersionIndex.
+inline constexpr int16_t kVersionAC1002 = 0;
+inline constexpr int16_t kVersionAC1003 = 1;
+inline constexpr int16_t kVersionAC1004 = 2;
+inline constexpr int16_t kVersionAC1006 = 3;
+inline constexpr int16_t kVersionAC1009 = 4;
+inline constexpr int16_t kVersionUnknown = -1;
+
+/// Size of the shared buffer that holds one table record or one entity data part.
+inline constexpr int kRecordBufferSize = 1282;
+
+/// The buffer size that the drawing pass gives each of the three streams.
+inline constexpr int kDrawingStreamBufferSize = 16256;
+
+/// One table descriptor of the header: 10 bytes in the file.
+struct TableDescriptor {
+  int16_t recordSize = 0;    // bytes per record
+  int32_t recordCount = 0;   // number of records (low 16 bits only before AC1004)
+  int32_t tableAddress = 0;  // file position of the first record
+};
+
+/// The header values the program keeps.
+struct DrawingHeader {
+  char versionString[7] = {};  // the first six bytes of the file, NUL-terminated
+  int16_t VersionIndex = kVersionUnknown;
+  uint16_t headerExtent = 0;  // AC1006: at least 160
+  int32_t entitiesStart = 0;
+  int32_t entitiesEnd = 0;
+  int32_t blocksStart = 0;
+  int32_t blocksSize = 0;   // bits 30 and 31 cleared
+  int32_t extrasStart = 0;  // a stored 0 is replaced by blocksStart + blocksSize
+  int32_t extrasSize = 0;   // bits 30 and 31 cleared
+  TableDescriptor blockTable;
+  TableDescriptor layerTable;
+  int16_t handlesEnabled = 0;  // 0 unless the drawing is AC1006 or AC1009
+  int32_t headerEnd = 0;       // file position just behind the last header field
+};
+
+/// The result of ReadDrawingHeader.
+enum class HeaderResult {
+  kRead,            // the whole header was read
+  kUnknownVersion,  // the first six bytes are not one of the five version strings
+  kDamaged,         // the file ends inside the header, or a section address cannot be used
+};
+
+/// The reader's one process-wide state.
+struct DrawingReader {
+  BinaryInputStream mainStream;                    // header, tables and entities section
+  BinaryInputStream extrasStream;                  // the extras section, reached by section jumps
+  BinaryInputStream blockSectionStream;            // opened and closed with the others, never read
+  BinaryInputStream* currentStream = &mainStream;  // the stream the primitive reads use
+  DrawingHeader header;
+  unsigned char recordBuffer[kRecordBufferSize] = {};
+  int32_t nextBlockRecordPos = 0;  // where the next block record begins
+  bool readPastEnd = false;        // a read since the last positioning ran into the end
+};
+
+extern DrawingReader drawingReader;
+
+/// Opens `path` (a DOS path) as the three streams with the given buffer sizes and clears the
+/// open-sequence flag. False, with nothing left open, when a stream or buffer cannot be had.
+bool OpenDrawing(const char* path, int32_t mainBufferSize, int32_t blockSectionBufferSize,
+                 int32_t extrasBufferSize);
+
+/// Closes the three streams.
+void CloseDrawing();
+
+/// Reads the version string and, when it is known, the whole header into drawingReader.header.
+HeaderResult ReadDrawingHeader();
+
+/// Size of the open drawing file in bytes.
+inline int64_t DrawingFileSize() { return drawingReader.mainStream.fileSize; }
+
+/// Whether `table` with `recordCount` records lies inside the file and its `recordSize` fits the
+/// record buffer and holds the flags byte and the name. An empty table is always sound.
+bool TableIsSound(const TableDescriptor& table);
+
+/// Makes mainStream current at the block table and sets nextBlockRecordPos there. False when
+/// the table is not sound: none of its records is to be read then.
+bool SeekBlockTable();
+
+/// Makes mainStream current at the layer table. False when the table is not sound.
+bool SeekLayerTable();
+
+/// Makes mainStream current at entitiesStart and starts a new entity walk.
+void SeekEntities();
+
+/// Positions the current stream at `position`; clears readPastEnd. False when it is negative.
+bool SeekCurrent(int64_t position);
+
+/// The position of the current stream.
+inline int64_t CurrentPosition() { return StreamPosition(drawingReader.currentStream); }
+
+/// One byte of the current stream; 0xFF at the end of the file.
+inline uint8_t ReadByte() {
+  int byte = ReadStreamByte(drawingReader.currentStream);
+  if (byte >= 0) return static_cast<uint8_t>(byte);
+  drawingReader.readPastEnd = true;
+  return 0xFF;
+}
+
+/// Copies the next `count` bytes into `buffer`; bytes past the end of the file are zero.
+/// Returns how many bytes the file held.
+size_t ReadBytes(void* buffer, size_t count);
+
+/// Reads `count` bytes and keeps none of them.
+void SkipBytes(size_t count);
+
+/// Fills `out` with the next `count` (at most 8) bytes, 0xFF past the end of the file.
+inline void ReadSmall(unsigned char* out, int count) {
+  BinaryInputStream* stream = drawingReader.currentStream;
+  if (stream->bufferFill - stream->bufferPos >= count) {
+    std::memcpy(out, stream->buffer + stream->bufferPos, count);
+    stream->bufferPos += count;
+    return;
+  }
+  for (int i = 0; i < count; ++i) out[i] = ReadByte();
+}
+
+/// A 16-bit integer, low byte first.
+inline int16_t ReadInt16() {
+  unsigned char bytes[2];
+  ReadSmall(bytes, 2);
+  return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+/// A 32-bit integer, least significant byte first.
+inline int32_t ReadInt32() {
+  unsigned char bytes[4];
+  ReadSmall(bytes, 4);
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
+      (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
+}
+
+/// An 8-byte IEEE 754 double, little-endian.
+inline double ReadDouble() {
+  unsigned char bytes[8];
+  ReadSmall(bytes, 8);
+  uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes[i];
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}

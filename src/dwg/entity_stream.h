@@ -1,0 +1,208 @@
+#pragma once
+// The entity stream: the walk over the entities section one record at a time, following jump
+// records into the extras area and back, the extended entity data, and the current entity.
+#include <cstdint>
+
+/// Entity types (bits 0 to 6 of the type byte).
+enum EntityType : uint8_t {
+  kEntityLine = 1,
+  kEntityPoint = 2,
+  kEntityCircle = 3,
+  kEntityShape = 4,
+  kEntityText = 7,
+  kEntityArc = 8,
+  kEntityTrace = 9,
+  kEntitySolid = 11,
+  kEntityBlock = 12,
+  kEntityEndblk = 13,
+  kEntityInsert = 14,
+  kEntityAttdef = 15,
+  kEntityAttrib = 16,
+  kEntitySeqend = 17,
+  kEntityJump = 18,
+  kEntityPolyline = 19,
+  kEntityVertex = 20,
+  kEntity3dLine = 21,
+  kEntity3dFace = 22,
+  kEntityDimension = 23,
+  kEntityViewport = 24,
+};
+
+struct Point2 {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+struct Point3 {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+};
+
+/// The current entity: header and common fields, then the fields of every type. Fields of one
+/// type keep their values while entities of other types are read.
+struct EntityRecord {
+  // Record header.
+  uint8_t entityType = 0;  // 1 to 24, the erased bit removed
+  bool erased = false;
+  uint8_t entityFlags = 0;
+  int16_t layerIndex = 0;
+  uint16_t optionFlags = 0;
+  uint8_t extraFlags = 0;  // 0 when the byte is absent
+  bool hasExtendedData = false;
+  uint16_t remainingLength = 0;  // bytes of the record not yet read
+  int32_t jumpAddress = 0;       // address of the last jump record followed
+  // Where the record lies: its first byte, its stored length and whether it is in the extras
+  // area (read through extrasStream).
+  int64_t recordPosition = 0;
+  uint16_t recordLength = 0;
+  bool inExtras = false;
+  // Set when the record's fields or extended data asked for more bytes than the record holds,
+  // or its data part is longer than the record buffer: missing bytes were read as zero, bytes
+  // beyond the buffer were skipped. The walk goes on behind the record.
+  bool damaged = false;
+
+  // Common fields.
+  int16_t color = 0;  // 0 when not stored; a stored 0 becomes -1
+  int16_t linetypeIndex = 256;
+  double elevation = 0.0;
+  double thickness = 0.0;
+  uint8_t handle[8] = {};  // right-aligned, leading bytes zero
+  uint16_t handleLength = 0;
+  int16_t extraWord = 0;
+  Point3 extrusion;
+  Point3 points[4];
+
+  // Lines, arcs, text and blocks.
+  double radius = 0.0;
+  double startAngle = 0.0;
+  double endAngle = 0.0;
+  double rotation = 0.0;
+  double shapeSize = 0.0;
+  uint8_t shapeNumber = 0;
+  uint8_t shapeFile = 0;
+  double widthFactor = 1.0;
+  double height = 0.0;
+  char text[1024] = {};
+  double obliqueAngle = 0.0;
+  uint8_t styleIndex = 0;
+  uint8_t generationFlags = 0;
+  uint8_t horizontalAlignment = 0;
+  Point2 alignPoint;
+  uint8_t verticalAlignment = 0;
+  Point3 basePoint;
+  char blockText[80] = {};
+  char blockName[33] = {};
+
+  // Insertions, attributes, polylines and others.
+  int16_t blockIndex = 0;
+  Point3 insertPoint;  // the INSERT decoder stores it in points[0] as well
+  Point3 scale;
+  int16_t columnCount = 1;
+  int16_t rowCount = 1;
+  double columnSpacing = 0.0;
+  double rowSpacing = 0.0;
+  bool attribsFollow = false;
+  char defaultText[257] = {};
+  char promptText[257] = {};
+  char attribTag[257] = {};
+  char attribValue[257] = {};
+  uint8_t attribFlags = 0;
+  uint8_t fieldLength = 0;
+  int16_t polylineFlags = 0;
+  double startWidth = 0.0;
+  double endWidth = 0.0;
+  int16_t meshCountM = 0;
+  int16_t meshCountN = 0;
+  int16_t densityM = 0;
+  int16_t densityN = 0;
+  int16_t curveType = 0;
+  double bulge = 0.0;
+  double tangentDirection = 0.0;
+  int16_t vertexFlags = 0;
+  bool hasStartWidth = false;
+  bool hasEndWidth = false;
+  int16_t faceVertices[4] = {};
+  int16_t faceVertexCount = 0;
+  int16_t invisibleEdges = 0;
+  int16_t dimBlockIndex = 0;
+  Point3 dimPoints[8];  // numbered 1 to 7; [0] is not used
+  bool dimPoint3Given = false;
+  uint8_t dimType = 0;
+  char dimText[257] = {};
+  double dimReals[6] = {};  // numbered 1 to 5; [0] is not used
+  int16_t dimStyleWord = -1;
+  Point3 viewportCenter;
+  double viewportWidth = 0.0;
+  double viewportHeight = 0.0;
+  int16_t viewportId = 0;
+};
+
+/// The extended data item last read. Each value field keeps its value until an item of its own
+/// code overwrites it.
+struct ExtendedDataItem {
+  int16_t groupCode = 0;  // 1000 + the code byte as a signed 8-bit number
+  char eedString[256] = {};
+  int16_t eedApplication = 0;
+  char eedControl = 0;  // '{' or '}'
+  int16_t eedLayer = 0;
+  uint8_t eedBinaryLength = 0;  // bytes kept in eedBinary, at most 127
+  uint8_t eedBinary[128] = {};
+  uint8_t eedHandle[8] = {};
+  Point3 eedPoint;
+  Point3 eedWorldPosition;
+  Point3 eedWorldDisplacement;
+  Point3 eedWorldDirection;
+  double eedReal = 0.0;
+  double eedDistance = 0.0;
+  double eedScale = 0.0;
+  int16_t eedInt16 = 0;
+  int32_t eedInt32 = 0;
+};
+
+/// Why the entity walk ended.
+enum class WalkEnd {
+  kWalking,        // not ended yet
+  kEndOfSection,   // the position reached entitiesEnd, below extrasStart
+  kEndMarker,      // a type byte 0xFF
+  kEndOfFile,      // the end of the file where a type byte was due
+  kEndingType,     // a type byte of type 0, 5, 6, 10 or above 24
+  kDamagedRecord,  // a record header cut off by the end of the file, a record length smaller
+                   // than its header, or a jump to a negative position
+  kByteBudget,     // the walk has consumed more bytes than the file holds (a jump cycle)
+};
+
+/// The state of the walk over one drawing's entities.
+struct EntityWalk {
+  WalkEnd end = WalkEnd::kWalking;
+  uint8_t endTypeByte = 0;   // the type byte that ended the walk (kEndingType, kEndMarker)
+  int64_t endPosition = 0;   // where the record that ended the walk begins
+  bool endInExtras = false;  // whether that position is in the extras stream
+  int64_t bytesWalked = 0;   // bytes of all records met, jump records included
+  int32_t entityCount = 0;   // entities delivered by NextEntity
+  int32_t damagedCount = 0;  // delivered entities that were damaged
+  int32_t eedRemaining = 0;  // bytes of the extended data not yet read
+};
+
+extern EntityRecord entityRecord;
+extern ExtendedDataItem extendedDataItem;
+extern EntityWalk entityWalk;
+
+/// Reads the header of the next entity that is not a jump record into entityRecord, following
+/// jump records. 1 when one was read; 0 when the walk has ended (entityWalk.end says why).
+int NextEntity();
+
+/// Reads the length of the extended data. Only when NextEntity returned 1 and hasExtendedData.
+void BeginExtendedData();
+
+/// Reads the next extended data item into extendedDataItem and returns 1; 0 when none is left.
+/// Data that does not end at its length, or runs into the end of the record or of the file,
+/// ends the items there and marks the entity damaged.
+int NextExtendedItem();
+
+/// Reads the data part, decodes the common fields and the type's fields, and leaves the stream
+/// on the next record. 1 when the type has a decoder entry, 0 otherwise.
+int ReadEntityBody();
+
+/// The walk end as a short lower-case word ("end_of_section", "end_marker", ...).
+const char* WalkEndName(WalkEnd end);
