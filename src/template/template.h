@@ -3,6 +3,7 @@
 // once from the template file.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// What a TemplateField writes: 0 to 15 come from the keyword of a "BL:" line, 16 from an
@@ -52,9 +53,26 @@ struct AttributeField {
 extern std::vector<TemplateField> templateFields;
 extern std::vector<AttributeField> attributeFields;
 
+inline constexpr int kTemplateLineSize = 256;  // a line is read in pieces of 255 characters
+
 /// Reads the template file: 0 when read, 9 when it cannot be opened. Ends the process itself
 /// with 13 (extension other than ".TXT"), 5 or 6.
 int ReadTemplate(const char* path);
 
+/// Appends an output field at the end of the field list; ends the run with 5 when out of memory.
+void AppendTemplateField(int16_t kind, int16_t width, int16_t precision);
+
+/// Appends an attribute column with a copy of `tag` and an empty value; ends the run with 5 when
+/// the column, with 6 when the copy of the tag cannot be allocated.
+void AppendAttributeField(std::string_view tag, int16_t valueType, int16_t width,
+                          int16_t precision);
+
+/// Sorts one upper-cased template line (its line feed included when it has one) into its class
+/// and appends its field, its column or its CDF setting.
+void ParseTemplateLine(const char* line);
+
+/// Empties the field list.
 void FreeTemplateFields();
+
+/// Empties the attribute column list.
 void FreeAttributeFields();

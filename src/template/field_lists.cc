@@ -1,0 +1,42 @@
+// The template's two lists: output fields and attribute columns, kept in the order of the
+// template's lines.
+#include <new>
+
+#include "run/error_exit.h"
+#include "template/template.h"
+
+std::vector<TemplateField> templateFields;
+std::vector<AttributeField> attributeFields;
+
+void AppendTemplateField(int16_t kind, int16_t width, int16_t precision) {
+  try {
+    templateFields.push_back(TemplateField{kind, precision, width});
+  } catch (const std::bad_alloc&) {
+    ErrorExit(5);
+  }
+}
+
+void AppendAttributeField(std::string_view tag, int16_t valueType, int16_t width,
+                          int16_t precision) {
+  // The column is made first and the copy of its tag second, so each failure has its own code.
+  try {
+    attributeFields.emplace_back();
+  } catch (const std::bad_alloc&) {
+    ErrorExit(5);
+  }
+  AttributeField& column = attributeFields.back();
+  column.value[0] = '\0';
+  column.width = width;
+  column.valueType = valueType;
+  column.precision = precision;
+  try {
+    column.tag = tag;
+  } catch (const std::bad_alloc&) {
+    attributeFields.pop_back();
+    ErrorExit(6);
+  }
+}
+
+void FreeTemplateFields() { std::vector<TemplateField>().swap(templateFields); }
+
+void FreeAttributeFields() { std::vector<AttributeField>().swap(attributeFields); }
