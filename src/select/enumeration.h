@@ -1,0 +1,20 @@
+#pragma once
+// The drawing enumeration: every drawing file that matches each drawing specification, in list
+// order and directory order, goes through the drawing pass.
+#include "dos/path.h"
+#include "select/spec_list.h"
+
+/// The specification being enumerated, completed with the drive, e.g. "C:WORK\*.DWG".
+extern char currentSpec[kDosPathSize];
+
+/// The full DOS path of the drawing being processed, e.g. "C:WORK\FLOOR1.DWG". Written before
+/// the drawing pass starts and unchanged while it runs; it keeps the last drawing's path after
+/// the enumeration.
+extern char currentDrawingPath[kDosPathSize];
+
+/// Runs EnumerateSpec on every specification of `list`, from the first to the last.
+void EnumerateSpecs(const DrawingSpecList* list);
+
+/// Runs ExtractDrawing on every ordinary file that matches `spec`, in directory order. A
+/// specification that matches nothing produces nothing.
+void EnumerateSpec(const char* spec);
