@@ -1,0 +1,10 @@
+#pragma once
+// The values of the template's attribute columns for the current insertion.
+
+/// Makes the value of every attribute column empty. Costs nothing when no value was set since
+/// the last call.
+void ClearAttributeValues();
+
+/// Gives `value` (at most 256 characters of it) to the first attribute column whose tag equals
+/// `tag` without regard to the case of a to z, and sets attributesFound. Nothing when none does.
+void MatchAttribute(const char* tag, const char* value);

@@ -1,0 +1,27 @@
+#pragma once
+// The copy of the insertion whose attributes are being gathered: reading its attributes
+// overwrites the current entity.
+#include <cstdint>
+
+#include "dwg/entity_stream.h"
+
+inline constexpr int kHandleTextSize = 17;  // up to 16 hexadecimal digits and the terminator
+
+struct InsertSnapshot {
+  int32_t blockIndex = 0;
+  Point3 insertPoint;
+  char handleText[kHandleTextSize] = {};  // empty when the drawing or the entity has no handle
+  int32_t layerIndex = 0;
+  double rotation = 0.0;
+  Point3 scale;
+  Point3 extrusion;
+};
+
+extern InsertSnapshot insertSnapshot;
+
+/// Copies the current entity, an INSERT, into insertSnapshot, its handle as hexadecimal text.
+void TakeInsertSnapshot();
+
+/// Writes the significant bytes of `handle` (right-aligned, leading bytes zero) into `text` as
+/// two upper-case hexadecimal digits each, from the first nonzero byte on; all zero gives "".
+void FormatHandleText(const uint8_t handle[8], char text[kHandleTextSize]);

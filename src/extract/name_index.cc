@@ -1,0 +1,40 @@
+// The current drawing's block and layer names with their table positions.
+#include "extract/name_index.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "run/error_exit.h"
+
+NameIndexList blockNames;
+NameIndexList layerNames;
+char nameLookupBuffer[kNameLookupSize];
+
+void AppendNameIndex(NameIndexList* list, const char* name, int32_t index) {
+  // The entry is made first and the copy of its name second, so each failure has its own code.
+  try {
+    list->entries.push_back(NameIndexEntry{std::string(), index});
+  } catch (const std::bad_alloc&) {
+    ErrorExit(5);
+  }
+  try {
+    list->entries.back().name = name;
+  } catch (const std::bad_alloc&) {
+    list->entries.pop_back();
+    ErrorExit(6);
+  }
+}
+
+void LookupName(const NameIndexList* list, int32_t index) {
+  auto entry = std::lower_bound(
+      list->entries.begin(), list->entries.end(), index,
+      [](const NameIndexEntry& candidate, int32_t wanted) { return candidate.index < wanted; });
+  nameLookupBuffer[0] = '\0';
+  if (entry == list->entries.end() || entry->index != index) return;
+  const size_t length = std::min(entry->name.size(), static_cast<size_t>(kNameLookupSize - 1));
+  std::memcpy(nameLookupBuffer, entry->name.data(), length);
+  nameLookupBuffer[length] = '\0';
+}
+
+void FreeNameIndexList(NameIndexList* list) { std::vector<NameIndexEntry>().swap(list->entries); }

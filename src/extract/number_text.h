@@ -1,0 +1,18 @@
+#pragma once
+// Numbers as the extract file shows them, and attribute values read as numbers, both without a
+// locale.
+#include <cstddef>
+
+/// Room for any double in fixed-point notation with up to 10 decimal places.
+inline constexpr size_t kNumberTextSize = 330;
+
+/// Writes `value` in fixed-point notation with `precision` (0 to 10) decimal places into `text`
+/// and returns the number of characters: the digits of printf's "%.*f", "-0.000" for -0.0,
+/// "inf", "-inf", "nan" and "-nan" included. Not terminated.
+size_t FormatFixed(double value, int precision, char text[kNumberTextSize]);
+
+/// The number at the start of `text` as a decimal string-to-double conversion reads it:
+/// leading white space skipped, an optional sign, digits with an optional point and exponent;
+/// a value out of range gives an infinity or zero. Hexadecimal forms, "inf" and "nan" are not
+/// numbers here. No number at all gives 0.
+double AttributeNumber(const char* text);
