@@ -39,6 +39,10 @@ bool CreateTextOutput(TextOutputStream* stream, const char* dosPath);
 /// Writes `length` bytes of `text`, each "\n" as "\r\n".
 void WriteText(TextOutputStream* stream, const char* text, size_t length);
 
+/// Writes `format` filled in as printf fills it, of any length, each "\n" as "\r\n".
+void WriteTextFormatted(TextOutputStream* stream, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
 /// Writes everything buffered to the file. False when any write of the stream has failed.
 bool FlushTextOutput(TextOutputStream* stream);
 

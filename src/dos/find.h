@@ -1,5 +1,6 @@
 #pragma once
 // Directory search with DOS wildcards over 8.3 names.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,8 +21,8 @@ struct DosFindEntry {
 
 /// A running search: the current match and what is left of the search.
 struct DosFindData {
-  char name[kDosFileNameSize];  // the current match's name and extension
-  uint8_t attributes;           // the current match's attribute bits
+  char name[kDosFileNameSize];        // the current match's name and extension
+  uint8_t attributes;                 // the current match's attribute bits
   std::vector<DosFindEntry> entries;  // every match of the search, in delivery order
   size_t nextEntry = 0;               // the next match DosFindNext delivers
 };

@@ -1,0 +1,116 @@
+// Buffered binary input: the buffer is filled with one read at the current position; a seek
+// that stays inside the buffer keeps it, and a large block read goes straight to the caller.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/file_open.h"
+#include "dos/file_stream.h"
+
+namespace {
+
+constexpr size_t kLargestRead = size_t{1} << 30;
+
+/// Reads up to `count` bytes at `position` into `out`, as many as the file holds; the count read.
+size_t ReadAt(int handle, unsigned char* out, size_t count, int64_t position) {
+  size_t total = 0;
+  while (total < count) {
+    ssize_t got = pread(handle, out + total, std::min(count - total, kLargestRead),
+                        static_cast<off_t>(position + static_cast<int64_t>(total)));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    total += static_cast<size_t>(got);
+  }
+  return total;
+}
+
+/// Empties the buffer and places it at file position `position`.
+void PlaceBuffer(BinaryInputStream* stream, int64_t position) {
+  stream->bufferStart = position;
+  stream->bufferFill = 0;
+  stream->bufferPos = 0;
+}
+
+/// Fills the buffer at the current position; false when nothing is left there.
+bool FillBuffer(BinaryInputStream* stream) {
+  PlaceBuffer(stream, StreamPosition(stream));
+  size_t got = ReadAt(stream->handle, stream->buffer, static_cast<size_t>(stream->bufferSize),
+                      stream->bufferStart);
+  stream->bufferFill = static_cast<int32_t>(got);
+  return got > 0;
+}
+
+}  // namespace
+
+bool OpenBinaryInput(BinaryInputStream* stream, const char* dosPath, int32_t bufferSize) {
+  *stream = BinaryInputStream{};
+  if (bufferSize <= 0) {
+    RememberOpenError(EINVAL);
+    return false;
+  }
+  int handle = OpenDosFileForReading(dosPath);
+  if (handle < 0) return false;
+  struct stat status;
+  unsigned char* buffer = static_cast<unsigned char*>(malloc(static_cast<size_t>(bufferSize)));
+  if (buffer == nullptr || fstat(handle, &status) != 0) {
+    RememberOpenError(buffer == nullptr ? ENOMEM : errno);
+    free(buffer);
+    close(handle);
+    return false;
+  }
+  stream->handle = handle;
+  stream->buffer = buffer;
+  stream->bufferSize = bufferSize;
+  stream->fileSize = static_cast<int64_t>(status.st_size);
+  return true;
+}
+
+void CloseBinaryInput(BinaryInputStream* stream) {
+  if (stream->handle >= 0) close(stream->handle);
+  free(stream->buffer);
+  *stream = BinaryInputStream{};
+}
+
+int RefillAndReadByte(BinaryInputStream* stream) {
+  if (stream->handle < 0) return -1;
+  if (stream->bufferPos < stream->bufferFill) return stream->buffer[stream->bufferPos++];
+  if (!FillBuffer(stream)) return -1;
+  return stream->buffer[stream->bufferPos++];
+}
+
+size_t ReadStreamBlock(BinaryInputStream* stream, void* out, size_t count) {
+  if (stream->handle < 0) return 0;
+  unsigned char* target = static_cast<unsigned char*>(out);
+  size_t done = std::min(count, static_cast<size_t>(stream->bufferFill - stream->bufferPos));
+  memcpy(target, stream->buffer + stream->bufferPos, done);
+  stream->bufferPos += static_cast<int32_t>(done);
+  if (done == count) return done;
+  if (count - done >= static_cast<size_t>(stream->bufferSize)) {
+    int64_t position = StreamPosition(stream);
+    size_t got = ReadAt(stream->handle, target + done, count - done, position);
+    PlaceBuffer(stream, position + static_cast<int64_t>(got));
+    return done + got;
+  }
+  if (!FillBuffer(stream)) return done;
+  size_t piece = std::min(count - done, static_cast<size_t>(stream->bufferFill));
+  memcpy(target + done, stream->buffer, piece);
+  stream->bufferPos = static_cast<int32_t>(piece);
+  return done + piece;
+}
+
+bool SeekStream(BinaryInputStream* stream, int64_t offset, bool fromCurrent) {
+  int64_t base = fromCurrent ? StreamPosition(stream) : 0;
+  int64_t target;
+  if (__builtin_add_overflow(base, offset, &target) || target < 0) return false;
+  if (target >= stream->bufferStart && target - stream->bufferStart <= stream->bufferFill) {
+    stream->bufferPos = static_cast<int32_t>(target - stream->bufferStart);
+  } else {
+    PlaceBuffer(stream, target);
+  }
+  return true;
+}

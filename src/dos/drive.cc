@@ -1,0 +1,3 @@
+#include "dos/drive.h"
+
+int DosCurrentDrive() { return kDosHostDrive; }

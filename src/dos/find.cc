@@ -1,0 +1,130 @@
+// Directory search over the DOS names of a host directory.
+#include "dos/find.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "dos/host_directory.h"
+#include "dos/host_path.h"
+#include "dos/short_name.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool HasWildcards(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
+
+/// Appends a match to the search, in delivery order.
+void AddMatch(DosFindData* find, const std::string& name, uint8_t attributes) {
+  DosFindEntry entry{};
+  strncpy(entry.name, name.c_str(), kDosFileNameSize - 1);
+  entry.attributes = attributes;
+  find->entries.push_back(entry);
+}
+
+uint8_t Attributes(HostEntryType type) {
+  return type == HostEntryType::kDirectory ? kDosAttrDirectory : kDosAttrArchive;
+}
+
+/// True when an entry of `type` belongs to the selection.
+bool Selected(HostEntryType type, int selection) {
+  if (type == HostEntryType::kFile) return true;
+  return type == HostEntryType::kDirectory && (selection & kDosAttrDirectory) != 0;
+}
+
+/// Adds "." and ".." when the selection takes directories, `dir` is not a root and `pattern`
+/// matches them.
+void AddDotEntries(DosFindData* find, const std::string& dir, const std::string& pattern,
+                   int selection) {
+  if ((selection & kDosAttrDirectory) == 0 || IsHostRoot(dir)) return;
+  for (const char* name : {".", ".."}) {
+    if (DosWildcardMatch(pattern.c_str(), name)) AddMatch(find, name, kDosAttrDirectory);
+  }
+}
+
+/// Finds the one entry a pattern without wildcards names: first by its 8.3 form as a host name
+/// (one status call), else through the directory's listing.
+void FindNamedEntry(DosFindData* find, const std::string& dir, const std::string& pattern,
+                    int selection) {
+  std::string dosName = NormalizeShortName(pattern);
+  if (dosName == "." || dosName == "..") {
+    AddDotEntries(find, dir, dosName, selection);
+    return;
+  }
+  struct stat status;
+  if (IsValidShortName(dosName) && stat(JoinHostPath(dir, dosName).c_str(), &status) == 0) {
+    // An upper-case valid 8.3 host name always keeps its own name.
+    HostEntryType type = S_ISREG(status.st_mode)   ? HostEntryType::kFile
+                         : S_ISDIR(status.st_mode) ? HostEntryType::kDirectory
+                                                   : HostEntryType::kOther;
+    if (type != HostEntryType::kOther) {
+      if (Selected(type, selection)) AddMatch(find, dosName, Attributes(type));
+      return;
+    }
+  }
+  const HostDirectoryListing* listing = ReadHostDirectory(dir);
+  if (listing == nullptr) return;
+  const HostDirectoryEntry* entry = FindByDosName(*listing, dosName);
+  if (entry != nullptr && Selected(entry->type, selection)) {
+    AddMatch(find, entry->dosName, Attributes(entry->type));
+  }
+}
+
+/// Finds every entry of `dir` that matches the wildcard `pattern`, "." and ".." first.
+void FindMatchingEntries(DosFindData* find, const std::string& dir, const std::string& pattern,
+                         int selection) {
+  const HostDirectoryListing* listing = ReadHostDirectory(dir);
+  if (listing == nullptr) return;
+  AddDotEntries(find, dir, pattern, selection);
+  for (uint32_t index : listing->byDosName) {
+    const HostDirectoryEntry& entry = listing->entries[index];
+    if (Selected(entry.type, selection) &&
+        DosWildcardMatch(pattern.c_str(), entry.dosName.c_str())) {
+      AddMatch(find, entry.dosName, Attributes(entry.type));
+    }
+  }
+}
+
+/// Collects every match of the search; false when there is no memory for them.
+bool CollectMatches(const char* pattern, int selection, DosFindData* find) {
+  try {
+    size_t length = strlen(pattern);
+    size_t cut = length;
+    while (cut > 0 && !IsSeparator(pattern[cut - 1]) && !(cut == 2 && pattern[1] == ':')) --cut;
+    std::string name(pattern + cut);
+    if (name.empty()) return true;
+    std::string dir;
+    if (!ResolveDosPath(std::string(pattern, cut).c_str(), &dir)) return true;
+    if (HasWildcards(name)) {
+      FindMatchingEntries(find, dir, name, selection);
+    } else {
+      FindNamedEntry(find, dir, name, selection);
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    find->entries.clear();
+    return false;
+  }
+}
+
+}  // namespace
+
+bool DosFindFirst(const char* pattern, int selection, DosFindData* find) {
+  find->entries.clear();
+  find->nextEntry = 0;
+  find->name[0] = '\0';
+  find->attributes = 0;
+  if (!CollectMatches(pattern, selection, find)) return false;
+  return DosFindNext(find);
+}
+
+bool DosFindNext(DosFindData* find) {
+  if (find->nextEntry >= find->entries.size()) return false;
+  const DosFindEntry& entry = find->entries[find->nextEntry++];
+  memcpy(find->name, entry.name, kDosFileNameSize);
+  find->attributes = entry.attributes;
+  return true;
+}

@@ -1,0 +1,169 @@
+#include "dos/host_directory.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <unordered_map>
+
+#include "dos/short_name.h"
+
+namespace {
+
+// A listing is trusted only when the directory was last changed well before it was read: the
+// change time has the kernel's coarse granularity, so a change in the same tick as the reading
+// would otherwise go unnoticed.
+constexpr int64_t kSettledNanoseconds = 100'000'000;
+constexpr size_t kCachedDirectories = 32;
+
+using ListingCache = std::unordered_map<std::string, std::unique_ptr<HostDirectoryListing>>;
+
+ListingCache& Cache() {
+  static ListingCache cache;
+  return cache;
+}
+
+int64_t Nanoseconds(const timespec& time) {
+  return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+/// True when `listing` still describes the directory whose status is `status`.
+bool ListingIsCurrent(const HostDirectoryListing& listing, const struct stat& status) {
+  return listing.device == status.st_dev && listing.inode == status.st_ino &&
+         SameTime(listing.modified, status.st_mtim) &&
+         Nanoseconds(listing.modified) + kSettledNanoseconds < Nanoseconds(listing.readAt);
+}
+
+/// The type of an entry, following a symbolic link (a dangling link or a loop is kOther).
+HostEntryType EntryType(const std::string& dir, const dirent* entry) {
+  if (entry->d_type == DT_REG) return HostEntryType::kFile;
+  if (entry->d_type == DT_DIR) return HostEntryType::kDirectory;
+  if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return HostEntryType::kOther;
+  struct stat status;
+  if (stat(JoinHostPath(dir, entry->d_name).c_str(), &status) != 0) return HostEntryType::kOther;
+  if (S_ISREG(status.st_mode)) return HostEntryType::kFile;
+  if (S_ISDIR(status.st_mode)) return HostEntryType::kDirectory;
+  return HostEntryType::kOther;
+}
+
+/// Reads the entries of `listing->hostPath`, sorted by host name. False when it cannot be read.
+bool ReadEntries(HostDirectoryListing* listing) {
+  DIR* dir = opendir(listing->hostPath.c_str());
+  if (dir == nullptr) return false;
+  while (const dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    HostDirectoryEntry record;
+    record.type = name[0] == '.' ? HostEntryType::kOther : EntryType(listing->hostPath, entry);
+    record.foldedName = UpperCaseCopy(name);
+    record.hostName = std::move(name);
+    listing->entries.push_back(std::move(record));
+  }
+  closedir(dir);
+  std::sort(listing->entries.begin(), listing->entries.end(),
+            [](const HostDirectoryEntry& a, const HostDirectoryEntry& b) {
+              return a.hostName < b.hostName;
+            });
+  return true;
+}
+
+/// Builds the two lookup orders of a listing whose entries are read and named.
+void IndexEntries(HostDirectoryListing* listing) {
+  const std::vector<HostDirectoryEntry>& entries = listing->entries;
+  for (uint32_t i = 0; i < entries.size(); ++i) {
+    listing->byFoldedName.push_back(i);
+    if (!entries[i].dosName.empty()) listing->byDosName.push_back(i);
+  }
+  // Entries are in host-name order, so a stable sort keeps that order among equal folded names.
+  std::stable_sort(
+      listing->byFoldedName.begin(), listing->byFoldedName.end(),
+      [&](uint32_t a, uint32_t b) { return entries[a].foldedName < entries[b].foldedName; });
+  std::sort(listing->byDosName.begin(), listing->byDosName.end(),
+            [&](uint32_t a, uint32_t b) { return entries[a].dosName < entries[b].dosName; });
+}
+
+/// Reads a fresh listing of the directory whose status is `status`; nullptr when it fails.
+std::unique_ptr<HostDirectoryListing> BuildListing(const std::string& hostPath,
+                                                   const struct stat& status) {
+  auto listing = std::make_unique<HostDirectoryListing>();
+  listing->hostPath = hostPath;
+  listing->device = status.st_dev;
+  listing->inode = status.st_ino;
+  listing->modified = status.st_mtim;
+  clock_gettime(CLOCK_REALTIME, &listing->readAt);
+  if (!ReadEntries(listing.get())) return nullptr;
+  AssignDosNames(&listing->entries);
+  IndexEntries(listing.get());
+  listing->isRoot = IsHostRoot(hostPath);
+  return listing;
+}
+
+/// The cached listing of `hostPath`, or a freshly read one. nullptr when it cannot be read.
+const HostDirectoryListing* CachedListing(const std::string& hostPath) {
+  struct stat status;
+  if (stat(hostPath.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
+  ListingCache& cache = Cache();
+  auto found = cache.find(hostPath);
+  if (found != cache.end() && ListingIsCurrent(*found->second, status)) return found->second.get();
+  std::unique_ptr<HostDirectoryListing> listing = BuildListing(hostPath, status);
+  if (listing == nullptr) return nullptr;
+  if (found != cache.end()) {
+    found->second = std::move(listing);
+    return found->second.get();
+  }
+  if (cache.size() >= kCachedDirectories) cache.clear();
+  return cache.emplace(hostPath, std::move(listing)).first->second.get();
+}
+
+}  // namespace
+
+const HostDirectoryListing* ReadHostDirectory(const std::string& hostPath) {
+  try {
+    return CachedListing(hostPath);
+  } catch (const std::bad_alloc&) {
+    Cache().clear();
+    return nullptr;
+  }
+}
+
+const HostDirectoryEntry* FindByFoldedName(const HostDirectoryListing& listing,
+                                           const std::string& name) {
+  std::string folded = UpperCaseCopy(name);
+  auto found = std::lower_bound(listing.byFoldedName.begin(), listing.byFoldedName.end(), folded,
+                                [&](uint32_t index, const std::string& key) {
+                                  return listing.entries[index].foldedName < key;
+                                });
+  if (found == listing.byFoldedName.end() || listing.entries[*found].foldedName != folded) {
+    return nullptr;
+  }
+  return &listing.entries[*found];
+}
+
+const HostDirectoryEntry* FindByDosName(const HostDirectoryListing& listing,
+                                        const std::string& dosName) {
+  auto found = std::lower_bound(
+      listing.byDosName.begin(), listing.byDosName.end(), dosName,
+      [&](uint32_t index, const std::string& key) { return listing.entries[index].dosName < key; });
+  if (found == listing.byDosName.end() || listing.entries[*found].dosName != dosName) {
+    return nullptr;
+  }
+  return &listing.entries[*found];
+}
+
+bool IsHostRoot(const std::string& hostPath) {
+  struct stat directory, root;
+  if (stat(hostPath.c_str(), &directory) != 0 || stat("/", &root) != 0) return false;
+  return directory.st_dev == root.st_dev && directory.st_ino == root.st_ino;
+}
+
+std::string JoinHostPath(const std::string& dir, const std::string& name) {
+  if (dir == "." || dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}

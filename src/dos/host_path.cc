@@ -1,0 +1,143 @@
+#include "dos/host_path.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "dos/host_directory.h"
+#include "dos/host_path_internal.h"
+#include "dos/short_name.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+/// A DOS path taken apart: where it starts and its components.
+struct DosPathWalk {
+  bool fromRoot = false;
+  std::vector<std::string> components;  // empty components (doubled separators) dropped
+  bool endsInSeparator = false;
+};
+
+/// Takes the drive off `dosPath` and cuts the rest into components. False (errno ENODEV) when the
+/// drive holds nothing.
+bool TakeApart(const char* dosPath, DosPathWalk* walk) {
+  const char* rest = dosPath;
+  if (dosPath[0] != '\0' && dosPath[1] == ':') {
+    if (dosPath[0] != 'C' && dosPath[0] != 'c') {
+      errno = ENODEV;
+      return false;
+    }
+    rest = dosPath + 2;
+  }
+  walk->fromRoot = IsSeparator(rest[0]);
+  size_t length = strlen(rest);
+  walk->endsInSeparator = length > 0 && IsSeparator(rest[length - 1]);
+  std::string component;
+  for (const char* p = rest;; ++p) {
+    if (*p == '\0' || IsSeparator(*p)) {
+      if (!component.empty()) walk->components.push_back(component);
+      component.clear();
+      if (*p == '\0') break;
+    } else {
+      component += *p;
+    }
+  }
+  return true;
+}
+
+/// The host name of the entry of `dir` that `component` names: the exact name when it exists,
+/// else a host name equal to it without regard to case, else the entry delivered under that 8.3
+/// name. False (errno ENOENT) when there is none.
+bool FindComponent(const std::string& dir, const std::string& component, std::string* hostName) {
+  struct stat status;
+  if (component == "." || component == ".." ||
+      stat(JoinHostPath(dir, component).c_str(), &status) == 0) {
+    *hostName = component;
+    return true;
+  }
+  const HostDirectoryListing* listing = ReadHostDirectory(dir);
+  const HostDirectoryEntry* entry = nullptr;
+  if (listing != nullptr) {
+    entry = FindByFoldedName(*listing, component);
+    if (entry == nullptr) entry = FindByDosName(*listing, UpperCaseCopy(component));
+  }
+  if (entry == nullptr) {
+    errno = ENOENT;
+    return false;
+  }
+  *hostName = entry->hostName;
+  return true;
+}
+
+/// The host directory a walk starts in.
+std::string StartDirectory(const DosPathWalk& walk) { return walk.fromRoot ? "/" : "."; }
+
+/// Follows `count` components of `walk` from its start; false when one cannot be found.
+bool WalkComponents(const DosPathWalk& walk, size_t count, std::string* hostPath) {
+  std::string path = StartDirectory(walk);
+  for (size_t i = 0; i < count; ++i) {
+    std::string hostName;
+    if (!FindComponent(path, walk.components[i], &hostName)) return false;
+    path = JoinHostPath(path, hostName);
+  }
+  *hostPath = path;
+  return true;
+}
+
+}  // namespace
+
+bool DosPathToHostPath(const char* dosPath, std::string* hostPath) {
+  DosPathWalk walk;
+  if (!TakeApart(dosPath, &walk)) return false;
+  std::string path = StartDirectory(walk);
+  for (const std::string& component : walk.components) path = JoinHostPath(path, component);
+  if (walk.endsInSeparator && !walk.components.empty()) path += '/';
+  *hostPath = path;
+  return true;
+}
+
+bool ResolveDosPath(const char* dosPath, std::string* hostPath) {
+  std::string exact;
+  if (!DosPathToHostPath(dosPath, &exact)) return false;
+  struct stat status;
+  if (stat(exact.c_str(), &status) == 0) {
+    *hostPath = exact;
+    return true;
+  }
+  DosPathWalk walk;
+  TakeApart(dosPath, &walk);
+  std::string path;
+  if (!WalkComponents(walk, walk.components.size(), &path)) return false;
+  if (walk.endsInSeparator && (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))) {
+    errno = ENOTDIR;
+    return false;
+  }
+  *hostPath = path;
+  return true;
+}
+
+bool ResolveNewDosPath(const char* dosPath, std::string* hostPath) {
+  DosPathWalk walk;
+  if (!TakeApart(dosPath, &walk)) return false;
+  if (walk.components.empty() || walk.endsInSeparator) {
+    errno = ENOENT;
+    return false;
+  }
+  std::string dir;
+  if (!WalkComponents(walk, walk.components.size() - 1, &dir)) return false;
+  const std::string& last = walk.components.back();
+  std::string hostName;
+  if (!FindComponent(dir, last, &hostName)) {
+    struct stat status;
+    if (stat(dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+      errno = ENOENT;
+      return false;
+    }
+    hostName = last;
+  }
+  *hostPath = JoinHostPath(dir, hostName);
+  return true;
+}

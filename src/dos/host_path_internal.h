@@ -1,0 +1,7 @@
+#pragma once
+// The literal host form of a DOS path, for the one-call exact attempt before any lookup.
+#include <string>
+
+/// `dosPath` with its drive taken off and its separators made "/", each component as written.
+/// False (errno ENODEV) when the drive holds nothing.
+bool DosPathToHostPath(const char* dosPath, std::string* hostPath);

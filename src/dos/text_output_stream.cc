@@ -1,0 +1,158 @@
+// Text output streams: buffered, every line feed written as carriage return and line feed.
+// Streams still open at process end are flushed and closed then.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "dos/file_open.h"
+#include "dos/file_stream.h"
+
+namespace {
+
+constexpr size_t kTextOutputBufferSize = 1 << 16;
+
+/// The streams that are open, closed by the process-end hook.
+std::vector<TextOutputStream*>& OpenStreams() {
+  static std::vector<TextOutputStream*> streams;
+  return streams;
+}
+
+void CloseStreamsAtExit() {
+  std::vector<TextOutputStream*>& streams = OpenStreams();
+  while (!streams.empty()) CloseTextOutput(streams.back());
+}
+
+/// Remembers `stream` for the process-end hook; false when there is no memory for it.
+bool RegisterStream(TextOutputStream* stream) {
+  static bool hookRegistered = false;
+  if (!hookRegistered) {
+    if (atexit(CloseStreamsAtExit) != 0) return false;
+    hookRegistered = true;
+  }
+  try {
+    OpenStreams().push_back(stream);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void UnregisterStream(TextOutputStream* stream) {
+  std::vector<TextOutputStream*>& streams = OpenStreams();
+  streams.erase(std::remove(streams.begin(), streams.end(), stream), streams.end());
+}
+
+/// Writes all of [data, data + length) to `handle`; false on a write error.
+bool WriteAll(int handle, const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t written = write(handle, data, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data += written;
+    length -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+/// Appends bytes that hold no line feed to the buffer, writing it out whenever it is full.
+void Buffer(TextOutputStream* stream, const char* text, size_t length) {
+  while (length > 0) {
+    if (stream->fill == stream->capacity) FlushTextOutput(stream);
+    size_t piece = std::min(length, stream->capacity - stream->fill);
+    memcpy(stream->buffer + stream->fill, text, piece);
+    stream->fill += piece;
+    text += piece;
+    length -= piece;
+  }
+}
+
+}  // namespace
+
+bool CreateTextOutput(TextOutputStream* stream, const char* dosPath) {
+  stream->handle = -1;
+  stream->fill = 0;
+  stream->failed = false;
+  stream->buffer = static_cast<char*>(malloc(kTextOutputBufferSize));
+  if (stream->buffer == nullptr) {
+    RememberOpenError(ENOMEM);
+    return false;
+  }
+  stream->capacity = kTextOutputBufferSize;
+  stream->handle = CreateDosFile(dosPath);
+  if (stream->handle >= 0 && RegisterStream(stream)) return true;
+  if (stream->handle >= 0) {
+    close(stream->handle);
+    RememberOpenError(ENOMEM);
+  }
+  free(stream->buffer);
+  stream->buffer = nullptr;
+  stream->capacity = 0;
+  stream->handle = -1;
+  return false;
+}
+
+void WriteText(TextOutputStream* stream, const char* text, size_t length) {
+  if (stream->handle < 0) return;
+  while (length > 0) {
+    const char* lineFeed = static_cast<const char*>(memchr(text, '\n', length));
+    size_t piece = lineFeed == nullptr ? length : static_cast<size_t>(lineFeed - text);
+    Buffer(stream, text, piece);
+    if (lineFeed == nullptr) return;
+    Buffer(stream, "\r\n", 2);
+    text += piece + 1;
+    length -= piece + 1;
+  }
+}
+
+void WriteTextFormatted(TextOutputStream* stream, const char* format, ...) {
+  char local[512];
+  va_list arguments;
+  va_start(arguments, format);
+  int length = vsnprintf(local, sizeof local, format, arguments);
+  va_end(arguments);
+  if (length < 0) return;
+  if (static_cast<size_t>(length) < sizeof local) {
+    WriteText(stream, local, static_cast<size_t>(length));
+    return;
+  }
+  char* text = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
+  if (text == nullptr) {
+    stream->failed = true;
+    return;
+  }
+  va_start(arguments, format);
+  vsnprintf(text, static_cast<size_t>(length) + 1, format, arguments);
+  va_end(arguments);
+  WriteText(stream, text, static_cast<size_t>(length));
+  free(text);
+}
+
+bool FlushTextOutput(TextOutputStream* stream) {
+  if (stream->handle >= 0 && stream->fill > 0) {
+    // After a failed write the file is incomplete; what follows is dropped, not appended to it.
+    if (!stream->failed && !WriteAll(stream->handle, stream->buffer, stream->fill)) {
+      stream->failed = true;
+    }
+    stream->fill = 0;
+  }
+  return !stream->failed;
+}
+
+bool CloseTextOutput(TextOutputStream* stream) {
+  if (stream->handle < 0) return !stream->failed;
+  FlushTextOutput(stream);
+  if (close(stream->handle) != 0) stream->failed = true;
+  stream->handle = -1;
+  UnregisterStream(stream);
+  free(stream->buffer);
+  stream->buffer = nullptr;
+  stream->capacity = 0;
+  return !stream->failed;
+}
