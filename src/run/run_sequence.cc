@@ -1,0 +1,120 @@
+#include "run/run_sequence.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "dos/console.h"
+#include "dos/path.h"
+#include "dos/terminal.h"
+#include "run/error_exit.h"
+#include "run/path_limits.h"
+#include "run/run_state.h"
+#include "select/spec_list.h"
+#include "template/template.h"
+#ifdef TAGSIFT_HAVE_EXTRACT
+#include "extract/name_index.h"
+#include "select/enumeration.h"
+#endif
+
+namespace {
+
+constexpr const char* kUsageLines[] = {
+    "Usage:  TAGSIFT filename extract [SDF|CDF] outfile",
+    "where filespec = Drawing to process.  An extension of \".DWG\" is assumed if",
+    "                 not specified.  Valid extensions are \".DWG\" or \".BAK\",",
+    "                 all others will be rejected.",
+    " ",
+    "     extract   = AutoCAD template extract file name.",
+    " ",
+    "     [SDF|CDF] = Output format for the extract file is either SDF or CDF",
+    " ",
+    "     outfile   = Output file name.  \".TXT\" is automatically assigned.",
+    " ",
+};
+
+/// Equal texts without regard to the case of the letters a to z.
+bool EqualIgnoringCase(const char* left, const char* right) {
+  for (;; ++left, ++right) {
+    char a = (*left >= 'a' && *left <= 'z') ? static_cast<char>(*left - 'a' + 'A') : *left;
+    char b = (*right >= 'a' && *right <= 'z') ? static_cast<char>(*right - 'a' + 'A') : *right;
+    if (a != b) return false;
+    if (!a) return true;
+  }
+}
+
+/// Empties every list of the run.
+void ReleaseRunState() {
+#ifdef TAGSIFT_HAVE_EXTRACT
+  FreeNameIndexList(&blockNames);
+  FreeNameIndexList(&layerNames);
+#endif
+  FreeTemplateFields();
+  FreeAttributeFields();
+  FreeSpecList(&drawingSpecs);
+}
+
+}  // namespace
+
+void ShowTitle() {
+  ConsoleClearScreen();
+  fputs("TAGSIFT 1.31\n\n", stdout);
+}
+
+void ShowUsage() {
+  for (const char* line : kUsageLines) printf("%s\n", line);
+  if (!StandardOutputIsTerminal()) return;
+  fputs("\nPress any key to continue....", stderr);
+  ConsoleWaitKey();
+}
+
+void SelectOutputFormat(const char* format) {
+  if (EqualIgnoringCase(format, "SDF")) {
+    extractSettings.outputFormat = kOutputSdf;
+  } else if (EqualIgnoringCase(format, "CDF")) {
+    extractSettings.outputFormat = kOutputCdf;
+  } else {
+    ErrorExit(11);
+  }
+}
+
+void OpenExtractFile(char* name) {
+  DosUpperCase(name);
+  // A name beyond the DOS limits would lose characters in the split and could truncate some
+  // other file: it cannot be created.
+  if (!WithinDosPathLimits(name)) ErrorExit(3);
+  DosPathParts parts;
+  DosSplitPath(name, &parts);
+  char path[kDosPathSize];
+  DosMergePath(path, parts.drive, parts.dir, parts.name, ".TXT");
+  if (!CreateTextOutput(&extractFile, path)) ErrorExit(3);
+}
+
+int RunTagsift(int argc, char** argv) {
+  ShowTitle();
+  if (argc != 5) {
+    ShowUsage();
+    return 1;
+  }
+  offendingName = nullptr;
+  ReleaseRunState();
+  ParseDrawingSpecs(argv[1]);
+  int templateCode = ReadTemplate(argv[2]);
+  if (templateCode != 0) {
+    FreeSpecList(&drawingSpecs);
+    ErrorExit(templateCode);
+  }
+  SelectOutputFormat(argv[3]);
+  OpenExtractFile(argv[4]);
+  if (drawingSpecs.specs.empty()) ErrorExit(1);
+  if (attributeFields.empty()) {
+    FreeSpecList(&drawingSpecs);
+    ErrorExit(10);
+  }
+#ifdef TAGSIFT_HAVE_EXTRACT
+  EnumerateSpecs(&drawingSpecs);
+#endif
+  ReleaseRunState();
+  // Lines lost to a full disk must not end as a complete run.
+  if (!CloseTextOutput(&extractFile)) ErrorExit(12);
+  return 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The program's run: the title, the command line's four arguments turned into run state in a
+// fixed order, the enumeration of the drawings, and the release of every list.
+
+/// Clears the screen, then writes "TAGSIFT 1.31" and an empty line to standard output.
+void ShowTitle();
+
+/// Writes the eleven lines of the usage screen to standard output; on a terminal it then
+/// prompts on the error stream and waits for a key.
+void ShowUsage();
+
+/// Sets extractSettings.outputFormat from "SDF" or "CDF" in any letter case; ends the run with
+/// code 11 for anything else.
+void SelectOutputFormat(const char* format);
+
+/// Creates the extract file named by `name` (upper-cased in place) with its extension replaced
+/// by ".TXT", as extractFile; ends the run with code 3 when it cannot be created.
+void OpenExtractFile(char* name);
+
+/// The whole run over the program's arguments. Returns the exit status, 0 after a complete run
+/// and 1 after the usage screen; every error ends the process on its own.
+int RunTagsift(int argc, char** argv);

@@ -1,0 +1,130 @@
+#include "select/drawing_spec.h"
+
+#include <cstring>
+
+#include "dos/drive.h"
+#include "dos/find.h"
+#include "run/error_exit.h"
+#include "run/path_limits.h"
+
+char capturedDrive[kDosDriveSize];
+char capturedDir[kDosDirSize];
+
+namespace {
+
+/// Copies `text` into `path` (kDosPathSize bytes), cut at 79 characters.
+void CopyPath(char* path, const char* text) {
+  strncpy(path, text, kDosPathSize - 1);
+  path[kDosPathSize - 1] = '\0';
+}
+
+/// Appends `tail` to `path` (kDosPathSize bytes); false, with `path` unchanged, when the
+/// result would pass the DOS path limits.
+bool AppendToPath(char* path, const char* tail) {
+  size_t length = strlen(path);
+  size_t tailLength = strlen(tail);
+  if (length + tailLength > static_cast<size_t>(kDosPathSize - 1)) return false;
+  memcpy(path + length, tail, tailLength + 1);
+  if (WithinDosPathLimits(path)) return true;
+  path[length] = '\0';
+  return false;
+}
+
+/// Turns a directory into its drawings: "\" unless `path` ends in "\" or ":", then "*.DWG".
+bool AppendDirectoryPattern(char* path) {
+  size_t length = strlen(path);
+  bool bare = length > 0 && (path[length - 1] == '\\' || path[length - 1] == ':');
+  return AppendToPath(path, bare ? "*.DWG" : "\\*.DWG");
+}
+
+/// The length of what DosMergePath makes of `parts`, before any cut.
+size_t MergedLength(const DosPathParts& parts) {
+  size_t dirLength = strlen(parts.dir);
+  bool dirNeedsSeparator =
+      dirLength > 0 && parts.dir[dirLength - 1] != '\\' && parts.dir[dirLength - 1] != '/';
+  bool extNeedsDot = parts.ext[0] && parts.ext[0] != '.';
+  return strlen(parts.drive) + dirLength + dirNeedsSeparator + strlen(parts.name) + extNeedsDot +
+         strlen(parts.ext);
+}
+
+/// Code 7's test: the first match of `spec`, directories included, is a directory whose name
+/// does not begin with ".".
+bool FirstMatchIsSubdirectory(const char* spec) {
+  DosFindData find;
+  return DosFindFirst(spec, kDosAttrDirectory, &find) && (find.attributes & kDosAttrDirectory) &&
+         find.name[0] != '.';
+}
+
+}  // namespace
+
+bool NamesDirectory(const char* path) {
+  DosFindData find;
+  return DosFindFirst(path, kDosAttrDirectory, &find) && (find.attributes & kDosAttrDirectory);
+}
+
+void CaptureDriveDir(const char* spec) {
+  char copy[kDosPathSize];
+  CopyPath(copy, spec);
+  // A directory too deep for its pattern keeps its own parts; ApplySpecDefaults rejects it.
+  if (NamesDirectory(copy)) AppendDirectoryPattern(copy);
+  DosUpperCase(copy);
+  DosPathParts parts;
+  DosSplitPath(copy, &parts);
+  strcpy(capturedDrive, parts.drive);
+  strcpy(capturedDir, parts.dir);
+  if (capturedDrive[0] < 'A' || capturedDrive[0] > 'Z') {
+    capturedDrive[0] = static_cast<char>('A' + DosCurrentDrive());
+    capturedDrive[1] = ':';
+    capturedDrive[2] = '\0';
+  }
+}
+
+bool ApplySpecDefaults(char* spec) {
+  char work[kDosPathSize];
+  CopyPath(work, spec);
+  DosUpperCase(work);
+  if (!WithinDosPathLimits(work)) return false;
+  DosPathParts parts;
+  DosSplitPath(work, &parts);
+  if (!parts.dir[0] && !parts.name[0] && !parts.ext[0]) {  // a bare drive such as "C:"
+    if (!AppendToPath(work, ".\\*.DWG")) return false;
+    DosSplitPath(work, &parts);
+  }
+  // A wildcard name is tested as a directory with the default extension, so that "*" is not
+  // taken for the first subdirectory it finds; the parts stay as split. A test text beyond the
+  // path limits names nothing.
+  bool testable = parts.name[0] != '*' || AppendToPath(work, ".DWG");
+  if (testable && NamesDirectory(work)) {
+    if (!AppendDirectoryPattern(work)) return false;
+    DosUpperCase(work);
+    DosSplitPath(work, &parts);
+  }
+  if (!parts.name[0]) strcpy(parts.name, "*");
+  if (!parts.ext[0]) strcpy(parts.ext, ".DWG");
+  if (MergedLength(parts) > static_cast<size_t>(kDosPathSize - 1)) return false;
+  DosMergePath(spec, parts.drive, parts.dir, parts.name, parts.ext);
+  return true;
+}
+
+int ValidateSpec(char* spec) {
+  DosUpperCase(spec);
+  DosPathParts parts;
+  DosSplitPath(spec, &parts);
+  int code = 0;
+  bool namesDeeperDirectory = parts.dir[0] && strcmp(parts.dir, "\\") != 0;
+  if (namesDeeperDirectory && FirstMatchIsSubdirectory(spec)) {
+    code = 7;
+  } else if (!parts.name[0]) {
+    code = 1;
+  } else if (!parts.ext[0]) {
+    strcpy(parts.ext, ".DWG");
+  } else if (strcmp(parts.ext, ".DWG") != 0 && strcmp(parts.ext, ".BAK") != 0) {
+    code = 2;  // the extension is upper case by now, and a wildcard in it is rejected here
+  }
+  if (code != 0) {
+    offendingName = spec;
+    return code;
+  }
+  DosMergePath(spec, capturedDrive, capturedDir, parts.name, parts.ext);
+  return 0;
+}

@@ -1,0 +1,71 @@
+#include "select/spec_list.h"
+
+#include <cstring>
+#include <new>
+
+#include "dos/path.h"
+#include "run/error_exit.h"
+#include "select/drawing_spec.h"
+
+DrawingSpecList drawingSpecs;
+
+namespace {
+
+constexpr const char kSeparators[] = "; /";
+
+/// The specification being parsed; a rejected one stays here for the error exit to show.
+char specBuffer[kDosPathSize];
+
+/// A specification too long for specBuffer, kept whole for the error exit to show.
+std::string overlongSpec;
+
+/// Ends the run for a specification longer than a DOS path, showing it as given.
+[[noreturn]] void RejectOverlongSpec(const char* text, size_t length) {
+  try {
+    overlongSpec.assign(text, length);
+  } catch (const std::bad_alloc&) {
+    ErrorExit(6);
+  }
+  offendingName = overlongSpec.c_str();
+  ErrorExit(kSpecTooLong);
+}
+
+}  // namespace
+
+void ParseDrawingSpecs(char* argument) {
+  if (!argument[0]) return;
+  DosUpperCase(argument);
+  const char* at = argument;
+  while (*at) {
+    if (strchr(kSeparators, *at)) {
+      ++at;
+      continue;
+    }
+    size_t length = strcspn(at, kSeparators);
+    if (length > static_cast<size_t>(kDosPathSize - 1)) RejectOverlongSpec(at, length);
+    memcpy(specBuffer, at, length);
+    specBuffer[length] = '\0';
+    CaptureDriveDir(specBuffer);
+    if (!ApplySpecDefaults(specBuffer)) RejectOverlongSpec(specBuffer, length);
+    AppendSpec(&drawingSpecs, specBuffer);
+    at += length;
+    int code = ValidateSpec(specBuffer);
+    if (code != 0) ErrorExit(code);
+  }
+}
+
+void AppendSpec(DrawingSpecList* list, const char* text) {
+  std::string copy;
+  try {
+    copy = text;
+  } catch (const std::bad_alloc&) {
+    ErrorExit(6);
+  }
+  try {
+    list->specs.push_back(std::move(copy));
+  } catch (const std::bad_alloc&) {
+    ErrorExit(5);
+  }
+}
+
+void FreeSpecList(DrawingSpecList* list) { std::vector<std::string>().swap(list->specs); }

@@ -1,0 +1,30 @@
+#pragma once
+// Scratch directories for tests: a fresh directory under the temporary folder (mkdtemp),
+// removed with everything in it when the record goes out of scope.
+#include <string>
+
+struct ScratchDirectory {
+  std::string path;  // empty when the directory could not be made
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+};
+
+/// `dir` + "/" + `name`.
+std::string JoinPath(const std::string& dir, const std::string& name);
+
+/// Makes the directory `path` (its parent must exist); true when it exists afterwards.
+bool MakeDirectory(const std::string& path);
+
+/// Writes `bytes` to the file at `path`, replacing it; false on failure.
+bool WriteFileContent(const std::string& path, const std::string& bytes);
+
+/// The whole content of the file at `path`; empty when it cannot be read.
+std::string ReadFileContent(const std::string& path);
+
+/// True when `path` names an existing entry of any kind.
+bool PathExists(const std::string& path);
+
+/// Removes `path` and, for a directory, everything below it; symbolic links are not followed.
+void RemoveTree(const std::string& path);
