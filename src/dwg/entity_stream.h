@@ -181,7 +181,10 @@ struct EntityWalk {
   int64_t bytesWalked = 0;   // bytes of all records met, jump records included
   int32_t entityCount = 0;   // entities delivered by NextEntity
   int32_t damagedCount = 0;  // delivered entities that were damaged
-  int32_t eedRemaining = 0;  // bytes of the extended data not yet read
+  int32_t jumpCount = 0;     // jump records followed
+  int32_t eedRemaining = 0;  // bytes of the current entity's extended data not yet read
+  bool eedBegun = false;     // BeginExtendedData has run for the current entity
+  bool eedOverrun = false;   // its extended data ran beyond the record
 };
 
 extern EntityRecord entityRecord;
