@@ -33,6 +33,7 @@ void CloseStreamsAtExit() {
 bool RegisterStream(TextOutputStream* stream) {
   static bool hookRegistered = false;
   if (!hookRegistered) {
+    OpenStreams();  // built before the hook is registered, so it is destroyed after the hook ran
     if (atexit(CloseStreamsAtExit) != 0) return false;
     hookRegistered = true;
   }
