@@ -1,0 +1,67 @@
+// The attributed real drawings: what their one qualifying insertion holds, through the whole
+// drawing pass.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "extract/drawing_pass.h"
+#include "extract/extract_file_fixture.h"
+
+namespace {
+
+const std::string kRealDrawings = TAGSIFT_SHARED_DWG;
+
+class RealDrawingsTest : public ExtractFileTest,
+                         public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RealDrawingsTest, AttributedInsertionGivesItsOneLine) {
+  const std::string path = kRealDrawings + "/" + GetParam();
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) GTEST_SKIP() << "no real drawings at " << kRealDrawings;
+  UseTemplate(
+      "BL:NAME C008000\nBL:X N008003\nBL:Y N008003\nBL:Z N008003\nBL:LAYER C004000\n"
+      "BL:ORIENT N008004\nBL:XSCALE N006002\nBL:YSCALE N006002\nBL:ZSCALE N006002\n"
+      "BL:HANDLE C004000\nATTR2 C004000\n");
+  testing::internal::CaptureStdout();
+  ExtractDrawing(path.c_str());
+  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  const std::string z = std::string(GetParam()) == "R26ENTS.DWG" ? "   0.000" : "   4.000";
+  EXPECT_EQ("BLOCK2     2.000   2.000" + z + "0     0.5236  0.50  0.50  0.50    4   \r\n",
+            Written());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, RealDrawingsTest,
+                         ::testing::Values("R26ENTS.DWG", "R11ENTS.DWG"));
+
+}  // namespace
+
+namespace {
+
+using AllRealDrawingsTest = ExtractFileTest;
+
+// None of the other drawings has an attributed insertion; each is read to its end unharmed.
+TEST_F(AllRealDrawingsTest, EveryDrawingIsReadWithoutAMessage) {
+  DIR* folder = opendir(kRealDrawings.c_str());
+  if (folder == nullptr) GTEST_SKIP() << "no real drawings at " << kRealDrawings;
+  UseTemplate("BL:NAME C008000\nATTR2 C004000\n");
+  int drawings = 0;
+  while (dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".DWG") continue;
+    const std::string path = kRealDrawings + "/" + name;
+    testing::internal::CaptureStdout();
+    ExtractDrawing(path.c_str());
+    EXPECT_EQ("", testing::internal::GetCapturedStdout()) << name;
+    const bool attributed = name == "R26ENTS.DWG" || name == "R11ENTS.DWG";
+    EXPECT_EQ(attributed ? "BLOCK2  4   \r\n" : "", Written()) << name;
+    std::remove(extractPath.c_str());
+    CloseTextOutput(&extractFile);
+    ASSERT_TRUE(CreateTextOutput(&extractFile, extractPath.c_str()));
+    ++drawings;
+  }
+  closedir(folder);
+  EXPECT_GT(drawings, 300);
+}
+
+}  // namespace

@@ -1,0 +1,295 @@
+// The record writer: SDF and CDF lines byte for byte, text and number fields, number digits.
+#include "extract/record_writer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "extract/extract_file_fixture.h"
+#include "extract/number_text.h"
+
+namespace {
+
+constexpr char kPumpTemplate[] =
+    "BL:NAME C008000\n"
+    "BL:X N010003\n"
+    "BL:Y N010003\n"
+    "BL:HANDLE C008000\n"
+    "PART_NO C012000\n"
+    "QTY N005000\n"
+    "C:DELIM ;\n"
+    "C:QUOTE '\n";
+
+class RecordWriterTest : public ExtractFileTest {
+ protected:
+  /// The PUMP insertion: block 3 named PUMP, at (12.5, -3.25), handle 012A, two attributes.
+  void SetUpPump() {
+    UseTemplate(kPumpTemplate);
+    AppendNameIndex(&blockNames, "PUMP", 3);
+    insertSnapshot.blockIndex = 3;
+    insertSnapshot.insertPoint = {12.5, -3.25, 0.0};
+    std::strcpy(insertSnapshot.handleText, "012A");
+    std::strcpy(attributeFields[0].value, "P-100");
+    std::strcpy(attributeFields[1].value, "4");
+  }
+};
+
+TEST_F(RecordWriterTest, PumpLineInSdfAndCdf) {
+  SetUpPump();
+  WriteExtractRecord(templateFields);
+  const std::string sdf = "PUMP        12.500    -3.250012A    P-100           4";
+  ASSERT_EQ(53u, sdf.size());
+  EXPECT_EQ(sdf + "\r\n", Written());
+
+  extractSettings.outputFormat = kOutputCdf;
+  WriteExtractRecord(templateFields);
+  std::strcpy(extractSettings.delimiter, ",");
+  WriteExtractRecord(templateFields);
+  EXPECT_EQ(sdf + "\r\n" +
+                "'PUMP'; 12.500;-3.250;'012A';'P-100'; 4\r\n"
+                "'PUMP', 12.500,-3.250,'012A','P-100', 4\r\n",
+            Written());
+}
+
+TEST_F(RecordWriterTest, EmptyDelimiterAndQuote) {
+  SetUpPump();
+  extractSettings.outputFormat = kOutputCdf;
+  extractSettings.delimiter[0] = '\0';
+  extractSettings.quote[0] = '\0';
+  WriteExtractRecord(templateFields);
+  EXPECT_EQ("PUMP 12.500-3.250012AP-100 4\r\n", Written());
+}
+
+TEST_F(RecordWriterTest, UnmatchedColumnsAndUnknownNamesWriteEmptyFields) {
+  UseTemplate("BL:NAME C006000\nBL:LAYER C003000\nBL:HANDLE C004000\nTAG C004000\nN N006002\n");
+  AppendNameIndex(&blockNames, "PUMP", 1);
+  AppendNameIndex(&layerNames, "0", 0);
+  insertSnapshot.blockIndex = 2;  // skipped from the name list
+  insertSnapshot.layerIndex = 0;
+  WriteExtractRecord(templateFields);
+  extractSettings.outputFormat = kOutputCdf;
+  WriteExtractRecord(templateFields);
+  EXPECT_EQ(
+      "      0            0.00\r\n"
+      "'','0','','', 0.00\r\n",
+      Written());
+}
+
+TEST_F(RecordWriterTest, LevelOrNumberFirstWritesNothingButCountsAsAField) {
+  UseTemplate("BL:LEVEL C005000\nBL:X N005001\nBL:NUMBER N005000\nT C003000\n");
+  insertSnapshot.insertPoint.x = 2.0;
+  std::strcpy(attributeFields[0].value, "ABCD");
+  WriteExtractRecord(templateFields);
+  extractSettings.outputFormat = kOutputCdf;
+  WriteExtractRecord(templateFields);
+  EXPECT_EQ("  2.0ABC\r\n, 2.0,'ABC'\r\n", Written());
+}
+
+TEST_F(RecordWriterTest, EveryBlockFieldTakesItsOwnValue) {
+  UseTemplate(
+      "BL:DWGNAME C008000\nBL:Z N004001\nBL:ORIENT N004001\nBL:XSCALE N004001\n"
+      "BL:YSCALE N004001\nBL:ZSCALE N004001\nBL:XEXTRUDE N004001\nBL:YEXTRUDE N004001\n"
+      "BL:ZEXTRUDE N004001\nT C001000\n");
+  SetExtractDrawingName("C:\\WORK\\FLOOR1.DWG");
+  insertSnapshot.insertPoint.z = 1.0;
+  insertSnapshot.rotation = 2.0;
+  insertSnapshot.scale = {3.0, 4.0, 5.0};
+  insertSnapshot.extrusion = {6.0, 7.0, 8.0};
+  WriteExtractRecord(templateFields);
+  EXPECT_EQ("FLOOR1   1.0 2.0 3.0 4.0 5.0 6.0 7.0 8.0 \r\n", Written());
+}
+
+TEST_F(RecordWriterTest, NumericColumnReadsTheValueAsANumber) {
+  UseTemplate("A N008002\nB N008002\nC N008002\nD N008002\n");
+  const char* values[] = {"  +4.5mm", "abc", "", "-1e2"};
+  for (int i = 0; i < 4; ++i) std::strcpy(attributeFields[i].value, values[i]);
+  WriteExtractRecord(templateFields);
+  EXPECT_EQ("    4.50    0.00    0.00 -100.00\r\n", Written());
+}
+
+// One field written on its own: the output format, whether a field came before it, the
+// template's settings, and what the field writes.
+struct FieldCase {
+  int16_t format;
+  int16_t fieldWritten;
+  const char* delimiter;
+  const char* quote;
+  bool number;
+  const char* text;  // text fields
+  double value;      // number fields
+  int16_t width;
+  int16_t precision;
+  const char* expected;
+};
+
+class FieldTest : public ExtractFileTest, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(FieldTest, WritesExactly) {
+  const FieldCase& c = GetParam();
+  extractSettings.outputFormat = c.format;
+  extractSettings.fieldWritten = c.fieldWritten;
+  std::strcpy(extractSettings.delimiter, c.delimiter);
+  std::strcpy(extractSettings.quote, c.quote);
+  if (c.number) {
+    WriteNumberField(c.value, c.width, c.precision);
+  } else {
+    WriteTextField(c.text, c.width);
+  }
+  EXPECT_EQ(c.expected, Written());
+}
+
+constexpr int16_t S = kOutputSdf;
+constexpr int16_t C = kOutputCdf;
+const double kNan = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    TextFields, FieldTest,
+    ::testing::Values(FieldCase{S, 0, ",", "'", false, "PUMP", 0, 8, 0, "PUMP    "},
+                      FieldCase{S, 1, ",", "'", false, "PUMPHOUSE", 0, 4, 0, "PUMP"},
+                      FieldCase{S, 1, ",", "'", false, "PUMP", 0, 0, 0, ""},
+                      FieldCase{S, 0, ",", "'", false, "", 0, 3, 0, "   "},
+                      FieldCase{C, 0, ",", "'", false, "PUMPHOUSE", 0, 4, 0, "'PUMP'"},
+                      FieldCase{C, 1, ",", "'", false, "PUMP", 0, 8, 0, ",'PUMP'"},
+                      FieldCase{C, 1, ",", "'", false, "PUMP", 0, 0, 0, ",''"},
+                      FieldCase{C, 0, ",", "'", false, "PUMP", 0, 0, 0, "''"},
+                      FieldCase{C, 1, ";", "\"", false, "A'B,C", 0, 9, 0, ";\"A'B,C\""},
+                      FieldCase{C, 1, "", "", false, "AB", 0, 9, 0, "AB"},
+                      // A negative width counts as 0.
+                      FieldCase{S, 0, ",", "'", false, "PUMP", 0, -5, 0, ""},
+                      FieldCase{C, 1, ",", "'", false, "PUMP", 0, -5, 0, ",''"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    NumberFields, FieldTest,
+    ::testing::Values(
+        FieldCase{S, 0, ",", "'", true, "", 12.5, 10, 3, "    12.500"},
+        FieldCase{S, 1, ",", "'", true, "", -3.25, 4, 3, "-3.250"},  // wider than its field
+        FieldCase{S, 0, ",", "'", true, "", 2.5, 0, 0, "2"},         // half to even
+        FieldCase{S, 0, ",", "'", true, "", 3.5, 0, 0, "4"},
+        FieldCase{S, 0, ",", "'", true, "", 1.0 / 3, 3, 12, "0.3333333333"},  // 10 places
+        FieldCase{S, 0, ",", "'", true, "", 1.0 / 3, 3, 10, "0.3333333333"},
+        FieldCase{S, 0, ",", "'", true, "", 1.5, 6, -2, "     2"},  // a negative precision: 0
+        FieldCase{S, 0, ",", "'", true, "", 1.5, -6, 1, "1.5"},     // a negative width: 0
+        FieldCase{S, 0, ",", "'", true, "", -0.0, 7, 3, " -0.000"},
+        FieldCase{S, 0, ",", "'", true, "", kNan, 5, 2, "  nan"},
+        FieldCase{S, 0, ",", "'", true, "", -kNan, 5, 2, " -nan"},
+        FieldCase{S, 0, ",", "'", true, "", -kInf, 5, 2, " -inf"},
+        FieldCase{C, 0, ",", "'", true, "", 4.0, 5, 0, "4"},
+        FieldCase{C, 1, ",", "'", true, "", 4.0, 5, 0, ", 4"},
+        FieldCase{C, 1, ",", "'", true, "", 0.0, 5, 1, ", 0.0"},
+        FieldCase{C, 1, ",", "'", true, "", -0.5, 5, 1, ",-0.5"},
+        FieldCase{C, 1, ",", "'", true, "", -0.0, 5, 1, ", -0.0"},
+        FieldCase{C, 0, ",", "'", true, "", -0.5, 5, 1, "-0.5"},
+        FieldCase{C, 1, "", "'", true, "", 7.0, 5, 0, " 7"},
+        FieldCase{C, 1, ";", "'", true, "", kInf, 5, 0, "; inf"}));
+
+TEST_F(RecordWriterTest, WideFieldsAreFilledWhole) {
+  WriteTextField("X", 32767);
+  WriteNumberField(1.0, 300, 0);
+  const std::string written = Written();
+  EXPECT_EQ("X" + std::string(32766, ' ') + std::string(299, ' ') + "1", written);
+}
+
+// The digits of a number field are those of printf's "%.*f", whatever the value.
+TEST(FormatFixedTest, GivesTheDigitsOfPrintf) {
+  std::mt19937_64 random(42);
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.5,
+                                1.5,
+                                2.5,
+                                0.125,
+                                0.0625,
+                                1e-320,
+                                5e-324,
+                                1e15,
+                                1e16,
+                                1e17,
+                                1e22,
+                                1e23,
+                                1e300,
+                                1.7976931348623157e308,
+                                9.2233720368547748e18,
+                                9.2233720368547758e18,
+                                0.045,
+                                1.005,
+                                123456.785,
+                                0.00000000005,
+                                0.00000000015,
+                                0.00000000025};
+  for (int i = 0; i < 3000; ++i) {
+    uint64_t bits = random();
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    if (std::isfinite(value)) values.push_back(value);
+    values.push_back(static_cast<double>(static_cast<int64_t>(random() % 2000000) - 1000000) /
+                     static_cast<double>(1 << (random() % 12)));
+    values.push_back(std::ldexp(static_cast<double>(random() >> 11), -(int)(random() % 90)));
+  }
+  for (double value : values) {
+    for (int precision = 0; precision <= 10; ++precision) {
+      char expected[400];
+      std::snprintf(expected, sizeof expected, "%.*f", precision, value);
+      char text[kNumberTextSize];
+      size_t length = FormatFixed(value, precision, text);
+      ASSERT_EQ(std::string(expected), std::string(text, length))
+          << "value " << value << " precision " << precision;
+    }
+  }
+}
+
+TEST(AttributeNumberTest, ReadsDecimalNumbersAsStrtodDoes) {
+  const char* texts[] = {"4",
+                         "  +4.5mm",
+                         "-1e2",
+                         "\t\n 12.",
+                         ".5",
+                         "5.",
+                         "1e",
+                         "1e+",
+                         "1.5e-3x",
+                         "0012",
+                         "-.25",
+                         "1E3",
+                         "3.14.15",
+                         "1e400",
+                         "-1e400",
+                         "1e-400",
+                         "2e-320",
+                         "1e-5000",
+                         "0.000000000000000000000000000000000000000000000001e-300",
+                         "123456789012345678901234567890",
+                         "4,5",
+                         "1 000",
+                         "-0",
+                         "+-1",
+                         "abc",
+                         "",
+                         "-",
+                         ".",
+                         "+.e1",
+                         "e5"};
+  for (const char* text : texts) {
+    const double expected = std::strtod(text, nullptr);
+    const double got = AttributeNumber(text);
+    EXPECT_EQ(std::signbit(expected), std::signbit(got)) << text;
+    EXPECT_EQ(expected, got) << text;
+  }
+}
+
+TEST(AttributeNumberTest, HexadecimalInfinityAndNanAreNoNumbers) {
+  struct {
+    const char* text;
+    double value;
+  } cases[] = {{"0x1A", 0.0},      {"-0x1p3", -0.0}, {"inf", 0.0},
+               {"-INFINITY", 0.0}, {"nan", 0.0},     {"NAN(1)", 0.0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.value, AttributeNumber(c.text)) << c.text;
+    EXPECT_EQ(std::signbit(c.value), std::signbit(AttributeNumber(c.text))) << c.text;
+  }
+}
+
+}  // namespace
