@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -12,9 +13,10 @@
 
 namespace {
 
-// A listing is trusted only when the directory was last changed well before it was read: the
-// change time has the kernel's coarse granularity, so a change in the same tick as the reading
-// would otherwise go unnoticed.
+// A listing is trusted only when the directory's change time lies well away from the time it was
+// read: the change time has the kernel's coarse granularity, so a change in the same tick as the
+// reading would otherwise leave it as it was. (A change time in the future, as unpacked archives
+// may leave, is far from any later change.)
 constexpr int64_t kSettledNanoseconds = 100'000'000;
 constexpr size_t kCachedDirectories = 32;
 
@@ -37,7 +39,8 @@ bool SameTime(const timespec& a, const timespec& b) {
 bool ListingIsCurrent(const HostDirectoryListing& listing, const struct stat& status) {
   return listing.device == status.st_dev && listing.inode == status.st_ino &&
          SameTime(listing.modified, status.st_mtim) &&
-         Nanoseconds(listing.modified) + kSettledNanoseconds < Nanoseconds(listing.readAt);
+         std::abs(Nanoseconds(listing.modified) - Nanoseconds(listing.readAt)) >
+             kSettledNanoseconds;
 }
 
 /// The type of an entry, following a symbolic link (a dangling link or a loop is kOther).
