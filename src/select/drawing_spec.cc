@@ -47,19 +47,14 @@ size_t MergedLength(const DosPathParts& parts) {
          strlen(parts.ext);
 }
 
-/// Code 7's test: the first match of `spec`, directories included, is a directory whose name
-/// does not begin with ".".
-bool FirstMatchIsSubdirectory(const char* spec) {
-  DosFindData find;
-  return DosFindFirst(spec, kDosAttrDirectory, &find) && (find.attributes & kDosAttrDirectory) &&
-         find.name[0] != '.';
-}
-
 }  // namespace
 
 bool NamesDirectory(const char* path) {
+  // The "." and ".." entries that a wildcard finds first do not make it a directory: "*.*" stays
+  // a pattern of files. A path that ends in "." or ".." completes to the same pattern anyway.
   DosFindData find;
-  return DosFindFirst(path, kDosAttrDirectory, &find) && (find.attributes & kDosAttrDirectory);
+  return DosFindFirst(path, kDosAttrDirectory, &find) && (find.attributes & kDosAttrDirectory) &&
+         find.name[0] != '.';
 }
 
 void CaptureDriveDir(const char* spec) {
@@ -112,7 +107,7 @@ int ValidateSpec(char* spec) {
   DosSplitPath(spec, &parts);
   int code = 0;
   bool namesDeeperDirectory = parts.dir[0] && strcmp(parts.dir, "\\") != 0;
-  if (namesDeeperDirectory && FirstMatchIsSubdirectory(spec)) {
+  if (namesDeeperDirectory && NamesDirectory(spec)) {
     code = 7;
   } else if (!parts.name[0]) {
     code = 1;

@@ -11,7 +11,7 @@ extern char capturedDir[kDosDirSize];
 inline constexpr int kSpecTooLong = 3;
 
 /// True when the first entry that a search for `path` with directories included finds is a
-/// directory.
+/// directory other than "." and "..".
 bool NamesDirectory(const char* path);
 
 /// Sets capturedDrive and capturedDir from `spec` (a directory counts as its "*.DWG" pattern);

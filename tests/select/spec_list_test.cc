@@ -1,0 +1,115 @@
+// The drawing argument turned into completed specifications and validated.
+#include "select/spec_list.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "run/error_exit.h"
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+struct SpecCase {
+  const char* given;
+  const char* kept;  // the specifications kept, one per line; for a rejected one, its name shown
+  int code;
+};
+
+/// Parses `argument` in `dir` in a child process, which prints the kept specifications.
+ProgramResult Parse(const std::string& dir, const std::string& argument) {
+  return RunInChildProcess(dir, [&] {
+    std::vector<char> text(argument.begin(), argument.end());
+    text.push_back('\0');
+    ParseDrawingSpecs(text.data());
+    for (const std::string& spec : drawingSpecs.specs) printf("%s\n", spec.c_str());
+  });
+}
+
+/// Parses `c.given` in `dir` and compares the kept specifications, or the error screen.
+void ExpectParsed(const std::string& dir, const SpecCase& c) {
+  SCOPED_TRACE(c.given);
+  ProgramResult result = Parse(dir, c.given);
+  EXPECT_EQ(result.status, c.code);
+  if (c.code == 0) {
+    EXPECT_EQ(result.standardOutput, *c.kept ? std::string(c.kept) + "\n" : "");
+    EXPECT_EQ(result.standardError, "");
+  } else {
+    EXPECT_EQ(result.standardOutput, "ERROR(" + std::to_string(c.code) + "):  ");
+    EXPECT_EQ(result.standardError, std::string(ErrorMessage(c.code)) + "!\n\n" +
+                                        std::string(11, ' ') + c.kept +
+                                        "\nPress any key to continue....");
+  }
+}
+
+TEST(ParseDrawingSpecs, CompletesAndValidatesEachSpecification) {
+  ScratchDirectory scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string dir = scratch.path;
+  ASSERT_TRUE(WriteFileContent(JoinPath(dir, "PLAN.DWG"), ""));
+  ASSERT_TRUE(MakeDirectory(JoinPath(dir, "WORK")));
+  ASSERT_EQ(symlink("LOOP", JoinPath(dir, "LOOP").c_str()), 0);
+  const std::string tooLong = std::string(76, 'P') + ".DWG";
+  const std::string deepDirectory = std::string(66, 'W') + "\\" + std::string(8, 'P');
+  // A directory E under 31 and under 32 levels of D: completed to D\...\D\E\*.DWG, the
+  // directory part has 64 characters in the first and 66 in the second.
+  std::string nested = dir;
+  std::string deepest, deepestCompleted, tooDeepWhenCompleted;
+  for (int level = 1; level <= 32; ++level) {
+    nested = JoinPath(nested, "D");
+    ASSERT_TRUE(MakeDirectory(nested));
+    ASSERT_TRUE(MakeDirectory(JoinPath(nested, "E")));
+    (level == 32 ? tooDeepWhenCompleted : deepest) += "D\\";
+  }
+  tooDeepWhenCompleted = deepest + tooDeepWhenCompleted + "E";
+  deepestCompleted = deepest + "E\\*.DWG";
+  deepest += "e";
+  const SpecCase cases[] = {
+      {"plan", "PLAN.DWG", 0},
+      {"plan.bak", "PLAN.BAK", 0},
+      {"*", "*.DWG", 0},
+      {"*.bak", "*.BAK", 0},
+      {"c:", "C:.\\*.DWG", 0},
+      {".", ".\\*.DWG", 0},
+      {"work", "WORK\\*.DWG", 0},
+      {"Work\\", "WORK\\*.DWG", 0},
+      {"\\work\\", "\\WORK\\*.DWG", 0},
+      {"plan;*.bak", "PLAN.DWG\n*.BAK", 0},
+      {"a/s", "A.DWG\nS.DWG", 0},  // "/" separates, it is no switch
+      {";; plan//work;", "PLAN.DWG\nWORK\\*.DWG", 0},
+      {"plan;plan", "PLAN.DWG\nPLAN.DWG", 0},
+      {"loop", "LOOP.DWG", 0},
+      {"", "", 0},
+      {" ;/", "", 0},
+      {"plan.dxf", "PLAN.DXF", 2},
+      {"*.*", "*.*", 2},
+      {"plan;x.dxf;y.dxf", "X.DXF", 2},  // the first rejected one ends the run
+      {tooLong.c_str(), tooLong.c_str(), 3},
+      {deepDirectory.c_str(), deepDirectory.c_str(), 3},
+      {deepest.c_str(), deepestCompleted.c_str(), 0},
+      {tooDeepWhenCompleted.c_str(), tooDeepWhenCompleted.c_str(), 3},
+  };
+  for (const SpecCase& c : cases) ExpectParsed(dir, c);
+}
+
+TEST(ParseDrawingSpecs, DirectoryMatchIsRejectedOnlyBelowTheCurrentDirectory) {
+  ScratchDirectory scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string dir = scratch.path;
+  ASSERT_TRUE(MakeDirectory(JoinPath(dir, "A.DWG")));
+  ASSERT_TRUE(MakeDirectory(JoinPath(dir, "OTHER")));
+  ASSERT_TRUE(MakeDirectory(JoinPath(dir, "OTHER/A.DWG")));
+  const SpecCase cases[] = {
+      {"a", "A.DWG", 0},
+      {"other\\a", "OTHER\\A.DWG", 7},
+      {"other", "OTHER\\*.DWG", 7},  // its first match is the directory A.DWG
+  };
+  for (const SpecCase& c : cases) ExpectParsed(dir, c);
+}
+
+}  // namespace
