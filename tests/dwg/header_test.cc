@@ -1,0 +1,137 @@
+// The version string and the header layout of the five versions, with the optional groups
+// that headerExtent selects.
+#include "dwg/reader_fixture.h"
+
+namespace {
+
+using HeaderTest = DrawingReaderTest;
+
+TEST_F(HeaderTest, VersionStringsAreMatchedExactly) {
+  struct Case {
+    const char* versionString;
+    int16_t versionIndex;
+  };
+  const Case cases[] = {{"AC1002", 0},  {"AC1003", 1},  {"AC1004", 2},
+                        {"AC1006", 3},  {"AC1009", 4},  {"ac1009", -1},
+                        {"AC1010", -1}, {"AC1008", -1}, {"AC1.50", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.versionString);
+    Drawing drawing = SmallDrawing(4);
+    drawing.versionString = c.versionString;
+    HeaderResult result = OpenBytes(BuildDrawing(drawing));
+    EXPECT_EQ(c.versionIndex, drawingReader.header.VersionIndex);
+    if (c.versionIndex < 0) {
+      EXPECT_EQ(HeaderResult::kUnknownVersion, result);
+      EXPECT_EQ(0, drawingReader.header.entitiesStart);  // nothing behind the string is read
+    } else {
+      EXPECT_EQ(HeaderResult::kRead, result);
+      EXPECT_STREQ(c.versionString, drawingReader.header.versionString);
+    }
+  }
+}
+
+TEST_F(HeaderTest, FilesShorterThanTheVersionStringAreUnknownAfterAValidOne) {
+  Open(SmallDrawing(4));
+  for (const Bytes& bytes : {Bytes{}, Bytes{'A', 'C', '1', '0', '0'}}) {
+    EXPECT_EQ(HeaderResult::kUnknownVersion, OpenBytes(bytes));
+    EXPECT_EQ(-1, drawingReader.header.VersionIndex);
+  }
+}
+
+// Where each version's header ends and where handlesEnabled lies, as the extent selects the
+// optional fields of groups A, C, D and E.
+TEST_F(HeaderTest, LayoutOfEachVersionAndHeaderExtent) {
+  struct Case {
+    int16_t version;
+    uint16_t extent;
+    int32_t headerEnd;
+    uint16_t extentRead;
+  };
+  const Case cases[] = {
+      {0, 104, 879, 104},  {0, 105, 929, 105},  {1, 122, 981, 122},  {1, 0, 981, 0},
+      {2, 80, 1005, 80},   {2, 81, 1007, 81},   {3, 150, 1310, 160}, {3, 160, 1310, 160},
+      {3, 300, 1310, 300}, {4, 80, 1711, 80},   {4, 81, 1713, 81},   {4, 159, 1713, 159},
+      {4, 160, 1725, 160}, {4, 204, 1725, 204}, {4, 205, 1727, 205}, {4, 65535, 1727, 65535},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << c.version << " extent " << c.extent);
+    Drawing drawing;
+    drawing.version = c.version;
+    drawing.headerExtent = c.extent;
+    drawing.handlesEnabled = 0x0701;
+    Bytes bytes = BuildDrawing(drawing);
+    ASSERT_EQ(static_cast<size_t>(c.headerEnd), bytes.size());
+    ASSERT_EQ(HeaderResult::kRead, OpenBytes(bytes));
+    const DrawingHeader& header = drawingReader.header;
+    EXPECT_EQ(c.headerEnd, header.headerEnd);
+    EXPECT_EQ(c.extentRead, header.headerExtent);
+    EXPECT_EQ(c.version >= 3 ? 0x0701 : 0, header.handlesEnabled);
+    bytes.pop_back();  // the last header byte missing
+    EXPECT_EQ(HeaderResult::kDamaged, OpenBytes(bytes));
+  }
+}
+
+TEST_F(HeaderTest, SectionValuesAndTheDerivedExtrasStart) {
+  Drawing drawing = SmallDrawing(3);
+  drawing.entitiesEnd = 0x1234;
+  drawing.blocksStart = 5000;
+  drawing.blocksSize = 0x40000100;  // bit 30 set, 256 in the low bits
+  drawing.extrasStart = 0;
+  drawing.extrasSize = static_cast<int32_t>(0xC0000010);
+  Open(drawing);
+  const DrawingHeader& header = drawingReader.header;
+  EXPECT_EQ(1310, header.entitiesStart);
+  EXPECT_EQ(0x1234, header.entitiesEnd);
+  EXPECT_EQ(5000, header.blocksStart);
+  EXPECT_EQ(256, header.blocksSize);
+  EXPECT_EQ(5256, header.extrasStart);
+  EXPECT_EQ(0x10, header.extrasSize);
+
+  drawing.extrasStart = 7000;
+  Open(drawing);
+  EXPECT_EQ(7000, drawingReader.header.extrasStart);
+}
+
+TEST_F(HeaderTest, RecordCountKeepsItsHighBitsFromAC1004On) {
+  for (int16_t version : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(version);
+    Drawing drawing = SmallDrawing(version);
+    drawing.blocks.recordCount = 0x00010005;  // bytes 05 00 01 00
+    drawing.layers.recordCount = static_cast<int32_t>(0x80010001);
+    ASSERT_EQ(HeaderResult::kRead, OpenBytes(BuildDrawing(drawing)));
+    const DrawingHeader& header = drawingReader.header;
+    EXPECT_EQ(version < 2 ? 5 : 65541, header.blockTable.recordCount);
+    EXPECT_EQ(version < 2 ? 1 : static_cast<int32_t>(0x80010001), header.layerTable.recordCount);
+    EXPECT_EQ(version == 4 ? 45 : version == 1 ? 38 : 37, header.blockTable.recordSize);
+  }
+}
+
+TEST_F(HeaderTest, HandlesEnabledDoesNotCarryOverToAnOlderVersion) {
+  Drawing withHandles = SmallDrawing(4);
+  withHandles.handlesEnabled = 1;
+  Open(withHandles);
+  EXPECT_EQ(1, drawingReader.header.handlesEnabled);
+  Drawing older = SmallDrawing(2);
+  older.handlesEnabled = 1;  // AC1004 has no such field; the writer stores none
+  Open(older);
+  EXPECT_EQ(0, drawingReader.header.handlesEnabled);
+}
+
+TEST_F(HeaderTest, EntitiesStartOutsideTheFileIsDamaged) {
+  for (int32_t start : {-1, static_cast<int32_t>(0x80000000), 1000000}) {
+    SCOPED_TRACE(start);
+    Drawing drawing = SmallDrawing(4);
+    drawing.entitiesStart = start;
+    EXPECT_EQ(HeaderResult::kDamaged, OpenBytes(BuildDrawing(drawing)));
+  }
+}
+
+TEST_F(HeaderTest, OpenDrawingFailsForAMissingFileAndLeavesNothingOpen) {
+  const std::string missing = JoinPath(scratch.path, "NONE.DWG");
+  EXPECT_FALSE(OpenDrawing(missing.c_str(), 16256, 16256, 16256));
+  EXPECT_EQ(-1, drawingReader.mainStream.handle);
+  EXPECT_EQ(-1, drawingReader.extrasStream.handle);
+  EXPECT_EQ(-1, drawingReader.blockSectionStream.handle);
+}
+
+}  // namespace
