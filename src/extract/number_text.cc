@@ -24,19 +24,41 @@ size_t FormatUnsigned(uint64_t number, size_t minDigits, char* text) {
   return count;
 }
 
-/// The common case exactly and fast: a finite magnitude below 2^63. The double is m * 2^e with
-/// an integer m; m * 10^precision / 2^-e is rounded half to even, as printf rounds the exact
-/// binary value. False when the magnitude is too large for it.
+/// Writes the rounded value scaled / 10^precision: the whole part, a point and the decimals.
+size_t FormatScaled(unsigned __int128 scaled, int precision, char* text) {
+  const uint64_t scale = kPowersOfTen[precision];
+  uint64_t whole, decimals;
+  if (static_cast<uint64_t>(scaled >> 64) == 0) {
+    const uint64_t low = static_cast<uint64_t>(scaled);
+    whole = low / scale;
+    decimals = low % scale;
+  } else {
+    whole = static_cast<uint64_t>(scaled / scale);
+    decimals = static_cast<uint64_t>(scaled % scale);
+  }
+  size_t count = FormatUnsigned(whole, 1, text);
+  if (precision > 0) {
+    text[count++] = '.';
+    count += FormatUnsigned(decimals, precision, text + count);
+  }
+  return count;
+}
+
+/// The common case exactly and fast: a finite magnitude below 2^63. The double is
+/// mantissa * 2^-shift; mantissa * 10^precision / 2^shift is rounded half to even, as printf
+/// rounds the exact binary value. False when the magnitude is too large for it.
 bool FormatFixedFast(double magnitude, int precision, char* text, size_t* length) {
-  if (!(magnitude < 9223372036854775808.0)) return false;
-  int exponent = 0;
-  const double fraction = std::frexp(magnitude, &exponent);  // magnitude = fraction * 2^exponent
-  const uint64_t mantissa = static_cast<uint64_t>(std::ldexp(fraction, 53));
-  const int shift = 53 - exponent;  // magnitude = mantissa / 2^shift, shift > -11
+  uint64_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int exponentBits = static_cast<int>(bits >> 52) & 0x7FF;
+  if (exponentBits >= 1023 + 63) return false;  // 2^63 and above, infinities
+  const uint64_t fractionBits = bits & ((uint64_t{1} << 52) - 1);
+  const uint64_t mantissa = exponentBits == 0 ? fractionBits : fractionBits | uint64_t{1} << 52;
+  const int shift = exponentBits == 0 ? 1074 : 1075 - exponentBits;
   const uint64_t scale = kPowersOfTen[precision];
   unsigned __int128 scaled;
   if (shift <= 0) {
-    scaled = (static_cast<unsigned __int128>(mantissa) << -shift) * scale;
+    scaled = static_cast<unsigned __int128>(mantissa << -shift) * scale;
   } else if (shift >= 120) {
     scaled = 0;  // far below half a unit of the last decimal place
   } else {
@@ -46,13 +68,7 @@ bool FormatFixedFast(double magnitude, int precision, char* text, size_t* length
     scaled = product >> shift;
     if (remainder > half || (remainder == half && (scaled & 1) != 0)) ++scaled;
   }
-  const uint64_t whole = static_cast<uint64_t>(scaled / scale);
-  size_t count = FormatUnsigned(whole, 1, text);
-  if (precision > 0) {
-    text[count++] = '.';
-    count += FormatUnsigned(static_cast<uint64_t>(scaled % scale), precision, text + count);
-  }
-  *length = count;
+  *length = FormatScaled(scaled, precision, text);
   return true;
 }
 

@@ -15,14 +15,45 @@ namespace {
 
 constexpr int kMaxPrecision = 10;
 
-void Write(const char* text, size_t length) { WriteText(&extractFile, text, length); }
+/// The line being written: the fields are gathered here and handed to the extract file in one
+/// piece, at the end of the line or when the next piece would not fit.
+struct LineBuffer {
+  static constexpr size_t kCapacity = 1 << 16;
+  char text[kCapacity];
+  size_t fill = 0;
+  bool lineOpen = false;  // WriteExtractRecord is writing a line: fields wait for its end
+};
+
+LineBuffer line;
+
+void FlushLine() {
+  WriteText(&extractFile, line.text, line.fill);
+  line.fill = 0;
+}
+
+void Write(const char* text, size_t length) {
+  if (line.fill + length > LineBuffer::kCapacity) FlushLine();
+  if (length > LineBuffer::kCapacity) {
+    WriteText(&extractFile, text, length);
+    return;
+  }
+  std::memcpy(line.text + line.fill, text, length);
+  line.fill += length;
+}
 
 void WriteBlanks(size_t count) {
-  static constexpr char kBlanks[] =
-      "                                                                ";
-  constexpr size_t kChunk = sizeof kBlanks - 1;
-  for (; count > kChunk; count -= kChunk) Write(kBlanks, kChunk);
-  Write(kBlanks, count);
+  while (count > 0) {
+    if (line.fill == LineBuffer::kCapacity) FlushLine();
+    const size_t piece = std::min(count, LineBuffer::kCapacity - line.fill);
+    std::memset(line.text + line.fill, ' ', piece);
+    line.fill += piece;
+    count -= piece;
+  }
+}
+
+/// A field written on its own goes to the extract file at once.
+void EndField() {
+  if (!line.lineOpen) FlushLine();
 }
 
 /// The CDF delimiter, written before every field but the first of a line.
@@ -109,6 +140,7 @@ void SetExtractDrawingName(const char* path) {
 void WriteExtractRecord(const std::vector<TemplateField>& fields) {
   auto column = attributeFields.begin();
   extractSettings.fieldWritten = 0;
+  line.lineOpen = true;
   for (const TemplateField& field : fields) {
     if (field.kind != kFieldAttribute) {
       WriteBlockField(field);
@@ -118,6 +150,8 @@ void WriteExtractRecord(const std::vector<TemplateField>& fields) {
     extractSettings.fieldWritten = 1;
   }
   Write("\n", 1);
+  line.lineOpen = false;
+  FlushLine();
 }
 
 void WriteTextField(const char* text, int16_t width) {
@@ -126,6 +160,7 @@ void WriteTextField(const char* text, int16_t width) {
   if (extractSettings.outputFormat == kOutputSdf) {
     Write(text, length);
     WriteBlanks(fieldWidth - length);
+    EndField();
     return;
   }
   WriteDelimiterIfNotFirst();
@@ -133,6 +168,7 @@ void WriteTextField(const char* text, int16_t width) {
   Write(extractSettings.quote, quoteLength);
   Write(text, length);
   Write(extractSettings.quote, quoteLength);
+  EndField();
 }
 
 void WriteNumberField(double value, int16_t width, int16_t precision) {
@@ -143,6 +179,7 @@ void WriteNumberField(double value, int16_t width, int16_t precision) {
     const size_t fieldWidth = FieldWidth(width);
     if (length < fieldWidth) WriteBlanks(fieldWidth - length);
     Write(digits, length);
+    EndField();
     return;
   }
   if (extractSettings.fieldWritten == 1) {
@@ -150,4 +187,5 @@ void WriteNumberField(double value, int16_t width, int16_t precision) {
     if (!(value < 0.0)) Write(" ", 1);
   }
   Write(digits, length);
+  EndField();
 }
