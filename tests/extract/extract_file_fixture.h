@@ -7,14 +7,14 @@
 #include "extract/insert_snapshot.h"
 #include "extract/name_index.h"
 #include "run/run_state.h"
-#include "template/scratch_files.h"
+#include "support/scratch_dir.h"
 #include "template/template.h"
 
 class ExtractFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetRunState();
-    extractPath = scratch.File("EXTRACT.TXT");
+    extractPath = JoinPath(scratch.path, "EXTRACT.TXT");
     ASSERT_TRUE(CreateTextOutput(&extractFile, extractPath.c_str()));
   }
   void TearDown() override {
@@ -32,16 +32,16 @@ class ExtractFileTest : public ::testing::Test {
   /// Everything written into the extract file so far.
   std::string Written() {
     FlushTextOutput(&extractFile);
-    return ReadFileBytes(extractPath);
+    return ReadFileContent(extractPath);
   }
   /// Reads `content` as the template, in place of any earlier one.
   void UseTemplate(const std::string& content) {
     FreeTemplateFields();
     FreeAttributeFields();
-    WriteFileBytes(scratch.File("T.TXT"), content);
-    ASSERT_EQ(0, ReadTemplate(scratch.File("T.TXT").c_str()));
+    WriteFileContent(JoinPath(scratch.path, "T.TXT"), content);
+    ASSERT_EQ(0, ReadTemplate(JoinPath(scratch.path, "T.TXT").c_str()));
   }
 
-  ScratchDir scratch;
+  ScratchDirectory scratch;
   std::string extractPath;
 };
