@@ -21,7 +21,7 @@ int OpenHostForReading(const std::string& hostPath) {
   return open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 }
 
-/// Keeps `fd` only when it is a regular file, restoring blocking reads; else closes it.
+/// Keeps `fd` only when it is a regular file; else closes it.
 int KeepRegularFile(int fd) {
   struct stat status;
   bool known = fstat(fd, &status) == 0;
@@ -31,8 +31,7 @@ int KeepRegularFile(int fd) {
     errno = error;
     return -1;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  return fd;  // O_NONBLOCK has no effect on a regular file
 }
 
 }  // namespace
@@ -46,7 +45,8 @@ int OpenDosFileForReading(const char* dosPath) {
   int fd = -1;
   if (DosPathToHostPath(dosPath, &hostPath)) {
     fd = OpenHostForReading(hostPath);
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) && ResolveDosPath(dosPath, &hostPath)) {
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR) &&
+        ResolveDosPathByLookup(dosPath, &hostPath)) {
       fd = OpenHostForReading(hostPath);
     }
   }

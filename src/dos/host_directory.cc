@@ -135,6 +135,19 @@ const HostDirectoryListing* ReadHostDirectory(const std::string& hostPath) {
   }
 }
 
+bool HasCachedHostDirectory(const std::string& hostPath) {
+  return Cache().find(hostPath) != Cache().end();
+}
+
+const HostDirectoryEntry* FindByHostName(const HostDirectoryListing& listing,
+                                         const std::string& name) {
+  auto found = std::lower_bound(
+      listing.entries.begin(), listing.entries.end(), name,
+      [](const HostDirectoryEntry& entry, const std::string& key) { return entry.hostName < key; });
+  if (found == listing.entries.end() || found->hostName != name) return nullptr;
+  return &*found;
+}
+
 const HostDirectoryEntry* FindByFoldedName(const HostDirectoryListing& listing,
                                            const std::string& name) {
   std::string folded = UpperCaseCopy(name);

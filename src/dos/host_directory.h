@@ -36,6 +36,13 @@ struct HostDirectoryListing {
 /// nullptr when it cannot be read. The listing stays valid until the next call.
 const HostDirectoryListing* ReadHostDirectory(const std::string& hostPath);
 
+/// True when a listing of `hostPath` has been read before (it may since have changed).
+bool HasCachedHostDirectory(const std::string& hostPath);
+
+/// The entry whose host name is exactly `name`; nullptr when there is none.
+const HostDirectoryEntry* FindByHostName(const HostDirectoryListing& listing,
+                                         const std::string& name);
+
 /// The entry whose host name equals `name` without regard to the case of a to z, the first of
 /// several in host-name order; nullptr when there is none.
 const HostDirectoryEntry* FindByFoldedName(const HostDirectoryListing& listing,

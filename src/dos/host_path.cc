@@ -52,16 +52,20 @@ bool TakeApart(const char* dosPath, DosPathWalk* walk) {
 /// else a host name equal to it without regard to case, else the entry delivered under that 8.3
 /// name. False (errno ENOENT) when there is none.
 bool FindComponent(const std::string& dir, const std::string& component, std::string* hostName) {
+  // A directory listed before is looked up in its listing, which one status call keeps
+  // current; any other is first asked for the exact name, and listed only when that fails.
   struct stat status;
+  bool listed = HasCachedHostDirectory(dir);
   if (component == "." || component == ".." ||
-      stat(JoinHostPath(dir, component).c_str(), &status) == 0) {
+      (!listed && stat(JoinHostPath(dir, component).c_str(), &status) == 0)) {
     *hostName = component;
     return true;
   }
   const HostDirectoryListing* listing = ReadHostDirectory(dir);
   const HostDirectoryEntry* entry = nullptr;
   if (listing != nullptr) {
-    entry = FindByFoldedName(*listing, component);
+    entry = FindByHostName(*listing, component);
+    if (entry == nullptr) entry = FindByFoldedName(*listing, component);
     if (entry == nullptr) entry = FindByDosName(*listing, UpperCaseCopy(component));
   }
   if (entry == nullptr) {
@@ -107,8 +111,13 @@ bool ResolveDosPath(const char* dosPath, std::string* hostPath) {
     *hostPath = exact;
     return true;
   }
+  return ResolveDosPathByLookup(dosPath, hostPath);
+}
+
+bool ResolveDosPathByLookup(const char* dosPath, std::string* hostPath) {
   DosPathWalk walk;
-  TakeApart(dosPath, &walk);
+  if (!TakeApart(dosPath, &walk)) return false;
+  struct stat status;
   std::string path;
   if (!WalkComponents(walk, walk.components.size(), &path)) return false;
   if (walk.endsInSeparator && (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))) {
