@@ -1,0 +1,83 @@
+// Whole runs over drawings made by the drawing writer: the lines of every drawing of the run
+// in the one extract file, in processing order, and the ends of a run that cannot finish.
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "drawing_writer/drawing_writer.h"
+#include "run/whole_program_test.h"
+
+namespace {
+
+class ExtractionRunTest : public WholeProgramTest {
+ protected:
+  void SetUp() override {
+    WholeProgramTest::SetUp();
+    ASSERT_TRUE(WriteFileContent(File("VALUE.TXT"), "TAG C010000\r\n"));
+    ASSERT_TRUE(MakeDirectory(File("WORK")));
+  }
+
+  /// A drawing with one insertion whose attribute TAG holds `value`.
+  void WriteTaggedDrawing(const std::string& name, const std::string& value) {
+    Drawing drawing;
+    AddBlockRecord(&drawing, "PART");
+    AddLayerRecord(&drawing, "0");
+    AddInsert(&drawing, 0, 1.0, 2.0, true);
+    AddAttrib(&drawing, "TAG", value);
+    AddSeqend(&drawing);
+    ASSERT_TRUE(WriteDrawingFile(File(name), drawing)) << name;
+  }
+};
+
+TEST_F(ExtractionRunTest, EveryMatchingDrawingWritesIntoOneExtractFileInProcessingOrder) {
+  WriteTaggedDrawing("PLAN.DWG", "PLAN");
+  WriteTaggedDrawing("WORK/A.DWG", "WORK A");
+  WriteTaggedDrawing("WORK/B.DWG", "WORK B");
+  ASSERT_TRUE(WriteFileContent(File("WORK/C.DWG"), "not a drawing"));
+  WriteTaggedDrawing("WORK/D.DWG", "WORK D");
+  ProgramResult result = Run({"plan;work;none;plan", "VALUE.TXT", "CDF", "OUT"});
+  EXPECT_EQ(result.status, 0);
+  // A drawing of a version the reader does not accept is reported and skipped.
+  EXPECT_EQ(result.standardOutput, kTitle + "\nC:WORK\\C.DWG -- Invalid AutoCAD version\n");
+  EXPECT_EQ(result.standardError,
+            std::string(6, '\r'));  // a carriage return as each drawing starts
+  EXPECT_EQ(ReadFileContent(File("OUT.TXT")),
+            "'PLAN'\r\n'WORK A'\r\n'WORK B'\r\n'WORK D'\r\n'PLAN'\r\n");
+}
+
+TEST_F(ExtractionRunTest, DrawingThatCannotBeOpenedEndsTheRunAndEarlierLinesStay) {
+  WriteTaggedDrawing("PLAN.DWG", "PLAN");
+  WriteTaggedDrawing("WORK/A.DWG", "WORK A");
+  WriteTaggedDrawing("WORK/B.DWG", "WORK B");
+  WriteTaggedDrawing("WORK/C.DWG", "WORK C");
+  ASSERT_EQ(chmod(File("WORK/B.DWG").c_str(), 0), 0);
+  // Root reads any file: the run then goes without privileges, in a directory it may write.
+  ASSERT_EQ(chmod(scratch.path.c_str(), 0777), 0);
+  const std::vector<std::string> args = {TagsiftBinary(), "plan;work", "VALUE.TXT", "SDF", "OUT"};
+  ProgramResult result = RunInChildProcess(scratch.path, [&] {
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(125);
+    }
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  });
+  EXPECT_EQ(result.status, 3);
+  EXPECT_EQ(result.standardOutput, kTitle + "\nError opening file C:WORK\\B.DWG\nERROR(3):  ");
+  EXPECT_EQ(result.standardError, "\r\r\r" + ErrorScreen("Can't open input file"));
+  EXPECT_EQ(ReadFileContent(File("OUT.TXT")), "PLAN      \r\nWORK A    \r\n");
+}
+
+TEST_F(ExtractionRunTest, ExtractFileThatCannotBeWrittenIsNoCompleteRun) {
+  WriteTaggedDrawing("PLAN.DWG", "PLAN");
+  ASSERT_EQ(symlink("/dev/full", File("OUT.TXT").c_str()), 0);
+  ProgramResult result = Run({"plan", "VALUE.TXT", "SDF", "OUT"});
+  EXPECT_EQ(result.status, 12);
+  EXPECT_EQ(result.standardOutput, kTitle + "ERROR(12):  ");
+  EXPECT_EQ(result.standardError, "\r" + ErrorScreen("Unable to open specified output file"));
+}
+
+}  // namespace
