@@ -70,8 +70,9 @@ TEST_F(NamesAndValuesTest, MatchGivesTheValueToTheFirstColumnWithTheTag) {
 }
 
 TEST_F(NamesAndValuesTest, NoMatchLeavesTheFlagAndValuesAlone) {
-  UseTemplate("PART C010000\n");
+  UseTemplate("PART C010000\n\xC4R C010000\n");
   MatchAttribute("QTY", "7");
+  MatchAttribute("\xE4R", "7");  // only a to z are compared without regard to case
   EXPECT_EQ(0, extractSettings.attributesFound);
   EXPECT_STREQ("", attributeFields[0].value);
 }
