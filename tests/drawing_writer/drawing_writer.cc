@@ -561,6 +561,9 @@ WriterEntity& AddVertex(Drawing* drawing, double x, double y) {
   return entity;
 }
 
+JumpTarget ToExtras(size_t index) { return JumpTarget{true, index, std::nullopt}; }
+JumpTarget ToMain(size_t index) { return JumpTarget{false, index, std::nullopt}; }
+
 WriterEntity& AddJump(Drawing* drawing, JumpTarget target, bool inExtras) {
   std::vector<WriterEntity>& list = inExtras ? drawing->extras : drawing->entities;
   list.emplace_back();

@@ -41,6 +41,10 @@ struct JumpTarget {
   std::optional<int32_t> rawAddress;  // stored as is when set
 };
 
+/// A jump to entity `index` of the extras list, or of the main list.
+JumpTarget ToExtras(size_t index);
+JumpTarget ToMain(size_t index);
+
 struct WriterEntity {
   uint8_t type = 0;  // 1 to 24; 18 makes a jump record
   bool erased = false;
