@@ -80,4 +80,16 @@ TEST_F(ExtractionRunTest, ExtractFileThatCannotBeWrittenIsNoCompleteRun) {
   EXPECT_EQ(result.standardError, "\r" + ErrorScreen("Unable to open specified output file"));
 }
 
+TEST_F(ExtractionRunTest, RealDrawingsFolderGivesItsAttributedInsertionsInDirectoryOrder) {
+  struct stat info;
+  if (stat(TAGSIFT_SHARED_DWG, &info) != 0) GTEST_SKIP() << "no folder " TAGSIFT_SHARED_DWG;
+  ASSERT_EQ(symlink(TAGSIFT_SHARED_DWG, File("DWG").c_str()), 0);
+  ASSERT_TRUE(WriteFileContent(File("ATTR2.TXT"),
+                               "BL:DWGNAME C008000\r\nBL:NAME C008000\r\nATTR2 C004000\r\n"));
+  ProgramResult result = Run({"dwg", "ATTR2.TXT", "SDF", "OUT"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardOutput, kTitle);
+  EXPECT_EQ(ReadFileContent(File("OUT.TXT")), "R11ENTS BLOCK2  4   \r\nR26ENTS BLOCK2  4   \r\n");
+}
+
 }  // namespace
