@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "dos/console.h"
-#include "run/run_state.h"
 
 const char* offendingName = nullptr;
 
@@ -42,8 +41,7 @@ void ErrorExit(int code) {
   if (offendingName) fprintf(stderr, "%11c%s", ' ', offendingName);
   fputs("\nPress any key to continue....", stderr);
   ConsoleWaitKey();
-  // What the run wrote before the error stays in the extract file; it is closed here rather
-  // than left to whatever else runs at the process end.
-  CloseTextOutput(&extractFile);
+  // The process end flushes and closes the extract file: what was written before the error
+  // stays in it.
   exit(code);
 }
