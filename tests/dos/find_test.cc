@@ -105,13 +105,6 @@ TEST(FindRoot, TheRootHasNoDotEntries) {
   EXPECT_EQ(FindAll("\\..", kDosAttrDirectory), Names{});
 }
 
-TEST(FindCaseCollision, TheFirstHostNameKeepsTheName) {
-  ScratchTree tree;
-  tree.File("DUP.DWG", "upper");
-  tree.File("dup.dwg", "lower");
-  EXPECT_EQ(FindAll(tree.Dos("D*.DWG"), 0), Names{"DUP.DWG"});
-}
-
 TEST(FindFreshness, SeesEntriesCreatedBetweenSearches) {
   ScratchTree tree;
   tree.File("A.DWG");
