@@ -84,6 +84,7 @@ void OpenExtractFile(char* name) {
   if (!WithinDosPathLimits(name)) ErrorExit(3);
   DosPathParts parts;
   DosSplitPath(name, &parts);
+  if (!parts.name[0]) ErrorExit(3);  // a directory, or nothing: no ".TXT" file is made
   char path[kDosPathSize];
   DosMergePath(path, parts.drive, parts.dir, parts.name, ".TXT");
   if (!CreateTextOutput(&extractFile, path)) ErrorExit(3);

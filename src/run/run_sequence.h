@@ -14,7 +14,8 @@ void ShowUsage();
 void SelectOutputFormat(const char* format);
 
 /// Creates the extract file named by `name` (upper-cased in place) with its extension replaced
-/// by ".TXT", as extractFile; ends the run with code 3 when it cannot be created.
+/// by ".TXT", as extractFile; ends the run with code 3 when it cannot be created, when the name
+/// passes the DOS path limits, or when it has no file name part.
 void OpenExtractFile(char* name);
 
 /// The whole run over the program's arguments. Returns the exit status, 0 after a complete run
