@@ -13,7 +13,10 @@ inline constexpr uint8_t kDosAttrArchive = 0x20;
 
 inline constexpr int kDosFileNameSize = 13;  // "NAME.EXT" and terminator
 
-/// One directory entry as the search delivers it.
+/// One directory entry as the search delivers it. A host name that is a valid 8.3 name comes as
+/// itself, upper-cased (of names that differ only in case, the first in host-name order); any other
+/// comes under a short alias such as "FLOORP~1.DWG" for "Floor plan 2.dwg", numbered in host-name
+/// order, which every path lookup leads back to the host name.
 struct DosFindEntry {
   char name[kDosFileNameSize];  // name and extension as stored, upper case, e.g. "PLAN.DWG"
   uint8_t attributes;           // kDosAttr* bits

@@ -98,6 +98,19 @@ TEST_F(FindTest, DrivesOtherThanCHoldNothing) {
   EXPECT_EQ(FindAll(pattern, 0).size(), 4u);
 }
 
+TEST_F(FindTest, PathsWithoutADirectoryAreSearchedInTheCurrentDirectory) {
+  std::string root = tree.root;
+  int status = RunInChild([&] {
+    if (chdir(root.c_str()) != 0) _exit(10);
+    if (FindAll("C:WORK", kDosAttrDirectory) != Names{"WORK/"}) _exit(11);
+    if (FindAll("C:*.BAK", 0) != Names{}) _exit(12);
+    if (FindAll("S*.DWG", kDosAttrDirectory) != (Names{"SITE.DWG", "SUB.DWG/"})) _exit(13);
+    if (FindAll("C:WORK\\*.*", 0) != Names{"FLOOR1.DWG"}) _exit(14);
+    if (FindAll("C:WORK\\..\\PLAN.DWG", 0) != Names{"PLAN.DWG"}) _exit(15);
+  });
+  EXPECT_EQ(status, 0);
+}
+
 TEST(FindRoot, TheRootHasNoDotEntries) {
   Names names = FindAll("C:\\*.*", kDosAttrDirectory);
   ASSERT_FALSE(names.empty());
