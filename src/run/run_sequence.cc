@@ -6,15 +6,13 @@
 #include "dos/console.h"
 #include "dos/path.h"
 #include "dos/terminal.h"
+#include "extract/name_index.h"
 #include "run/error_exit.h"
 #include "run/path_limits.h"
 #include "run/run_state.h"
+#include "select/enumeration.h"
 #include "select/spec_list.h"
 #include "template/template.h"
-#ifdef TAGSIFT_HAVE_EXTRACT
-#include "extract/name_index.h"
-#include "select/enumeration.h"
-#endif
 
 namespace {
 
@@ -44,10 +42,8 @@ bool EqualIgnoringCase(const char* left, const char* right) {
 
 /// Empties every list of the run.
 void ReleaseRunState() {
-#ifdef TAGSIFT_HAVE_EXTRACT
   FreeNameIndexList(&blockNames);
   FreeNameIndexList(&layerNames);
-#endif
   FreeTemplateFields();
   FreeAttributeFields();
   FreeSpecList(&drawingSpecs);
@@ -111,9 +107,7 @@ int RunTagsift(int argc, char** argv) {
     FreeSpecList(&drawingSpecs);
     ErrorExit(10);
   }
-#ifdef TAGSIFT_HAVE_EXTRACT
   EnumerateSpecs(&drawingSpecs);
-#endif
   ReleaseRunState();
   // Lines lost to a full disk must not end as a complete run.
   if (!CloseTextOutput(&extractFile)) ErrorExit(12);
