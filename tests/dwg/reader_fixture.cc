@@ -4,8 +4,7 @@
 
 HeaderResult DrawingReaderTest::OpenBytes(const Bytes& bytes) {
   CloseDrawing();
-  // A fresh name for every drawing, as the reader may still hold the previous one open.
-  const std::string path = JoinPath(scratch.path, "D" + std::to_string(++fileCount) + ".DWG");
+  const std::string path = JoinPath(scratch.path, "DRAWING.DWG");
   EXPECT_TRUE(WriteFileBytes(path, bytes));
   EXPECT_TRUE(OpenDrawing(path.c_str(), kDrawingStreamBufferSize, kDrawingStreamBufferSize,
                           kDrawingStreamBufferSize));

@@ -33,7 +33,11 @@ class DrawingReaderTest : public testing::Test {
   std::vector<WalkedEntity> WalkEntities();
 
   ScratchDirectory scratch;
-  int fileCount = 0;
+
+ public:
+  /// OpenBytes and WalkEntities for helpers outside the test body.
+  HeaderResult OpenBytesForPass(const Bytes& bytes) { return OpenBytes(bytes); }
+  std::vector<WalkedEntity> WalkForPass() { return WalkEntities(); }
 };
 
 /// A drawing of `version` with one block and one layer record.
