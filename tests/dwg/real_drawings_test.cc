@@ -58,6 +58,7 @@ bool NextWholeEntity() {
 }
 
 TEST_F(RealDrawingsTest, EveryDrawingIsReadWhole) {
+  int32_t jumps = 0, withExtendedData = 0;
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     OpenReal(path);
@@ -68,6 +69,7 @@ TEST_F(RealDrawingsTest, EveryDrawingIsReadWhole) {
     for (int32_t i = 0; i < header.layerTable.recordCount; ++i) ASSERT_TRUE(ReadLayerRecord());
     SeekEntities();
     while (NextWholeEntity()) {
+      withExtendedData += entityRecord.hasExtendedData;
       ASSERT_FALSE(entityRecord.damaged) << "entity at " << entityRecord.recordPosition;
       // Every decoder takes exactly what real CAD programs store; some AC1009 writers end each
       // record with two more bytes, which the decoders leave.
@@ -79,8 +81,12 @@ TEST_F(RealDrawingsTest, EveryDrawingIsReadWhole) {
     EXPECT_EQ(WalkEnd::kEndOfSection, entityWalk.end);
     EXPECT_EQ(header.entitiesEnd, entityWalk.endPosition);
     EXPECT_EQ(0, entityWalk.damagedCount);
+    jumps += entityWalk.jumpCount;
     CloseDrawing();
   }
+  // The collection has jump records and extended data; both were met.
+  EXPECT_GT(jumps, 0);
+  EXPECT_GT(withExtendedData, 0);
 }
 
 TEST_F(RealDrawingsTest, TheAttributedDrawingsHoldTheirInsertionsAndAttribute) {

@@ -127,7 +127,8 @@ void PrintWalk() {
   String(&line, "reason", WalkEndName(entityWalk.end));
   Int(&line, "position", entityWalk.endPosition);
   String(&line, "stream", entityWalk.endInExtras ? "extras" : "main");
-  Int(&line, "typeByte", entityWalk.endTypeByte);
+  if (entityWalk.end == WalkEnd::kEndingType || entityWalk.end == WalkEnd::kEndMarker)
+    Int(&line, "typeByte", entityWalk.endTypeByte);
   Int(&line, "entities", entityWalk.entityCount);
   Int(&line, "damagedEntities", entityWalk.damagedCount);
   Int(&line, "jumps", entityWalk.jumpCount);
