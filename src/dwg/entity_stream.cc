@@ -52,8 +52,12 @@ int ReadEntityHeader() {
       (entity.entityFlags & 0x40) && entity.entityType != kEntityJump ? 9 : 8;
   if (drawingReader.readPastEnd || recordLength < headerLength)
     return EndWalk(WalkEnd::kDamagedRecord, start, 0);
-  entityWalk.bytesWalked += recordLength;
-  if (entityWalk.bytesWalked > DrawingFileSize()) return EndWalk(WalkEnd::kByteBudget, start, 0);
+  // The bytes of the record that the file holds count against the file's size: a walk that
+  // has met more than that is going round a jump cycle.
+  const int64_t inFile = DrawingFileSize() - start;
+  const int64_t walked = entityWalk.bytesWalked + (recordLength < inFile ? recordLength : inFile);
+  if (walked > DrawingFileSize()) return EndWalk(WalkEnd::kByteBudget, start, 0);
+  entityWalk.bytesWalked = walked;
 
   entity.recordPosition = start;
   entity.recordLength = recordLength;

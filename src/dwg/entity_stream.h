@@ -178,7 +178,7 @@ struct EntityWalk {
   uint8_t endTypeByte = 0;   // the type byte that ended the walk (kEndingType, kEndMarker)
   int64_t endPosition = 0;   // where the record that ended the walk begins
   bool endInExtras = false;  // whether that position is in the extras stream
-  int64_t bytesWalked = 0;   // bytes of all records met, jump records included
+  int64_t bytesWalked = 0;   // bytes of the records met that the file holds, jumps included
   int32_t entityCount = 0;   // entities delivered by NextEntity
   int32_t damagedCount = 0;  // delivered entities that were damaged
   int32_t jumpCount = 0;     // jump records followed

@@ -182,7 +182,7 @@ TEST_F(DamagedTest, JumpCyclesEndWithinTheFileSize) {
     Open(drawing);
     EXPECT_EQ(1u, WalkEntities().size());
     EXPECT_EQ(WalkEnd::kByteBudget, entityWalk.end);
-    EXPECT_LE(entityWalk.bytesWalked, DrawingFileSize() + 8);
+    EXPECT_LE(entityWalk.bytesWalked, DrawingFileSize());
   }
 }
 
@@ -289,6 +289,7 @@ TEST_F(DamagedTest, EveryTruncationReadsWhatLiesWholeInTheFile) {
     ASSERT_EQ(static_cast<int64_t>(length) >= layout.layerTableAddress, outcome.blocksSound);
     ASSERT_EQ(static_cast<int64_t>(length) >= layout.blocksStart, outcome.layersSound);
     ASSERT_NE(WalkEnd::kWalking, outcome.end);
+    ASSERT_NE(WalkEnd::kByteBudget, outcome.end);
     ASSERT_LE(outcome.walked.size(), whole.walked.size());
     for (size_t i = 0; i < outcome.walked.size(); ++i) {
       const WalkedEntity& seen = outcome.walked[i];
@@ -319,7 +320,7 @@ TEST_F(DamagedTest, ChangedBytesNeverMakeTheReaderRunAway) {
     if (outcome.header != HeaderResult::kRead) continue;
     ASSERT_NE(WalkEnd::kWalking, outcome.end);
     ASSERT_LE(static_cast<int64_t>(outcome.walked.size()), DrawingFileSize() / 8);
-    ASSERT_LE(entityWalk.bytesWalked, DrawingFileSize() + 65535);
+    ASSERT_LE(entityWalk.bytesWalked, DrawingFileSize());
   }
 }
 

@@ -126,12 +126,22 @@ TEST_F(HeaderTest, EntitiesStartOutsideTheFileIsDamaged) {
   }
 }
 
-TEST_F(HeaderTest, OpenDrawingFailsForAMissingFileAndLeavesNothingOpen) {
+TEST_F(HeaderTest, AFailedOpenLeavesNothingOpen) {
   const std::string missing = JoinPath(scratch.path, "NONE.DWG");
-  EXPECT_FALSE(OpenDrawing(missing.c_str(), 16256, 16256, 16256));
-  EXPECT_EQ(-1, drawingReader.mainStream.handle);
-  EXPECT_EQ(-1, drawingReader.extrasStream.handle);
-  EXPECT_EQ(-1, drawingReader.blockSectionStream.handle);
+  const std::string present = JoinPath(scratch.path, "PRESENT.DWG");
+  ASSERT_TRUE(WriteDrawingFile(present, SmallDrawing(4)));
+  struct Case {
+    const std::string* path;
+    int32_t main, blockSection, extras;
+  };
+  // A buffer of 0 bytes cannot be set: the third, second or first stream fails.
+  for (const Case& c : {Case{&missing, 16256, 16256, 16256}, Case{&present, 16256, 0, 16256},
+                        Case{&present, 16256, 16256, 0}, Case{&present, 0, 16256, 16256}}) {
+    EXPECT_FALSE(OpenDrawing(c.path->c_str(), c.main, c.blockSection, c.extras));
+    EXPECT_EQ(-1, drawingReader.mainStream.handle);
+    EXPECT_EQ(-1, drawingReader.extrasStream.handle);
+    EXPECT_EQ(-1, drawingReader.blockSectionStream.handle);
+  }
 }
 
 }  // namespace
