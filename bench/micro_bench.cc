@@ -1,0 +1,130 @@
+// Micro-benchmarks for profiling: the entity walk with the decoding of every record, and the
+// number formatting and conversion of the record writer.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "drawing_writer/drawing_writer.h"
+#include "dwg/drawing_reader.h"
+#include "dwg/entity_stream.h"
+#include "extract/number_text.h"
+
+namespace {
+
+/// An AC1009 drawing with handles: `groups` times a line, a text, a polyline with three
+/// vertices, and an insertion with four attributes, extended data on every fifth group.
+Drawing WalkDrawing(int groups) {
+  Drawing drawing;
+  drawing.version = 4;
+  drawing.handlesEnabled = 1;
+  AddBlockRecord(&drawing, "PUMP");
+  AddLayerRecord(&drawing, "0");
+  for (int group = 0; group < groups; ++group) {
+    const double x = group * 1.5, y = group * -0.25;
+    WriterEntity& line = AddLine(&drawing, {x, y, 0.0}, {y, x, 1.0});
+    line.handle = Bytes{0x01, static_cast<uint8_t>(group)};
+    if (group % 5 == 0) {
+      EedApplication(&line, 1);
+      EedString(&line, "BENCH");
+      EedReal(&line, 40, x);
+    }
+    AddText(&drawing, x, y, 2.5, "DETAIL A-A");
+    AddPolyline(&drawing);
+    for (int vertex = 0; vertex < 3; ++vertex) AddVertex(&drawing, x + vertex, y);
+    AddSeqend(&drawing);
+    InsertOptions options;
+    options.rotation = 0.5;
+    AddInsert(&drawing, 0, x, y, true, options).handle = Bytes{0x02, 0x10};
+    AddAttrib(&drawing, "PART_NO", "P-100", x, y);
+    AddAttrib(&drawing, "DESC", "Centrifugal pump 40 kW", x, y);
+    AddAttrib(&drawing, "QTY", "2", x, y);
+    AddAttrib(&drawing, "WEIGHT", "125.50", x, y);
+    AddSeqend(&drawing);
+  }
+  return drawing;
+}
+
+/// Walks every entity of the open drawing and decodes it; the number of entities.
+int64_t WalkOnce() {
+  SeekEntities();
+  int64_t entities = 0;
+  while (NextEntity() != 0) {
+    if (entityRecord.hasExtendedData) {
+      BeginExtendedData();
+      while (NextExtendedItem() != 0) {
+      }
+    }
+    ReadEntityBody();
+    ++entities;
+  }
+  return entities;
+}
+
+void BM_EntityWalk(benchmark::State& state) {
+  char directory[] = "/tmp/tagsift-micro-XXXXXX";
+  if (mkdtemp(directory) == nullptr) {
+    state.SkipWithError("no scratch directory");
+    return;
+  }
+  const std::string path = std::string(directory) + "/WALK.DWG";
+  DrawingLayout layout;
+  if (!WriteDrawingFile(path, WalkDrawing(static_cast<int>(state.range(0))), &layout) ||
+      !OpenDrawing(path.c_str(), kDrawingStreamBufferSize, kDrawingStreamBufferSize,
+                   kDrawingStreamBufferSize) ||
+      ReadDrawingHeader() != HeaderResult::kRead) {
+    state.SkipWithError("cannot write or open the drawing");
+    return;
+  }
+  int64_t entities = 0;
+  for (auto _ : state) entities += WalkOnce();
+  CloseDrawing();
+  std::remove(path.c_str());
+  rmdir(directory);
+  state.SetItemsProcessed(entities);
+  state.SetBytesProcessed(state.iterations() * (layout.entitiesEnd - layout.entitiesStart));
+}
+BENCHMARK(BM_EntityWalk)->Arg(2000);
+
+/// Values of the kinds an extract shows: coordinates, angles, scales, quantities.
+std::vector<double> SampleValues() {
+  std::vector<double> values;
+  for (int i = 0; i < 1024; ++i) {
+    values.push_back((i * 7919 % 2000000) / 100.0 - 5000.0);
+    values.push_back(i * 0.7853981633974483);
+    values.push_back(1.0 + i % 40);
+  }
+  return values;
+}
+
+void BM_FormatFixed(benchmark::State& state) {
+  const std::vector<double> values = SampleValues();
+  const int precision = static_cast<int>(state.range(0));
+  char text[kNumberTextSize];
+  size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FormatFixed(values[next], precision, text));
+    benchmark::ClobberMemory();
+    next = (next + 1) % values.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FormatFixed)->Arg(0)->Arg(3)->Arg(10);
+
+void BM_AttributeNumber(benchmark::State& state) {
+  const char* const texts[] = {"2", "125.50", "-4.125", " 1e3", "P-100", ""};
+  size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(AttributeNumber(texts[next]));
+    next = (next + 1) % (sizeof texts / sizeof texts[0]);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AttributeNumber);
+
+}  // namespace
+
+BENCHMARK_MAIN();
