@@ -35,28 +35,6 @@ void SkipTaken(size_t count) {
   cursor.position += static_cast<uint32_t>(count);
 }
 
-uint8_t TakeByte() {
-  uint8_t value;
-  TakeBytes(&value, 1);
-  return value;
-}
-
-int16_t TakeInt16() {
-  unsigned char bytes[2];
-  TakeBytes(bytes, 2);
-  return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-double TakeDouble() {
-  unsigned char bytes[8];
-  TakeBytes(bytes, 8);
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes[i];
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 void TakeString(char* field, size_t fieldSize) {
   size_t length = static_cast<uint16_t>(TakeInt16());
   RecordCursor& cursor = recordCursor;

@@ -5,6 +5,9 @@
 // mirrors the file layout; the overrun is looked at once per record.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "dwg/drawing_reader.h"
 
 struct RecordCursor {
   uint32_t position = 0;  // next byte of drawingReader.recordBuffer
@@ -23,14 +26,50 @@ void TakeBytes(void* out, size_t count);
 /// Moves the cursor on by `count` bytes without keeping them.
 void SkipTaken(size_t count);
 
+/// Whether the next `count` bytes lie inside the data part.
+inline bool CursorHolds(uint32_t count) {
+  return recordCursor.length - recordCursor.position >= count;
+}
+
+/// The next `count` bytes of the data part, which holds them, as a little-endian number.
+inline uint64_t TakeLittleEndian(uint32_t count) {
+  const unsigned char* bytes = drawingReader.recordBuffer + recordCursor.position;
+  uint64_t value = 0;
+  for (uint32_t i = count; i-- > 0;) value = (value << 8) | bytes[i];
+  recordCursor.position += count;
+  return value;
+}
+
 /// One unsigned byte.
-uint8_t TakeByte();
+inline uint8_t TakeByte() {
+  if (CursorHolds(1)) return static_cast<uint8_t>(TakeLittleEndian(1));
+  recordCursor.overrun = true;
+  return 0;
+}
 
 /// A 16-bit integer, low byte first.
-int16_t TakeInt16();
+inline int16_t TakeInt16() {
+  if (CursorHolds(2)) return static_cast<int16_t>(TakeLittleEndian(2));
+  unsigned char bytes[2];
+  TakeBytes(bytes, 2);
+  return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
+}
 
 /// A little-endian 8-byte double.
-double TakeDouble();
+inline double TakeDouble() {
+  uint64_t bits;
+  if (CursorHolds(8)) {
+    bits = TakeLittleEndian(8);
+  } else {
+    unsigned char bytes[8];
+    TakeBytes(bytes, 8);
+    bits = 0;
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes[i];
+  }
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 
 /// A 16-bit length L and L bytes into `field` of `fieldSize` bytes: at most fieldSize - 1
 /// bytes are kept and terminated; the cursor moves on by 2 + L.
