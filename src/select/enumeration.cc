@@ -4,7 +4,10 @@
 
 #include "dos/find.h"
 #include "extract/drawing_pass.h"
+#include "run/run_state.h"
 #include "select/drawing_spec.h"
+#include "select/subdirectory_mark.h"
+#include "select/subdirectory_walk.h"
 
 char currentSpec[kDosPathSize];
 char currentDrawingPath[kDosPathSize];
@@ -17,15 +20,9 @@ void CopyPath(char* path, const char* text) {
   path[kDosPathSize - 1] = '\0';
 }
 
-}  // namespace
-
-void EnumerateSpecs(const DrawingSpecList* list) {
-  for (const std::string& spec : list->specs) EnumerateSpec(spec.c_str());
-}
-
-void EnumerateSpec(const char* spec) {
-  CopyPath(currentSpec, spec);
-  CaptureDriveDir(currentSpec);
+/// Runs the drawing pass on every ordinary file that matches currentSpec, once capturedDrive
+/// and capturedDir describe it.
+void EnumerateCapturedSpec() {
   // Both validations only rebuild: the specification passed when it was parsed, and a file
   // found by it has its name and extension.
   ValidateSpec(currentSpec);
@@ -36,4 +33,36 @@ void EnumerateSpec(const char* spec) {
     ValidateSpec(currentDrawingPath);
     ExtractDrawing(currentDrawingPath);
   } while (DosFindNext(&find));
+}
+
+}  // namespace
+
+void EnumerateSpecs(const DrawingSpecList* list) {
+  for (const std::string& spec : list->specs) {
+    char plain[kDosPathSize];
+    extractSettings.walkSubdirectories = TakeSubdirectoryMark(spec.c_str(), spec.size(), plain);
+    EnumerateSpec(plain);
+    if (extractSettings.walkSubdirectories) {
+      char directory[kDosPathSize];
+      DosMergePath(directory, capturedDrive, capturedDir, "", "");
+      WalkSubdirectories(directory, plain);
+    }
+  }
+  extractSettings.walkSubdirectories = false;
+}
+
+void EnumerateSpec(const char* spec) {
+  CopyPath(currentSpec, spec);
+  CaptureDriveDir(currentSpec);
+  EnumerateCapturedSpec();
+}
+
+void EnumerateDirectorySpec(const char* spec) {
+  CopyPath(currentSpec, spec);
+  DosUpperCase(currentSpec);
+  DosPathParts parts;
+  DosSplitPath(currentSpec, &parts);
+  strcpy(capturedDrive, parts.drive);
+  strcpy(capturedDir, parts.dir);
+  EnumerateCapturedSpec();
 }

@@ -12,9 +12,16 @@ extern char currentSpec[kDosPathSize];
 /// the enumeration.
 extern char currentDrawingPath[kDosPathSize];
 
-/// Runs EnumerateSpec on every specification of `list`, from the first to the last.
+/// Runs EnumerateSpec on every specification of `list`, from the first to the last. One kept
+/// with the subdirectory mark ("WORK\**\*.DWG") is enumerated without it and then, with
+/// extractSettings.walkSubdirectories on, in every directory below its own.
 void EnumerateSpecs(const DrawingSpecList* list);
 
 /// Runs ExtractDrawing on every ordinary file that matches `spec`, in directory order. A
 /// specification that matches nothing produces nothing.
 void EnumerateSpec(const char* spec);
+
+/// EnumerateSpec for a specification that carries its drive and whose directory part is known
+/// to name a directory, as the subdirectory walk forms them ("C:WORK\OLD\*.DWG"): its pattern
+/// is never taken for a directory, even when the first entry it matches is one.
+void EnumerateDirectorySpec(const char* spec);

@@ -6,6 +6,7 @@
 #include "dos/path.h"
 #include "run/error_exit.h"
 #include "select/drawing_spec.h"
+#include "select/subdirectory_mark.h"
 
 DrawingSpecList drawingSpecs;
 
@@ -30,6 +31,29 @@ std::string overlongSpec;
   ErrorExit(kSpecTooLong);
 }
 
+/// Completes, keeps and validates the specification of `length` characters at `text`. One with
+/// the subdirectory mark is completed and validated without it and kept with it.
+void TakeSpecification(const char* text, size_t length) {
+  if (LengthWithoutMark(text, length) > static_cast<size_t>(kDosPathSize - 1)) {
+    RejectOverlongSpec(text, length);
+  }
+  bool marked = TakeSubdirectoryMark(text, length, specBuffer);
+  CaptureDriveDir(specBuffer);
+  if (!ApplySpecDefaults(specBuffer)) RejectOverlongSpec(text, length);
+  if (marked) {
+    char markedSpec[kMarkedSpecSize];
+    PutSubdirectoryMark(specBuffer, markedSpec);
+    AppendSpec(&drawingSpecs, markedSpec);
+  } else {
+    AppendSpec(&drawingSpecs, specBuffer);
+  }
+  int code = ValidateSpec(specBuffer);
+  if (code == 0) return;
+  // The rejected specification is shown as it is kept, with its mark.
+  if (marked) offendingName = drawingSpecs.specs.back().c_str();
+  ErrorExit(code);
+}
+
 }  // namespace
 
 void ParseDrawingSpecs(char* argument) {
@@ -42,15 +66,8 @@ void ParseDrawingSpecs(char* argument) {
       continue;
     }
     size_t length = strcspn(at, kSeparators);
-    if (length > static_cast<size_t>(kDosPathSize - 1)) RejectOverlongSpec(at, length);
-    memcpy(specBuffer, at, length);
-    specBuffer[length] = '\0';
-    CaptureDriveDir(specBuffer);
-    if (!ApplySpecDefaults(specBuffer)) RejectOverlongSpec(specBuffer, length);
-    AppendSpec(&drawingSpecs, specBuffer);
+    TakeSpecification(at, length);
     at += length;
-    int code = ValidateSpec(specBuffer);
-    if (code != 0) ErrorExit(code);
   }
 }
 

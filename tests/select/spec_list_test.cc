@@ -112,4 +112,36 @@ TEST(ParseDrawingSpecs, DirectoryMatchIsRejectedOnlyBelowTheCurrentDirectory) {
   for (const SpecCase& c : cases) ExpectParsed(dir, c);
 }
 
+TEST(ParseDrawingSpecs, SubdirectoryMarkIsKeptAndTheRestValidatedWithoutIt) {
+  ScratchDirectory scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string dir = scratch.path;
+  ASSERT_TRUE(MakeDirectory(JoinPath(dir, "WORK")));
+  ASSERT_TRUE(MakeDirectory(JoinPath(dir, "OTHER")));
+  ASSERT_TRUE(MakeDirectory(JoinPath(dir, "OTHER/A.DWG")));
+  // The mark does not count against the DOS limits: 82 characters given, 79 without it.
+  std::string deepDir = "\\";  // a directory part of 65 characters
+  for (int level = 0; level < 32; ++level) deepDir += "D\\";
+  const std::string longest = "C:" + deepDir + "**\\PPPPPPPP.DWG";
+  const std::string tooLong = "C:" + deepDir + "**\\PPPPPPPPP.DWG";
+  const SpecCase cases[] = {
+      {"work\\**\\*.dwg", "WORK\\**\\*.DWG", 0},
+      {"work\\**\\", "WORK\\**\\*.DWG", 0},
+      {"**\\", ".\\**\\*.DWG", 0},  // nothing but the mark: the current directory
+      {"**\\*.bak", "**\\*.BAK", 0},
+      {"\\**\\plan", "\\**\\PLAN.DWG", 0},
+      {"c:**\\", "C:.\\**\\*.DWG", 0},
+      {"**\\work", "WORK\\**\\*.DWG", 0},  // the directory it names is the one walked
+      {"work\\**", "WORK\\**.DWG", 0},     // a name, not the mark
+      {"a**\\x", "A**\\X.DWG", 0},
+      {"work\\**\\*.dwg;plan", "WORK\\**\\*.DWG\nPLAN.DWG", 0},
+      {longest.c_str(), longest.c_str(), 0},
+      {tooLong.c_str(), tooLong.c_str(), 3},
+      {"work\\**\\plan.dxf", "WORK\\**\\PLAN.DXF", 2},
+      {"work\\**\\*.*", "WORK\\**\\*.*", 2},
+      {"other\\**\\a", "OTHER\\**\\A.DWG", 7},
+  };
+  for (const SpecCase& c : cases) ExpectParsed(dir, c);
+}
+
 }  // namespace

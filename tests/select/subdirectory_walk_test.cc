@@ -1,0 +1,95 @@
+// The subdirectory search: a specification with the "**" mark is enumerated in its own
+// directory and then in every directory below it, depth first; here the drawing pass only
+// writes the paths it gets, one per line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "run/run_state.h"
+#include "select/enumeration.h"
+#include "select/spec_list.h"
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+class SubdirectoryWalkTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(scratch.path.empty());
+    for (const char* dir : {"ARCHIVE", "ARCHIVE/Floor plans", "ARCHIVE/Floor plans/.drafts",
+                            "ARCHIVE/Floor plans/Old", "ARCHIVE/Floor plans/Old/2019.dwg",
+                            "ARCHIVE/b", "ARCHIVE/b/c"}) {
+      ASSERT_TRUE(MakeDirectory(File(dir))) << dir;
+    }
+    for (const char* file :
+         {"ARCHIVE/Top.dwg", "ARCHIVE/Zeta.DWG", "ARCHIVE/notes.txt", "ARCHIVE/Old.bak",
+          "ARCHIVE/Floor plans/Level 1.dwg", "ARCHIVE/Floor plans/Level 2.dwg",
+          "ARCHIVE/Floor plans/.H.DWG", "ARCHIVE/Floor plans/.drafts/H.DWG",
+          "ARCHIVE/Floor plans/Old/Site plan.dwg", "ARCHIVE/Floor plans/Old/2019.dwg/Old Site.dwg",
+          "ARCHIVE/b/c/d.DWG"}) {
+      ASSERT_TRUE(WriteFileContent(File(file), "")) << file;
+    }
+    ASSERT_EQ(mkfifo(File("ARCHIVE/b/pipe.dwg").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("..", File("ARCHIVE/b/Up").c_str()), 0);
+    ASSERT_EQ(symlink(".", File("ARCHIVE/b/Self").c_str()), 0);
+  }
+
+  std::string File(const std::string& name) const { return JoinPath(scratch.path, name); }
+
+  /// Parses `argument` and enumerates the specifications in a child process; its standard
+  /// output is the paths given to the drawing pass, then the subdirectory flag.
+  ProgramResult ParseAndEnumerate(const std::string& argument) {
+    return RunInChildProcess(scratch.path, [&] {
+      std::string text = argument;
+      ParseDrawingSpecs(text.data());
+      EnumerateSpecs(&drawingSpecs);
+      printf("flag %d\n", extractSettings.walkSubdirectories);
+    });
+  }
+
+  ScratchDirectory scratch;
+};
+
+TEST_F(SubdirectoryWalkTest, OwnDirectoryFirstThenEachSubdirectoryFollowedByItsOwn) {
+  const std::string wholeArchive =
+      "C:ARCHIVE\\TOP.DWG\n"
+      "C:ARCHIVE\\ZETA.DWG\n"
+      "C:ARCHIVE\\B\\C\\D.DWG\n"  // B holds a FIFO and two links back up the walk's path
+      "C:ARCHIVE\\FLOORP~1\\LEVEL1~1.DWG\n"
+      "C:ARCHIVE\\FLOORP~1\\LEVEL2~1.DWG\n"
+      // A directory named like a drawing is walked, and does not hide its neighbours.
+      "C:ARCHIVE\\FLOORP~1\\OLD\\SITEPL~1.DWG\n"
+      "C:ARCHIVE\\FLOORP~1\\OLD\\2019.DWG\\OLDSIT~1.DWG\n";
+  const struct {
+    const char* argument;
+    std::string paths;
+  } cases[] = {
+      {"archive\\**\\*.dwg", wholeArchive},
+      {"archive\\**\\", wholeArchive},
+      {"archive\\**\\d", "C:ARCHIVE\\B\\C\\D.DWG\n"},
+      {"archive\\**\\*.bak", "C:ARCHIVE\\OLD.BAK\n"},
+      {"**\\d", "C:ARCHIVE\\B\\C\\D.DWG\n"},
+      {"archive\\floorp~1\\**\\;archive\\b\\c\\**\\",
+       "C:ARCHIVE\\FLOORP~1\\LEVEL1~1.DWG\nC:ARCHIVE\\FLOORP~1\\LEVEL2~1.DWG\n"
+       "C:ARCHIVE\\FLOORP~1\\OLD\\SITEPL~1.DWG\nC:ARCHIVE\\FLOORP~1\\OLD\\2019.DWG\\OLDSIT~1.DWG\n"
+       "C:ARCHIVE\\B\\C\\D.DWG\n"},
+      // The mark belongs to its own specification only.
+      {"archive\\b\\c\\**\\;archive",
+       "C:ARCHIVE\\B\\C\\D.DWG\nC:ARCHIVE\\TOP.DWG\nC:ARCHIVE\\ZETA.DWG\n"},
+      // "**" as a name is a wildcard, not the mark.
+      {"archive\\**;archive\\b", "C:ARCHIVE\\TOP.DWG\nC:ARCHIVE\\ZETA.DWG\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    ProgramResult result = ParseAndEnumerate(c.argument);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardOutput, c.paths + "flag 0\n");
+    EXPECT_EQ(result.standardError, "");
+  }
+}
+
+}  // namespace
