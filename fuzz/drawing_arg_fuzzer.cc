@@ -1,0 +1,124 @@
+// Fuzz target: arbitrary text as the drawing argument, parsed into drawing specifications inside
+// a scratch tree of drawings, directories, long names and files of other kinds, and enumerated
+// through the drawing pass. The bytes up to the first NUL are the argument (at most 1 KiB).
+//
+// Specifications that leave the scratch tree (from the root, or through "..") are parsed and
+// validated but not enumerated: a subdirectory search from the root would walk the host.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "drawing_writer/drawing_writer.h"
+#include "fuzz_harness.h"
+#include "fuzz_targets.h"
+#include "run/error_exit.h"
+#include "run/run_state.h"
+#include "select/enumeration.h"
+#include "select/spec_list.h"
+#include "template/template.h"
+
+namespace {
+
+constexpr size_t kLongestArgument = 1024;
+
+void WriteTreeFile(const std::string& name, const Bytes& bytes) {
+  WriteScratchFile(name.c_str(), bytes.data(), bytes.size());
+}
+
+/// A drawing of `version` with one insertion whose attribute TAG holds `value`.
+Bytes TaggedDrawing(int16_t version, const std::string& value) {
+  Drawing drawing;
+  drawing.version = version;
+  AddBlockRecord(&drawing, "PART");
+  AddLayerRecord(&drawing, "0");
+  AddInsert(&drawing, 0, 1.0, 2.0, true);
+  AddAttrib(&drawing, "TAG", value);
+  AddSeqend(&drawing);
+  return BuildDrawing(drawing);
+}
+
+/// The scratch tree, made once: drawings in the top directory and two levels below, a
+/// directory that looks like a drawing, long and lower-case names, a hidden file, a text
+/// file with a drawing's extension, a FIFO and a link that leads back up.
+void MakeScratchTree() {
+  static bool made = false;
+  if (made) return;
+  made = true;
+  EnterScratchDirectory();
+  const char kTemplate[] = "BL:DWGNAME C008000\r\nBL:NAME C008000\r\nTAG C012000\r\n";
+  WriteScratchFile("TAGS.TXT", reinterpret_cast<const uint8_t*>(kTemplate), sizeof kTemplate - 1);
+  for (const char* dir : {"WORK", "WORK/SUB", "DIR.DWG", "Mixed Case"}) mkdir(dir, 0755);
+  WriteTreeFile("PLAN.DWG", TaggedDrawing(4, "PLAN"));
+  WriteTreeFile("PLAN.BAK", TaggedDrawing(2, "PLAN BAK"));
+  WriteTreeFile("WORK/A.DWG", TaggedDrawing(0, "A"));
+  WriteTreeFile("WORK/Long name of a drawing.dwg", TaggedDrawing(3, "LONG"));
+  WriteTreeFile("WORK/lower.dwg", TaggedDrawing(1, "LOWER"));
+  WriteTreeFile("WORK/SUB/B.DWG", TaggedDrawing(4, "B"));
+  WriteTreeFile("Mixed Case/c.DwG", TaggedDrawing(4, "C"));
+  WriteTreeFile(".HIDDEN.DWG", TaggedDrawing(4, "HIDDEN"));
+  const Bytes text = {'n', 'o', 't', ' ', 'a', ' ', 'd', 'r', 'a', 'w', 'i', 'n', 'g'};
+  WriteTreeFile("JUNK.DWG", text);
+  mkfifo("WORK/PIPE.DWG", 0644);
+  symlink("..", "WORK/SUB/UP");
+}
+
+/// Whether a completed specification names only entries of the scratch tree.
+bool StaysInScratchTree(const std::string& spec) {
+  std::string path = spec.size() >= 2 && spec[1] == ':' ? spec.substr(2) : spec;
+  if (!path.empty() && (path[0] == '\\' || path[0] == '/')) return false;
+  return path.find("..") == std::string::npos;
+}
+
+}  // namespace
+
+int FuzzDrawingArgument(const uint8_t* data, size_t size) {
+  MakeScratchTree();
+  ResetRunState();
+  char argument[kLongestArgument + 1];
+  const size_t length = strnlen(reinterpret_cast<const char*>(data),
+                                size < kLongestArgument ? size : kLongestArgument);
+  std::memcpy(argument, data, length);
+  argument[length] = '\0';
+
+  std::jmp_buf landing;
+  errorExitLanding = &landing;
+  if (setjmp(landing) == 0) ParseDrawingSpecs(argument);
+  if (errorExitCode != 0) {
+    // The codes of a rejected drawing argument; every one names the specification but 5 and 6.
+    const int code = errorExitCode;
+    if (code != 1 && code != 2 && code != 3 && code != 7 && code != 5 && code != 6)
+      FuzzFailure("the drawing argument ended the run with code " + std::to_string(code));
+    if (code != 5 && code != 6 && offendingName == nullptr)
+      FuzzFailure("a rejected specification is not shown");
+    errorExitLanding = nullptr;
+    return 0;
+  }
+  for (const std::string& spec : drawingSpecs.specs) {
+    if (spec.size() > 79) FuzzFailure("a specification longer than a DOS path: " + spec);
+    if (!StaysInScratchTree(spec)) {
+      errorExitLanding = nullptr;
+      return 0;
+    }
+  }
+  if (setjmp(landing) == 0) {
+    if (ReadTemplate("TAGS.TXT") != 0) FuzzFailure("the tree's template cannot be read");
+    OpenScratchExtract();
+    EnumerateSpecs(&drawingSpecs);
+  }
+  errorExitLanding = nullptr;
+  // Every drawing the search delivers can be opened: a 3 here is a name that leads nowhere.
+  if (errorExitCode != 0)
+    FuzzFailure("the enumeration ended the run with code " + std::to_string(errorExitCode) +
+                " at " + currentDrawingPath);
+  CloseScratchExtract();
+  return 0;
+}
+
+#ifdef TAGSIFT_LIBFUZZER
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return FuzzDrawingArgument(data, size);
+}
+#endif

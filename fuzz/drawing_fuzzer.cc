@@ -1,0 +1,69 @@
+// Fuzz target: arbitrary bytes as a drawing file, through the whole drawing pass (header, tables,
+// the entity walk with every decoder and the extended data, the record writer) into a scratch
+// extract file. An odd input size writes CDF, an even one SDF.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "dwg/entity_stream.h"
+#include "extract/drawing_pass.h"
+#include "extract/name_index.h"
+#include "fuzz_harness.h"
+#include "fuzz_targets.h"
+#include "run/run_state.h"
+#include "template/template.h"
+
+namespace {
+
+// Every block field and attribute columns for the tags the seed drawings use, text and numeric.
+constexpr char kDrawingTemplate[] =
+    "BL:DWGNAME C008000\r\nBL:LEVEL N002000\r\nBL:NAME C032000\r\nBL:X N012004\r\n"
+    "BL:Y N012004\r\nBL:Z N012004\r\nBL:NUMBER N004000\r\nBL:HANDLE C016000\r\n"
+    "BL:LAYER C032000\r\nBL:ORIENT N008003\r\nBL:XSCALE N008003\r\nBL:YSCALE N008003\r\n"
+    "BL:ZSCALE N008003\r\nBL:XEXTRUDE N008003\r\nBL:YEXTRUDE N008003\r\nBL:ZEXTRUDE N008003\r\n"
+    "TAG C020000\r\nVALUE N012004\r\nATTR1 C010000\r\nATTR2 C010000\r\nC:DELIM |\r\n"
+    "C:QUOTE \"\r\n";
+
+}  // namespace
+
+int FuzzDrawing(const uint8_t* data, size_t size) {
+  ResetRunState();
+  static bool templateWritten = false;
+  if (!templateWritten) {
+    WriteScratchFile("DRAWING.TXT", reinterpret_cast<const uint8_t*>(kDrawingTemplate),
+                     sizeof kDrawingTemplate - 1);
+    templateWritten = true;
+  }
+  WriteScratchFile("FUZZ.DWG", data, size);
+  // Made before the landing is set: a landing skips the destructors of what lies between.
+  static const std::string templatePath = ScratchPath("DRAWING.TXT");
+  static const std::string drawingPath = ScratchPath("FUZZ.DWG");
+  std::jmp_buf landing;
+  errorExitLanding = &landing;
+  if (setjmp(landing) == 0) {
+    if (ReadTemplate(templatePath.c_str()) != 0) FuzzFailure("the drawing template cannot be read");
+    extractSettings.outputFormat = size % 2 == 1 ? kOutputCdf : kOutputSdf;
+    OpenScratchExtract();
+    ExtractDrawing(drawingPath.c_str());
+  }
+  errorExitLanding = nullptr;
+  // A drawing file that can be opened never ends the run, however damaged it is.
+  if (errorExitCode != 0)
+    FuzzFailure("the drawing ended the run with code " + std::to_string(errorExitCode));
+
+  // The work is bounded by the file: every record met counts at least four of its bytes
+  // against twice the file size, and only records of the tables can name a block or a layer.
+  const int64_t records = int64_t{entityWalk.entityCount} + entityWalk.jumpCount;
+  if (records > static_cast<int64_t>(size / 2) + 1)
+    FuzzFailure("the entity walk met more records than the file can hold");
+  if (blockNames.entries.size() + layerNames.entries.size() > size / 33)
+    FuzzFailure("more names than the file can hold");
+  CloseScratchExtract();
+  return 0;
+}
+
+#ifdef TAGSIFT_LIBFUZZER
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return FuzzDrawing(data, size);
+}
+#endif

@@ -1,0 +1,86 @@
+// Fuzz target: arbitrary bytes as a template file; the fields and columns it yields then write
+// one SDF and one CDF line into a scratch extract file, which must hold exactly those two lines.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "extract/attribute_values.h"
+#include "extract/insert_snapshot.h"
+#include "extract/record_writer.h"
+#include "fuzz_harness.h"
+#include "fuzz_targets.h"
+#include "run/run_state.h"
+#include "template/template.h"
+
+namespace {
+
+// Values the attribute columns get in turn: numbers in every form the conversion meets, texts
+// of every length.
+const char* const kValues[] = {
+    "12.5",
+    "-0.000001",
+    "1e308",
+    "9e999",
+    "-1E-999",
+    ".5e",
+    "  +7",
+    "0x1F",
+    "nan",
+    "inf",
+    "PART-7",
+    "",
+    "A value as long as a field can be written, and longer than most columns"};
+
+void FillInsertion() {
+  insertSnapshot.blockIndex = 0;
+  insertSnapshot.insertPoint = Point3{1.5, -2.25, 1e300};
+  insertSnapshot.rotation = -0.0;
+  insertSnapshot.scale = Point3{1.0, 1e-300, -4.0};
+  insertSnapshot.extrusion = Point3{0.0, 0.0, 1.0};
+  std::strcpy(insertSnapshot.handleText, "12AB");
+  std::strcpy(extractDrawingName, "FUZZ");
+}
+
+}  // namespace
+
+int FuzzTemplate(const uint8_t* data, size_t size) {
+  ResetRunState();
+  WriteScratchFile("FUZZ.TXT", data, size);
+  // Made before the landing is set: a landing skips the destructors of what lies between.
+  static const std::string templatePath = ScratchPath("FUZZ.TXT");
+  std::jmp_buf landing;
+  errorExitLanding = &landing;
+  int code = 0;
+  if (setjmp(landing) == 0) {
+    code = ReadTemplate(templatePath.c_str());
+    FillInsertion();
+    size_t next = 0;
+    for (const AttributeField& column : attributeFields) {
+      MatchAttribute(column.tag.c_str(), kValues[next++ % std::size(kValues)]);
+    }
+    OpenScratchExtract();
+    extractSettings.outputFormat = kOutputSdf;
+    WriteExtractRecord(templateFields);
+    extractSettings.outputFormat = kOutputCdf;
+    WriteExtractRecord(templateFields);
+  }
+  errorExitLanding = nullptr;
+  if (errorExitCode != 0)
+    FuzzFailure("the template ended the run with code " + std::to_string(errorExitCode));
+  if (code != 0) FuzzFailure("a template that exists was not read");
+  if (!CloseTextOutput(&extractFile)) FuzzFailure("a write to the extract file was lost");
+  const std::string extract = ReadScratchFile("EXTRACT.TXT");
+  CheckWholeLines(extract);
+  size_t lines = 0;
+  for (char c : extract) lines += c == '\n';
+  // A delimiter or quote taken from the template can be any character but white space: the
+  // line feed is white space, so each record stays one line.
+  if (lines != 2) FuzzFailure("two records wrote " + std::to_string(lines) + " lines");
+  return 0;
+}
+
+#ifdef TAGSIFT_LIBFUZZER
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return FuzzTemplate(data, size);
+}
+#endif
