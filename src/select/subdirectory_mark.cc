@@ -4,6 +4,7 @@
 
 namespace {
 
+/// The two characters that separate the components of a DOS path.
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 /// Where the directory part of the first `length` characters of `spec` begins: behind the
@@ -52,7 +53,7 @@ bool TakeSubdirectoryMark(const char* spec, size_t length, char* plain) {
 }
 
 void PutSubdirectoryMark(const char* completed, char* marked) {
-  size_t length = strnlen(completed, kDosPathSize - 1);
+  size_t length = strlen(completed);
   size_t nameStart = NameStart(completed, length);
   memcpy(marked, completed, nameStart);
   memcpy(marked + nameStart, "**\\", kSubdirectoryMarkLength);

@@ -24,7 +24,7 @@ size_t LengthWithoutMark(const char* spec, size_t length);
 /// Either copy is cut at 79 characters.
 bool TakeSubdirectoryMark(const char* spec, size_t length, char* plain);
 
-/// Writes the completed specification `completed` into `marked` (kMarkedSpecSize bytes) with
-/// the mark put back as the last component of its directory part: "WORK\*.DWG" becomes
-/// "WORK\**\*.DWG", "C:*.DWG" becomes "C:**\*.DWG".
+/// Writes the completed specification `completed` (at most 79 characters) into `marked`
+/// (kMarkedSpecSize bytes) with the mark put back as the last component of its directory part:
+/// "WORK\*.DWG" becomes "WORK\**\*.DWG", "C:*.DWG" becomes "C:**\*.DWG".
 void PutSubdirectoryMark(const char* completed, char* marked);
