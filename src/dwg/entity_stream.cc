@@ -2,6 +2,8 @@
 // data part with the common fields.
 #include "dwg/entity_stream.h"
 
+#include <cstring>
+
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_bodies.h"
 #include "dwg/record_cursor.h"
@@ -18,6 +20,10 @@ bool EndsWalk(uint8_t type) {
 
 // Types whose entityFlags bit 2 says "no z stored" in AC1006 and AC1009 drawings.
 bool HasZMarker(uint8_t type) { return type == 1 || type == 2 || type == 21 || type == 22; }
+
+uint16_t LittleEndian16(const unsigned char* bytes) {
+  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
 
 int EndWalk(WalkEnd end, int64_t position, int result) {
   entityWalk.end = end;
@@ -46,8 +52,12 @@ int ReadEntityHeader() {
   entity.entityType = typeByte & 0x7F;
   if (EndsWalk(entity.entityType)) return EndWalk(WalkEnd::kEndingType, start, 0);
 
-  entity.entityFlags = ReadByte();
-  const uint16_t recordLength = static_cast<uint16_t>(ReadInt16());
+  // The flags and the record length, then the jump address or the layer and the option bits:
+  // three and four bytes in one read each, as every record has them.
+  unsigned char fields[4];
+  ReadSmall(fields, 3);
+  entity.entityFlags = fields[0];
+  const uint16_t recordLength = LittleEndian16(fields + 1);
   const uint16_t headerLength =
       (entity.entityFlags & 0x40) && entity.entityType != kEntityJump ? 9 : 8;
   if (drawingReader.readPastEnd || recordLength < headerLength)
@@ -63,13 +73,15 @@ int ReadEntityHeader() {
   entity.recordLength = recordLength;
   entity.inExtras = drawingReader.currentStream == &drawingReader.extrasStream;
   entity.damaged = false;
+  ReadSmall(fields, 4);
   if (entity.entityType == kEntityJump) {
-    entity.jumpAddress = ReadInt32();
+    entity.jumpAddress = static_cast<int32_t>(
+        LittleEndian16(fields) | static_cast<uint32_t>(LittleEndian16(fields + 2)) << 16);
     SkipBytes(recordLength - 8u);
     return 1;
   }
-  entity.layerIndex = ReadInt16();
-  entity.optionFlags = static_cast<uint16_t>(ReadInt16());
+  entity.layerIndex = static_cast<int16_t>(LittleEndian16(fields));
+  entity.optionFlags = LittleEndian16(fields + 2);
   entity.remainingLength = recordLength - 8;
   entityWalk.eedRemaining = 0;
   entityWalk.eedBegun = false;
@@ -171,14 +183,15 @@ void FetchDataPart() {
   if (ReadBytes(drawingReader.recordBuffer, fetched) < fetched) entity.damaged = true;
   if (length > fetched) SkipBytes(length - fetched);
   entity.remainingLength = 0;
-  StartRecordCursor(fetched);
+  StartRecordCursor(drawingReader.recordBuffer, fetched);
 }
 
 void TakeHandle() {
   EntityRecord& entity = entityRecord;
   const uint8_t count = TakeByte();
   entity.handleLength = count;
-  for (int i = 0; i < 8; ++i) entity.handle[i] = (count <= 8 && i >= 8 - count) ? TakeByte() : 0;
+  std::memset(entity.handle, 0, sizeof entity.handle);
+  if (count <= 8) TakeBytes(entity.handle + 8 - count, count);
 }
 
 // The fields every type shares, each present under its bit.

@@ -7,7 +7,8 @@
 
 RecordCursor recordCursor;
 
-void StartRecordCursor(uint32_t length) {
+void StartRecordCursor(const unsigned char* data, uint32_t length) {
+  recordCursor.data = data;
   recordCursor.position = 0;
   recordCursor.length = length;
   recordCursor.overrun = false;
@@ -17,7 +18,7 @@ void TakeBytes(void* out, size_t count) {
   RecordCursor& cursor = recordCursor;
   size_t available = cursor.length - cursor.position;
   size_t taken = count < available ? count : available;
-  std::memcpy(out, drawingReader.recordBuffer + cursor.position, taken);
+  std::memcpy(out, cursor.data + cursor.position, taken);
   if (taken < count) {
     std::memset(static_cast<unsigned char*>(out) + taken, 0, count - taken);
     cursor.overrun = true;
@@ -41,7 +42,7 @@ void TakeString(char* field, size_t fieldSize) {
   size_t available = cursor.length - cursor.position;
   size_t kept = length < fieldSize - 1 ? length : fieldSize - 1;
   if (kept > available) kept = available;
-  std::memcpy(field, drawingReader.recordBuffer + cursor.position, kept);
+  std::memcpy(field, cursor.data + cursor.position, kept);
   field[kept] = '\0';
   SkipTaken(length);
 }

@@ -1,24 +1,25 @@
 #pragma once
-// The cursor over the data part of the current entity record in the record buffer. Takes never
+// The cursor over the data part of the current entity record, wherever it was read. Takes never
 // pass the data part: a field that runs beyond it reads its missing bytes as zero and marks
 // the cursor overrun, and the cursor stays at the end. Decoders stay straight-line code that
 // mirrors the file layout; the overrun is looked at once per record.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "dwg/drawing_reader.h"
-
 struct RecordCursor {
-  uint32_t position = 0;  // next byte of drawingReader.recordBuffer
-  uint32_t length = 0;    // bytes of the data part in the buffer
-  bool overrun = false;   // a take asked for more bytes than the data part holds
+  const unsigned char* data = nullptr;  // the data part: in the record buffer or a stream's
+  uint32_t position = 0;                // next byte of `data`
+  uint32_t length = 0;                  // bytes of the data part in the buffer
+  bool overrun = false;                 // a take asked for more bytes than the data part holds
 };
 
 extern RecordCursor recordCursor;
 
-/// Puts the cursor on the first of `length` bytes of the record buffer.
-void StartRecordCursor(uint32_t length);
+/// Puts the cursor on the first of the `length` bytes at `data`, which stay valid while the
+/// record is decoded.
+void StartRecordCursor(const unsigned char* data, uint32_t length);
 
 /// Copies the next `count` bytes into `out` (zero where the data part has ended).
 void TakeBytes(void* out, size_t count);
@@ -31,25 +32,31 @@ inline bool CursorHolds(uint32_t count) {
   return recordCursor.length - recordCursor.position >= count;
 }
 
-/// The next `count` bytes of the data part, which holds them, as a little-endian number.
-inline uint64_t TakeLittleEndian(uint32_t count) {
-  const unsigned char* bytes = drawingReader.recordBuffer + recordCursor.position;
-  uint64_t value = 0;
-  for (uint32_t i = count; i-- > 0;) value = (value << 8) | bytes[i];
-  recordCursor.position += count;
+/// The next bytes of the data part, which holds them, as a little-endian number of their size.
+template <typename Unsigned>
+inline Unsigned TakeLittleEndian() {
+  const unsigned char* bytes = recordCursor.data + recordCursor.position;
+  Unsigned value;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&value, bytes, sizeof value);
+  } else {
+    value = 0;
+    for (size_t i = sizeof value; i-- > 0;) value = static_cast<Unsigned>((value << 8) | bytes[i]);
+  }
+  recordCursor.position += sizeof value;
   return value;
 }
 
 /// One unsigned byte.
 inline uint8_t TakeByte() {
-  if (CursorHolds(1)) return static_cast<uint8_t>(TakeLittleEndian(1));
+  if (CursorHolds(1)) return TakeLittleEndian<uint8_t>();
   recordCursor.overrun = true;
   return 0;
 }
 
 /// A 16-bit integer, low byte first.
 inline int16_t TakeInt16() {
-  if (CursorHolds(2)) return static_cast<int16_t>(TakeLittleEndian(2));
+  if (CursorHolds(2)) return static_cast<int16_t>(TakeLittleEndian<uint16_t>());
   unsigned char bytes[2];
   TakeBytes(bytes, 2);
   return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
@@ -59,7 +66,7 @@ inline int16_t TakeInt16() {
 inline double TakeDouble() {
   uint64_t bits;
   if (CursorHolds(8)) {
-    bits = TakeLittleEndian(8);
+    bits = TakeLittleEndian<uint64_t>();
   } else {
     unsigned char bytes[8];
     TakeBytes(bytes, 8);
