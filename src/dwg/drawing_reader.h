@@ -117,6 +117,16 @@ inline uint8_t ReadByte() {
 /// Returns how many bytes the file held.
 size_t ReadBytes(void* buffer, size_t count);
 
+/// The next `count` bytes of the current stream in place, when its buffer holds them all; they
+/// stay valid until the stream is read again. nullptr, with nothing read, otherwise.
+inline const unsigned char* ReadInPlace(size_t count) {
+  BinaryInputStream* stream = drawingReader.currentStream;
+  if (static_cast<size_t>(stream->bufferFill - stream->bufferPos) < count) return nullptr;
+  const unsigned char* bytes = stream->buffer + stream->bufferPos;
+  stream->bufferPos += static_cast<int32_t>(count);
+  return bytes;
+}
+
 /// Reads `count` bytes and keeps none of them.
 void SkipBytes(size_t count);
 

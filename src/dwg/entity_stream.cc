@@ -53,7 +53,7 @@ int ReadEntityHeader() {
   if (EndsWalk(entity.entityType)) return EndWalk(WalkEnd::kEndingType, start, 0);
 
   // The flags and the record length, then the jump address or the layer and the option bits:
-  // three and four bytes in one read each, as every record has them.
+  // read four and three bytes at a time, as the header is read for every record.
   unsigned char fields[4];
   ReadSmall(fields, 3);
   entity.entityFlags = fields[0];
@@ -162,9 +162,9 @@ void FinishExtendedData() {
   }
 }
 
-// Reads the data part into the record buffer: at most the buffer's size; the rest of a longer
-// record is skipped. A record that the extended data overran is read from where that stopped
-// to the record's end.
+// Reads the data part: in place when the stream's buffer holds all of it, else into the record
+// buffer, at most the buffer's size; the rest of a longer record is skipped. A record that the
+// extended data overran is read from where that stopped to the record's end.
 void FetchDataPart() {
   EntityRecord& entity = entityRecord;
   uint32_t length = entity.remainingLength;
@@ -180,9 +180,14 @@ void FetchDataPart() {
     entity.damaged = true;
   }
   drawingReader.readPastEnd = false;
+  entity.remainingLength = 0;
+  const unsigned char* data = fetched == length ? ReadInPlace(fetched) : nullptr;
+  if (data != nullptr) {
+    StartRecordCursor(data, fetched);
+    return;
+  }
   if (ReadBytes(drawingReader.recordBuffer, fetched) < fetched) entity.damaged = true;
   if (length > fetched) SkipBytes(length - fetched);
-  entity.remainingLength = 0;
   StartRecordCursor(drawingReader.recordBuffer, fetched);
 }
 
