@@ -53,7 +53,7 @@ int ReadEntityHeader() {
   if (EndsWalk(entity.entityType)) return EndWalk(WalkEnd::kEndingType, start, 0);
 
   // The flags and the record length, then the jump address or the layer and the option bits:
-  // read four and three bytes at a time, as the header is read for every record.
+  // three and four bytes in one read each, as every record has them.
   unsigned char fields[4];
   ReadSmall(fields, 3);
   entity.entityFlags = fields[0];
