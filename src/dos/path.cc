@@ -80,3 +80,9 @@ void DosUpperCase(char* text) {
     if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
   }
 }
+
+void DosCopyPath(char* path, const char* text) {
+  size_t length = strnlen(text, kDosPathSize - 1);
+  memcpy(path, text, length);
+  path[length] = '\0';
+}

@@ -28,5 +28,8 @@ void DosSplitPath(const char* path, DosPathParts* parts);
 void DosMergePath(char* path, const char* drive, const char* dir, const char* name,
                   const char* ext);
 
+/// Copies `text` into `path` (kDosPathSize bytes), cut at 79 characters.
+void DosCopyPath(char* path, const char* text);
+
 /// Upper-cases the letters a to z of `text` in place; every other byte stays.
 void DosUpperCase(char* text);

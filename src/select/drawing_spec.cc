@@ -12,12 +12,6 @@ char capturedDir[kDosDirSize];
 
 namespace {
 
-/// Copies `text` into `path` (kDosPathSize bytes), cut at 79 characters.
-void CopyPath(char* path, const char* text) {
-  strncpy(path, text, kDosPathSize - 1);
-  path[kDosPathSize - 1] = '\0';
-}
-
 /// Appends `tail` to `path` (kDosPathSize bytes); false, with `path` unchanged, when the
 /// result would pass the DOS path limits.
 bool AppendToPath(char* path, const char* tail) {
@@ -59,7 +53,7 @@ bool NamesDirectory(const char* path) {
 
 void CaptureDriveDir(const char* spec) {
   char copy[kDosPathSize];
-  CopyPath(copy, spec);
+  DosCopyPath(copy, spec);
   // A directory too deep for its pattern keeps its own parts; ApplySpecDefaults rejects it.
   if (NamesDirectory(copy)) AppendDirectoryPattern(copy);
   DosUpperCase(copy);
@@ -76,7 +70,7 @@ void CaptureDriveDir(const char* spec) {
 
 bool ApplySpecDefaults(char* spec) {
   char work[kDosPathSize];
-  CopyPath(work, spec);
+  DosCopyPath(work, spec);
   DosUpperCase(work);
   if (!WithinDosPathLimits(work)) return false;
   DosPathParts parts;

@@ -14,12 +14,6 @@ char currentDrawingPath[kDosPathSize];
 
 namespace {
 
-/// Copies `text` into `path` (kDosPathSize bytes), cut at 79 characters.
-void CopyPath(char* path, const char* text) {
-  strncpy(path, text, kDosPathSize - 1);
-  path[kDosPathSize - 1] = '\0';
-}
-
 /// Runs the drawing pass on every ordinary file that matches currentSpec, once capturedDrive
 /// and capturedDir describe it.
 void EnumerateCapturedSpec() {
@@ -29,7 +23,7 @@ void EnumerateCapturedSpec() {
   DosFindData find;
   if (!DosFindFirst(currentSpec, 0, &find)) return;
   do {
-    CopyPath(currentDrawingPath, find.name);
+    DosCopyPath(currentDrawingPath, find.name);
     ValidateSpec(currentDrawingPath);
     ExtractDrawing(currentDrawingPath);
   } while (DosFindNext(&find));
@@ -52,13 +46,13 @@ void EnumerateSpecs(const DrawingSpecList* list) {
 }
 
 void EnumerateSpec(const char* spec) {
-  CopyPath(currentSpec, spec);
+  DosCopyPath(currentSpec, spec);
   CaptureDriveDir(currentSpec);
   EnumerateCapturedSpec();
 }
 
 void EnumerateDirectorySpec(const char* spec) {
-  CopyPath(currentSpec, spec);
+  DosCopyPath(currentSpec, spec);
   DosUpperCase(currentSpec);
   DosPathParts parts;
   DosSplitPath(currentSpec, &parts);
