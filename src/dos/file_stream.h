@@ -28,7 +28,9 @@ struct TextOutputStream {
   char* buffer = nullptr;
   size_t capacity = 0;
   size_t fill = 0;
-  bool failed = false;  // a write to the file failed; what it held is lost
+  bool failed = false;        // a write to the file failed; what it held is lost
+  int64_t written = 0;        // bytes handed to the file
+  int64_t wholeLinesEnd = 0;  // where the last whole line handed to the file ends
 };
 
 /// Creates `dosPath` for text writing, truncating an existing file; a name that matches an
@@ -43,7 +45,8 @@ void WriteText(TextOutputStream* stream, const char* text, size_t length);
 void WriteTextFormatted(TextOutputStream* stream, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
-/// Writes everything buffered to the file. False when any write of the stream has failed.
+/// Writes everything buffered to the file. False when any write of the stream has failed; the
+/// file is then cut back to its last whole line, and nothing more is written to it.
 bool FlushTextOutput(TextOutputStream* stream);
 
 /// Flushes and closes; false when any write of the stream has failed.

@@ -50,16 +50,33 @@ void UnregisterStream(TextOutputStream* stream) {
   streams.erase(std::remove(streams.begin(), streams.end(), stream), streams.end());
 }
 
-/// Writes all of [data, data + length) to `handle`; false on a write error.
-bool WriteAll(int handle, const char* data, size_t length) {
-  while (length > 0) {
-    ssize_t written = write(handle, data, length);
+/// Writes [data, data + length) to `handle`; the count written, less than `length` after a
+/// write error.
+size_t WriteAll(int handle, const char* data, size_t length) {
+  size_t done = 0;
+  while (done < length) {
+    ssize_t written = write(handle, data + done, length - done);
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    data += written;
-    length -= static_cast<size_t>(written);
+    if (written <= 0) break;
+    done += static_cast<size_t>(written);
   }
-  return true;
+  return done;
+}
+
+/// Writes the buffer out. When the file takes only part of it (a full disk), the file is cut
+/// back to its last whole line: a part line would pass for a whole one.
+void WriteBuffer(TextOutputStream* stream) {
+  const size_t done = WriteAll(stream->handle, stream->buffer, stream->fill);
+  const void* lastLineFeed = memrchr(stream->buffer, '\n', done);
+  if (lastLineFeed != nullptr) {
+    stream->wholeLinesEnd =
+        stream->written + (static_cast<const char*>(lastLineFeed) - stream->buffer) + 1;
+  }
+  stream->written += static_cast<int64_t>(done);
+  if (done == stream->fill) return;
+  stream->failed = true;
+  // A file that cannot be cut (a device) keeps what it took.
+  if (ftruncate(stream->handle, static_cast<off_t>(stream->wholeLinesEnd)) != 0) return;
 }
 
 /// Appends bytes that hold no line feed to the buffer, writing it out whenever it is full.
@@ -80,6 +97,8 @@ bool CreateTextOutput(TextOutputStream* stream, const char* dosPath) {
   stream->handle = -1;
   stream->fill = 0;
   stream->failed = false;
+  stream->written = 0;
+  stream->wholeLinesEnd = 0;
   stream->buffer = static_cast<char*>(malloc(kTextOutputBufferSize));
   if (stream->buffer == nullptr) {
     RememberOpenError(ENOMEM);
@@ -138,9 +157,7 @@ void WriteTextFormatted(TextOutputStream* stream, const char* format, ...) {
 bool FlushTextOutput(TextOutputStream* stream) {
   if (stream->handle >= 0 && stream->fill > 0) {
     // After a failed write the file is incomplete; what follows is dropped, not appended to it.
-    if (!stream->failed && !WriteAll(stream->handle, stream->buffer, stream->fill)) {
-      stream->failed = true;
-    }
+    if (!stream->failed) WriteBuffer(stream);
     stream->fill = 0;
   }
   return !stream->failed;
