@@ -7,6 +7,7 @@
 #include "extract/insert_snapshot.h"
 #include "extract/name_index.h"
 #include "extract/number_text.h"
+#include "run/error_exit.h"
 #include "run/run_state.h"
 
 char extractDrawingName[kDosNameSize];
@@ -152,6 +153,9 @@ void WriteExtractRecord(const std::vector<TemplateField>& fields) {
   Write("\n", 1);
   line.lineOpen = false;
   FlushLine();
+  // A line the extract file could not take ends the run at once: a run that lost lines is no
+  // complete run, and the drawings after it would lose theirs too.
+  if (extractFile.failed) ErrorExit(12);
 }
 
 void WriteTextField(const char* text, int16_t width) {

@@ -14,7 +14,8 @@ extern char extractDrawingName[kDosNameSize];
 void SetExtractDrawingName(const char* path);
 
 /// Writes one line into extractFile: one field per entry of `fields`, in order, from the
-/// insertSnapshot, the name lists and the attribute columns; then the line end.
+/// insertSnapshot, the name lists and the attribute columns; then the line end. Ends the run
+/// with code 12 once a write to the extract file has failed (a full disk).
 void WriteExtractRecord(const std::vector<TemplateField>& fields);
 
 /// Writes one text field of `width` characters (a negative width counts as 0): SDF filled with
