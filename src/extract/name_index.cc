@@ -27,11 +27,18 @@ void AppendNameIndex(NameIndexList* list, const char* name, int32_t index) {
 }
 
 void LookupName(const NameIndexList* list, int32_t index) {
-  auto entry = std::lower_bound(
-      list->entries.begin(), list->entries.end(), index,
-      [](const NameIndexEntry& candidate, int32_t wanted) { return candidate.index < wanted; });
   nameLookupBuffer[0] = '\0';
-  if (entry == list->entries.end() || entry->index != index) return;
+  if (index < 0 || list->entries.empty()) return;
+  // The n-th entry's index is at least n, so the entry sought lies no further than `index`;
+  // when no record before it was skipped it lies right there.
+  const size_t last = std::min(static_cast<size_t>(index), list->entries.size() - 1);
+  auto entry = list->entries.begin() + static_cast<std::ptrdiff_t>(last);
+  if (entry->index != index) {
+    entry = std::lower_bound(
+        list->entries.begin(), entry, index,
+        [](const NameIndexEntry& candidate, int32_t wanted) { return candidate.index < wanted; });
+  }
+  if (entry->index != index) return;
   const size_t length = std::min(entry->name.size(), static_cast<size_t>(kNameLookupSize - 1));
   std::memcpy(nameLookupBuffer, entry->name.data(), length);
   nameLookupBuffer[length] = '\0';
