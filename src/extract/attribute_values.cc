@@ -33,8 +33,7 @@ void ClearAttributeValues() {
 void MatchAttribute(const char* tag, const char* value) {
   for (AttributeField& column : attributeFields) {
     if (!TagsMatch(column.tag, tag)) continue;
-    size_t length = 0;
-    while (length < kAttributeValueSize - 1 && value[length] != '\0') ++length;
+    const size_t length = strnlen(value, kAttributeValueSize - 1);
     std::memcpy(column.value, value, length);
     column.value[length] = '\0';
     valuesSet = true;
