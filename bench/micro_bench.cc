@@ -89,13 +89,15 @@ void BM_EntityWalk(benchmark::State& state) {
 }
 BENCHMARK(BM_EntityWalk)->Arg(2000);
 
-/// Values of the kinds an extract shows: coordinates, angles, scales, quantities.
+/// 4096 values of the kinds an extract shows: coordinates, angles, scales, quantities.
+constexpr size_t kSampleCount = 4096;  // a power of two: the next sample is found with a mask
 std::vector<double> SampleValues() {
   std::vector<double> values;
-  for (int i = 0; i < 1024; ++i) {
-    values.push_back((i * 7919 % 2000000) / 100.0 - 5000.0);
-    values.push_back(i * 0.7853981633974483);
-    values.push_back(1.0 + i % 40);
+  for (size_t i = 0; values.size() < kSampleCount; ++i) {
+    values.push_back(static_cast<double>(i * 7919 % 2000000) / 100.0 - 5000.0);
+    values.push_back(static_cast<double>(i) * 0.7853981633974483);
+    values.push_back(1.0 + static_cast<double>(i % 40));
+    values.push_back(static_cast<double>(i % 5000) + static_cast<double>(i % 100) / 100.0);
   }
   return values;
 }
@@ -108,7 +110,7 @@ void BM_FormatFixed(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(FormatFixed(values[next], precision, text));
     benchmark::ClobberMemory();
-    next = (next + 1) % values.size();
+    next = (next + 1) & (kSampleCount - 1);
   }
   state.SetItemsProcessed(state.iterations());
 }
