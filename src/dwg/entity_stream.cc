@@ -73,6 +73,11 @@ int ReadEntityHeader() {
   entity.recordLength = recordLength;
   entity.inExtras = drawingReader.currentStream == &drawingReader.extrasStream;
   entity.damaged = false;
+  const int stream = entity.inExtras ? 1 : 0;
+  if (entityWalk.walkedFrom[stream] < 0 || start < entityWalk.walkedFrom[stream])
+    entityWalk.walkedFrom[stream] = start;
+  if (start + recordLength > entityWalk.walkedTo[stream])
+    entityWalk.walkedTo[stream] = start + recordLength;
   ReadSmall(fields, 4);
   if (entity.entityType == kEntityJump) {
     entity.jumpAddress = static_cast<int32_t>(
@@ -95,18 +100,21 @@ int ReadEntityHeader() {
   return 1;
 }
 
-// Follows the jump record in entityRecord: bit 31 set leads into the extras area.
-bool FollowJump() {
+// Follows the jump record in entityRecord: bit 31 set leads into the extras area. A jump back
+// into records the walk has already met would deliver them again, and again: it ends the walk
+// as a jump cycle (kByteBudget). A jump that cannot be followed ends it as damaged.
+WalkEnd FollowJump() {
   const uint32_t address = static_cast<uint32_t>(entityRecord.jumpAddress);
+  const bool toExtras = (address & 0x80000000u) != 0;
   int64_t target = address & 0x03FFFFFF;
-  if (address & 0x80000000u) {
-    drawingReader.currentStream = &drawingReader.extrasStream;
-    target += drawingReader.header.extrasStart;
-  } else {
-    drawingReader.currentStream = &drawingReader.mainStream;
-  }
+  if (toExtras) target += drawingReader.header.extrasStart;
+  const int stream = toExtras ? 1 : 0;
+  if (entityWalk.walkedFrom[stream] >= 0 && target >= entityWalk.walkedFrom[stream] &&
+      target < entityWalk.walkedTo[stream])
+    return WalkEnd::kByteBudget;
+  drawingReader.currentStream = toExtras ? &drawingReader.extrasStream : &drawingReader.mainStream;
   ++entityWalk.jumpCount;
-  return SeekCurrent(target);
+  return SeekCurrent(target) ? WalkEnd::kWalking : WalkEnd::kDamagedRecord;
 }
 
 }  // namespace
@@ -125,7 +133,8 @@ int NextEntity() {
     return EndWalk(WalkEnd::kEndOfSection, position, 0);
   if (ReadEntityHeader() != 1) return 0;
   while (entityRecord.entityType == kEntityJump) {
-    if (!FollowJump()) return EndWalk(WalkEnd::kDamagedRecord, entityRecord.recordPosition, 0);
+    const WalkEnd jumpEnd = FollowJump();
+    if (jumpEnd != WalkEnd::kWalking) return EndWalk(jumpEnd, entityRecord.recordPosition, 0);
     if (ReadEntityHeader() != 1) return 0;
   }
   ++entityWalk.entityCount;

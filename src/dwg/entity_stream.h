@@ -169,7 +169,8 @@ enum class WalkEnd {
   kEndingType,     // a type byte of type 0, 5, 6, 10 or above 24
   kDamagedRecord,  // a record header cut off by the end of the file, a record length smaller
                    // than its header, or a jump to a negative position
-  kByteBudget,     // the walk has consumed more bytes than the file holds (a jump cycle)
+  kByteBudget,     // a jump cycle: a jump back into records the walk has met, or more bytes
+                   // met than the file holds
 };
 
 /// The state of the walk over one drawing's entities.
@@ -182,6 +183,9 @@ struct EntityWalk {
   int32_t entityCount = 0;   // entities delivered by NextEntity
   int32_t damagedCount = 0;  // delivered entities that were damaged
   int32_t jumpCount = 0;     // jump records followed
+  // Per stream (main, extras): the first and the last position its records have covered.
+  int64_t walkedFrom[2] = {-1, -1};
+  int64_t walkedTo[2] = {0, 0};
   int32_t eedRemaining = 0;  // bytes of the current entity's extended data not yet read
   bool eedBegun = false;     // BeginExtendedData has run for the current entity
   bool eedOverrun = false;   // its extended data ran beyond the record
