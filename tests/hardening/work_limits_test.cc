@@ -6,14 +6,18 @@
 
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "drawing_writer/drawing_writer.h"
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_stream.h"
 #include "extract/drawing_pass.h"
+#include "extract/name_index.h"
+#include "run/run_state.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
+#include "template/template.h"
 
 namespace {
 
@@ -96,6 +100,92 @@ TEST(WorkLimitsTest, BillionRecordTablesAndJumpCyclesEndAtOnce) {
             "\nC:C.DWG -- Damaged drawing file\n\nC:D.DWG -- Damaged drawing file\n");
   // A table that the file cannot hold yields no name; a cycle gives its insertion once.
   EXPECT_EQ(ReadFileContent(JoinPath(scratch.path, "OUT.TXT")), "MAIN    \r\nEXTRAS  \r\n");
+}
+
+TEST(WorkLimitsTest, ExtendedDataItemsAreBoundedByTheirRecord) {
+  ScratchDirectory scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const struct {
+    const char* what;
+    size_t items;                          // one-byte items (a code without a value)
+    std::optional<uint16_t> storedLength;  // the length the record claims
+    bool allRead;  // false: the items run on into the data part, but not past the record
+  } cases[] = {
+      {"sixty thousand items", 60000, {}, true},
+      {"a length beyond the record", 100, uint16_t{65535}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drawing drawing = OneBlockDrawing();
+    WriterEntity& line = AddLine(&drawing, {0, 0, 0}, {1, 1, 0});
+    EedRaw(&line, Bytes(c.items, 6));
+    line.extendedDataLength = c.storedLength;
+    const std::string path = JoinPath(scratch.path, "EED.DWG");
+    ASSERT_TRUE(WriteDrawingFile(path, drawing));
+    ASSERT_TRUE(OpenDrawing(path.c_str(), kDrawingStreamBufferSize, kDrawingStreamBufferSize,
+                            kDrawingStreamBufferSize));
+    ASSERT_EQ(ReadDrawingHeader(), HeaderResult::kRead);
+    SeekEntities();
+    ASSERT_EQ(NextEntity(), 1);
+    ASSERT_TRUE(entityRecord.hasExtendedData);
+    BeginExtendedData();
+    size_t items = 0;
+    while (NextExtendedItem() != 0 && items <= entityRecord.recordLength) ++items;
+    if (c.allRead) {
+      EXPECT_EQ(items, c.items);
+    }
+    EXPECT_LE(items, entityRecord.recordLength);
+    ReadEntityBody();
+    EXPECT_EQ(NextEntity(), 0);  // the walk goes on behind the record, to the section's end
+    EXPECT_EQ(entityWalk.end, WalkEnd::kEndOfSection);
+    CloseDrawing();
+  }
+}
+
+/// Writes a drawing of one block and one layer with `count` attributed insertions, streamed.
+void WriteManyInsertions(const std::string& path, int count) {
+  const Drawing drawing = OneBlockDrawing();
+  DrawingFileWriter writer;
+  ASSERT_TRUE(BeginDrawingFile(&writer, path, drawing));
+  for (int i = 0; i < count; ++i) {
+    AppendDrawingEntity(&writer, MakeInsert(drawing.version, 0, i, i, true));
+    AppendDrawingEntity(&writer, MakeAttrib(drawing.version, "TAG", "VALUE " + std::to_string(i)));
+    AppendDrawingEntity(&writer, MakeSeqend());
+  }
+  ASSERT_TRUE(FinishDrawingFile(&writer));
+}
+
+TEST(WorkLimitsTest, HeapOfThePassDoesNotGrowWithTheEntities) {
+  ScratchDirectory scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string templatePath = JoinPath(scratch.path, "TAGS.TXT");
+  ASSERT_TRUE(
+      WriteFileContent(templatePath, "BL:NAME C008000\r\nBL:LAYER C008000\r\nTAG C012000\r\n"));
+  ASSERT_EQ(ReadTemplate(templatePath.c_str()), 0);
+  ASSERT_TRUE(CreateTextOutput(&extractFile, JoinPath(scratch.path, "OUT.TXT").c_str()));
+  size_t growth[2] = {};
+  const int counts[2] = {10, 50000};
+  for (int i = 0; i < 2; ++i) {
+    const std::string path = JoinPath(scratch.path, "MANY" + std::to_string(i) + ".DWG");
+    WriteManyInsertions(path, counts[i]);
+    const size_t before = heapNow;
+    heapPeak = heapNow;
+    ExtractDrawing(path.c_str());
+    growth[i] = heapPeak - before;
+    EXPECT_EQ(entityWalk.entityCount, 3 * counts[i]);
+    EXPECT_EQ(entityWalk.end, WalkEnd::kEndOfSection);
+  }
+  EXPECT_TRUE(CloseTextOutput(&extractFile));
+  FreeTemplateFields();
+  FreeAttributeFields();
+  FreeNameIndexList(&blockNames);
+  FreeNameIndexList(&layerNames);
+  // The names of the tables are all the pass keeps; five thousand times the entities add
+  // nothing to it.
+  EXPECT_LE(growth[1], growth[0] + 1024) << growth[0] << " " << growth[1];
+  size_t lines = 0;
+  for (char c : ReadFileContent(JoinPath(scratch.path, "OUT.TXT"))) lines += c == '\n';
+  EXPECT_EQ(lines, 50010u);
 }
 
 }  // namespace
