@@ -1,6 +1,7 @@
 // The work and memory of a drawing are bounded by the drawing itself: tables that claim a billion
 // records and jump cycles end at once, extended data items are bounded by their record, and the
-// heap the pass uses does not grow with the number of entities.
+// heap the pass uses does not grow with the number of entities. This binary counts the heap
+// through its own operator new and delete, so it holds these tests only.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -26,22 +27,22 @@ namespace {
 size_t heapNow = 0;
 size_t heapPeak = 0;
 
-}  // namespace
-
-void* operator new(size_t size) {
-  void* block = std::malloc(size);
-  if (block == nullptr) throw std::bad_alloc();
-  heapNow += malloc_usable_size(block);
-  if (heapNow > heapPeak) heapPeak = heapNow;
+/// Takes `size` bytes from malloc and counts them.
+void* CountedAllocation(size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block != nullptr) {
+    heapNow += malloc_usable_size(block);
+    if (heapNow > heapPeak) heapPeak = heapNow;
+  }
   return block;
 }
 
-// The blocks of this operator new come from malloc, so free is their match.
+// The blocks of these operator new come from malloc, so free is their match.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
-void operator delete(void* block) noexcept {
+void CountedRelease(void* block) {
   if (block == nullptr) return;
   heapNow -= malloc_usable_size(block);
   std::free(block);
@@ -50,7 +51,24 @@ void operator delete(void* block) noexcept {
 #pragma GCC diagnostic pop
 #endif
 
-void operator delete(void* pointer, size_t) noexcept { operator delete(pointer); }
+}  // namespace
+
+void* operator new(size_t size) {
+  void* block = CountedAllocation(size);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+  return CountedAllocation(size);
+}
+void operator delete(void* block) noexcept { CountedRelease(block); }
+void operator delete[](void* block) noexcept { CountedRelease(block); }
+void operator delete(void* block, size_t) noexcept { CountedRelease(block); }
+void operator delete[](void* block, size_t) noexcept { CountedRelease(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { CountedRelease(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { CountedRelease(block); }
 
 namespace {
 
