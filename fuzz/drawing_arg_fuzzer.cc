@@ -97,7 +97,9 @@ int FuzzDrawingArgument(const uint8_t* data, size_t size) {
     return 0;
   }
   for (const std::string& spec : drawingSpecs.specs) {
-    if (spec.size() > 79) FuzzFailure("a specification longer than a DOS path: " + spec);
+    // A DOS path at most, and the three characters of the subdirectory mark "**\".
+    const size_t longest = spec.find("**") == std::string::npos ? 79 : 82;
+    if (spec.size() > longest) FuzzFailure("a specification longer than a DOS path: " + spec);
     if (!StaysInScratchTree(spec)) {
       errorExitLanding = nullptr;
       return 0;

@@ -52,11 +52,12 @@ int FuzzDrawing(const uint8_t* data, size_t size) {
     FuzzFailure("the drawing ended the run with code " + std::to_string(errorExitCode));
 
   // The work is bounded by the file: every record met counts at least four of its bytes
-  // against twice the file size, and only records of the tables can name a block or a layer.
+  // against twice the file size, and a table holds no more records of 33 bytes or more than
+  // the file does (the two tables may share their bytes).
   const int64_t records = int64_t{entityWalk.entityCount} + entityWalk.jumpCount;
   if (records > static_cast<int64_t>(size / 2) + 1)
     FuzzFailure("the entity walk met more records than the file can hold");
-  if (blockNames.entries.size() + layerNames.entries.size() > size / 33)
+  if (blockNames.entries.size() > size / 33 || layerNames.entries.size() > size / 33)
     FuzzFailure("more names than the file can hold");
   CloseScratchExtract();
   return 0;
