@@ -278,7 +278,9 @@ bool WriteBigDrawing(const std::string& path, int groups) {
   for (int group = 0; group < groups; ++group) {
     EmitGroup(&sink, &stamp, &random);
     const int64_t position = file.written + static_cast<int64_t>(file.pending.size());
-    if ((group + 1) % kGroupsPerJump == 0 && position < kLastJumpPosition)
+    // No visit after the last group: its jump back would lead to the end of the section, and
+    // no end test is made behind a jump.
+    if ((group + 1) % kGroupsPerJump == 0 && group + 1 < groups && position < kLastJumpPosition)
       EmitExtrasVisit(&file, &drawing, &stamp, &random, &extrasSize);
   }
   std::fprintf(stderr, "%s: %lld entities in the entities section\n", path.c_str(),
