@@ -4,7 +4,7 @@
 // still read on its own. Every run must end by itself with status 0, report each variant at most
 // as damaged or of an unknown version, show no sanitizer report, and leave an extract file of
 // whole CR LF lines. The time limit of a run only detects a hang: the work of each drawing is
-// bounded by its size.
+// bounded by its size. A sample of the same variants goes through dwgdump.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -121,6 +121,53 @@ TEST_P(DamagedDrawingsTest, EveryCutAndChangedDrawingEndsCleanly) {
         << result.standardOutput.substr(0, 4000);
     EXPECT_TRUE(WholeLines(ReadFileContent(JoinPath(scratch.path, "OUT.TXT"))));
     if (HasFailure()) return;
+  }
+}
+
+/// Whether every line of `output` is one JSON object without raw control characters.
+bool JsonLinesOnly(const std::string& output) {
+  size_t start = 0;
+  for (size_t end = output.find('\n'); end != std::string::npos; end = output.find('\n', start)) {
+    const std::string line = output.substr(start, end - start);
+    if (line.size() < 2 || line.front() != '{' || line.back() != '}') return false;
+    for (unsigned char c : line) {
+      if (c < 0x20) return false;
+    }
+    start = end + 1;
+  }
+  return start == output.size();
+}
+
+// dwgdump reads one drawing per run, so it takes every twentieth variant of every third drawing.
+TEST_P(DamagedDrawingsTest, DwgdumpPrintsJsonLinesForEveryDamagedDrawing) {
+  const std::vector<std::string> drawings = RealDrawings();
+  if (drawings.empty()) GTEST_SKIP() << "no drawings in " TAGSIFT_SHARED_DWG;
+  ScratchDirectory scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string path = JoinPath(scratch.path, "DAMAGED.DWG");
+  for (size_t index = static_cast<size_t>(GetParam()) * 3; index < drawings.size();
+       index += 3 * kShards) {
+    SCOPED_TRACE(drawings[index]);
+    const std::string drawing =
+        ReadFileContent(std::string(TAGSIFT_SHARED_DWG) + "/" + drawings[index]);
+    const std::vector<Variant> variants = Variants(drawing, 1000u + static_cast<unsigned>(index));
+    for (size_t v = 0; v < variants.size(); v += 20) {
+      SCOPED_TRACE(variants[v].name);
+      ASSERT_TRUE(WriteFileContent(path, variants[v].bytes));
+      ProgramResult result = RunProgram({DWGDUMP_BINARY, path}, scratch.path, 60);
+      ASSERT_FALSE(result.timedOut);
+      // 0 read, 2 unknown version, 3 damaged header, 4 damaged table; 1 only for no file.
+      EXPECT_TRUE(result.status == 0 || result.status == 2 || result.status == 3 ||
+                  result.status == 4)
+          << result.status;
+      // At most its own one-line diagnosis; a sanitizer's report would stand here too.
+      const std::string& diagnosis = result.standardError;
+      EXPECT_TRUE(diagnosis.empty() || (diagnosis.rfind("dwgdump: " + path + ": ", 0) == 0 &&
+                                        diagnosis.find('\n') == diagnosis.size() - 1))
+          << diagnosis.substr(0, 4000);
+      EXPECT_TRUE(JsonLinesOnly(result.standardOutput)) << result.standardOutput.substr(0, 2000);
+      if (HasFailure()) return;
+    }
   }
 }
 
