@@ -3,7 +3,9 @@
 // through the drawing pass. The bytes up to the first NUL are the argument (at most 1 KiB).
 //
 // Specifications that leave the scratch tree (from the root, or through "..") are parsed and
-// validated but not enumerated: a subdirectory search from the root would walk the host.
+// validated but not enumerated: a subdirectory search from the root would walk the host. Only
+// the first three specifications are enumerated: each "**" walks the whole tree, and dozens
+// of them would only repeat one walk.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 namespace {
 
 constexpr size_t kLongestArgument = 1024;
+constexpr size_t kEnumeratedSpecs = 3;
 
 void WriteTreeFile(const std::string& name, const Bytes& bytes) {
   WriteScratchFile(name.c_str(), bytes.data(), bytes.size());
@@ -105,6 +108,7 @@ int FuzzDrawingArgument(const uint8_t* data, size_t size) {
       return 0;
     }
   }
+  if (drawingSpecs.specs.size() > kEnumeratedSpecs) drawingSpecs.specs.resize(kEnumeratedSpecs);
   if (setjmp(landing) == 0) {
     if (ReadTemplate("TAGS.TXT") != 0) FuzzFailure("the tree's template cannot be read");
     OpenScratchExtract();

@@ -28,7 +28,7 @@ max_len() {
   case $1 in
     drawing) echo 65536 ;;
     template) echo 8192 ;;
-    drawing_arg) echo 1024 ;;
+    drawing_arg) echo 256 ;;
   esac
 }
 
