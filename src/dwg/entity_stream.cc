@@ -205,7 +205,8 @@ void TakeHandle() {
   const uint8_t count = TakeByte();
   entity.handleLength = count;
   std::memset(entity.handle, 0, sizeof entity.handle);
-  if (count <= 8) TakeBytes(entity.handle + 8 - count, count);
+  if (count > 8) return;
+  for (int i = 8 - count; i < 8; ++i) entity.handle[i] = TakeByte();
 }
 
 // The fields every type shares, each present under its bit.
