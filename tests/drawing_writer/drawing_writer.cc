@@ -548,6 +548,16 @@ WriterEntity& AddSeqend(Drawing* drawing, bool sequenceOpen) {
   return drawing->entities.back();
 }
 
+Drawing TaggedDrawing(const std::string& tag, const std::string& value) {
+  Drawing drawing;
+  AddBlockRecord(&drawing, "PART");
+  AddLayerRecord(&drawing, "0");
+  AddInsert(&drawing, 0, 1.0, 2.0, true);
+  AddAttrib(&drawing, tag, value);
+  AddSeqend(&drawing);
+  return drawing;
+}
+
 WriterEntity& AddPolyline(Drawing* drawing, uint8_t polylineFlags) {
   WriterEntity& entity = AddEntity(drawing, 19);
   entity.optionFlags = 0x01;

@@ -220,6 +220,10 @@ WriterEntity& AddVertex(Drawing* drawing, double x, double y);
 /// A jump record in the main list (or in the extras list when `inExtras`).
 WriterEntity& AddJump(Drawing* drawing, JumpTarget target, bool inExtras = false);
 
+/// A drawing with the block PART and the layer 0, and one insertion of PART at (1, 2) followed by
+/// one attribute whose `tag` holds `value`: the smallest drawing that gives an extract line.
+Drawing TaggedDrawing(const std::string& tag, const std::string& value);
+
 /// The entity helpers' building blocks, for streamed drawings: the same records, not appended.
 WriterEntity MakeInsert(int16_t version, int16_t blockIndex, double x, double y, bool attribsFollow,
                         const InsertOptions& options = {});

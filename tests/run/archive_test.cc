@@ -30,13 +30,7 @@ class ArchiveTest : public WholeProgramTest {
 
   /// A drawing with one insertion whose attribute TAG holds `value`.
   void WriteTaggedDrawing(const std::string& name, const std::string& value) {
-    Drawing drawing;
-    AddBlockRecord(&drawing, "PART");
-    AddLayerRecord(&drawing, "0");
-    AddInsert(&drawing, 0, 1.0, 2.0, true);
-    AddAttrib(&drawing, "TAG", value);
-    AddSeqend(&drawing);
-    ASSERT_TRUE(WriteDrawingFile(File(name), drawing)) << name;
+    ASSERT_TRUE(WriteDrawingFile(File(name), TaggedDrawing("TAG", value))) << name;
   }
 };
 
