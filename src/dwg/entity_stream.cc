@@ -32,6 +32,29 @@ int EndWalk(WalkEnd end, int64_t position, int result) {
   return result;
 }
 
+// Whether the record at `start` lies in a stretch the walk has met.
+bool AlreadyWalked(int64_t start, bool inExtras) {
+  for (int i = 0; i < entityWalk.stretchCount; ++i) {
+    const WalkedStretch& stretch = entityWalk.stretches[i];
+    if (stretch.inExtras == inExtras && start >= stretch.from && start < stretch.to) return true;
+  }
+  return false;
+}
+
+// Adds the record to the stretch it continues, or begins a new one after a jump.
+void NoteWalked(int64_t start, uint16_t length, bool inExtras) {
+  EntityWalk& walk = entityWalk;
+  if (walk.stretchCount > 0) {
+    WalkedStretch& last = walk.stretches[walk.stretchCount - 1];
+    if (last.inExtras == inExtras && last.to == start) {
+      last.to = start + length;
+      return;
+    }
+  }
+  if (walk.stretchCount < kWalkedStretches)
+    walk.stretches[walk.stretchCount++] = WalkedStretch{start, start + length, inExtras};
+}
+
 // Reads one record header. 1 when read (a jump record included), 0 for a type that ends the
 // walk or a record that cannot be walked, -1 for the end marker or the end of the file.
 int ReadEntityHeader() {
@@ -62,6 +85,10 @@ int ReadEntityHeader() {
       (entity.entityFlags & 0x40) && entity.entityType != kEntityJump ? 9 : 8;
   if (drawingReader.readPastEnd || recordLength < headerLength)
     return EndWalk(WalkEnd::kDamagedRecord, start, 0);
+  // A record the walk has already met, reached again through a jump or by walking on into
+  // them from below: the walk is going round a jump cycle and would deliver them again.
+  const bool inExtras = drawingReader.currentStream == &drawingReader.extrasStream;
+  if (AlreadyWalked(start, inExtras)) return EndWalk(WalkEnd::kByteBudget, start, 0);
   // The bytes of the record that the file holds count against the file's size: a walk that
   // has met more than that is going round a jump cycle.
   const int64_t inFile = DrawingFileSize() - start;
@@ -73,11 +100,7 @@ int ReadEntityHeader() {
   entity.recordLength = recordLength;
   entity.inExtras = drawingReader.currentStream == &drawingReader.extrasStream;
   entity.damaged = false;
-  const int stream = entity.inExtras ? 1 : 0;
-  if (entityWalk.walkedFrom[stream] < 0 || start < entityWalk.walkedFrom[stream])
-    entityWalk.walkedFrom[stream] = start;
-  if (start + recordLength > entityWalk.walkedTo[stream])
-    entityWalk.walkedTo[stream] = start + recordLength;
+  NoteWalked(start, recordLength, inExtras);
   ReadSmall(fields, 4);
   if (entity.entityType == kEntityJump) {
     entity.jumpAddress = static_cast<int32_t>(
@@ -100,21 +123,18 @@ int ReadEntityHeader() {
   return 1;
 }
 
-// Follows the jump record in entityRecord: bit 31 set leads into the extras area. A jump back
-// into records the walk has already met would deliver them again, and again: it ends the walk
-// as a jump cycle (kByteBudget). A jump that cannot be followed ends it as damaged.
-WalkEnd FollowJump() {
+// Follows the jump record in entityRecord: bit 31 set leads into the extras area.
+bool FollowJump() {
   const uint32_t address = static_cast<uint32_t>(entityRecord.jumpAddress);
-  const bool toExtras = (address & 0x80000000u) != 0;
   int64_t target = address & 0x03FFFFFF;
-  if (toExtras) target += drawingReader.header.extrasStart;
-  const int stream = toExtras ? 1 : 0;
-  if (entityWalk.walkedFrom[stream] >= 0 && target >= entityWalk.walkedFrom[stream] &&
-      target < entityWalk.walkedTo[stream])
-    return WalkEnd::kByteBudget;
-  drawingReader.currentStream = toExtras ? &drawingReader.extrasStream : &drawingReader.mainStream;
+  if (address & 0x80000000u) {
+    drawingReader.currentStream = &drawingReader.extrasStream;
+    target += drawingReader.header.extrasStart;
+  } else {
+    drawingReader.currentStream = &drawingReader.mainStream;
+  }
   ++entityWalk.jumpCount;
-  return SeekCurrent(target) ? WalkEnd::kWalking : WalkEnd::kDamagedRecord;
+  return SeekCurrent(target);
 }
 
 }  // namespace
@@ -133,8 +153,7 @@ int NextEntity() {
     return EndWalk(WalkEnd::kEndOfSection, position, 0);
   if (ReadEntityHeader() != 1) return 0;
   while (entityRecord.entityType == kEntityJump) {
-    const WalkEnd jumpEnd = FollowJump();
-    if (jumpEnd != WalkEnd::kWalking) return EndWalk(jumpEnd, entityRecord.recordPosition, 0);
+    if (!FollowJump()) return EndWalk(WalkEnd::kDamagedRecord, entityRecord.recordPosition, 0);
     if (ReadEntityHeader() != 1) return 0;
   }
   ++entityWalk.entityCount;

@@ -173,6 +173,16 @@ enum class WalkEnd {
                    // met than the file holds
 };
 
+/// Records that the walk met one after another in one stream: [from, to).
+struct WalkedStretch {
+  int64_t from = 0;
+  int64_t to = 0;
+  bool inExtras = false;
+};
+
+/// How many stretches a walk remembers: real drawings have a jump into the extras and one back.
+inline constexpr int kWalkedStretches = 16;
+
 /// The state of the walk over one drawing's entities.
 struct EntityWalk {
   WalkEnd end = WalkEnd::kWalking;
@@ -183,9 +193,10 @@ struct EntityWalk {
   int32_t entityCount = 0;   // entities delivered by NextEntity
   int32_t damagedCount = 0;  // delivered entities that were damaged
   int32_t jumpCount = 0;     // jump records followed
-  // Per stream (main, extras): the first and the last position its records have covered.
-  int64_t walkedFrom[2] = {-1, -1};
-  int64_t walkedTo[2] = {0, 0};
+  // The stretches of records walked one after another, each begun by a jump (the first few of
+  // them; further ones are bounded by the byte budget alone).
+  WalkedStretch stretches[kWalkedStretches];
+  int32_t stretchCount = 0;
   int32_t eedRemaining = 0;  // bytes of the current entity's extended data not yet read
   bool eedBegun = false;     // BeginExtendedData has run for the current entity
   bool eedOverrun = false;   // its extended data ran beyond the record

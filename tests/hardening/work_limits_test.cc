@@ -103,8 +103,20 @@ TEST(WorkLimitsTest, BillionRecordTablesAndJumpCyclesEndAtOnce) {
   AddJump(&extrasCycle, ToExtras(0));
   AddJump(&extrasCycle, ToExtras(1), true);
   AddJump(&extrasCycle, ToExtras(0), true);
-  const std::pair<const char*, const Drawing*> drawings[] = {
-      {"A.DWG", &blocks}, {"B.DWG", &layers}, {"C.DWG", &mainCycle}, {"D.DWG", &extrasCycle}};
+  // The walk starts at the second insertion and jumps back below it, to the first: walking on
+  // from there reaches the second insertion again.
+  Drawing fromBelow = OneBlockDrawing();
+  AddTaggedInsert(&fromBelow, "BELOW");
+  AddTaggedInsert(&fromBelow, "START");
+  AddJump(&fromBelow, ToMain(0));
+  DrawingLayout layout;
+  BuildDrawing(fromBelow, &layout);
+  fromBelow.entitiesStart = static_cast<int32_t>(layout.entityPositions[3]);
+  const std::pair<const char*, const Drawing*> drawings[] = {{"A.DWG", &blocks},
+                                                             {"B.DWG", &layers},
+                                                             {"C.DWG", &mainCycle},
+                                                             {"D.DWG", &extrasCycle},
+                                                             {"E.DWG", &fromBelow}};
   for (const auto& [name, drawing] : drawings) {
     ASSERT_TRUE(WriteDrawingFile(JoinPath(scratch.path, name), *drawing)) << name;
   }
@@ -115,9 +127,11 @@ TEST(WorkLimitsTest, BillionRecordTablesAndJumpCyclesEndAtOnce) {
   EXPECT_EQ(result.standardOutput,
             "TAGSIFT 1.31\n\n"
             "\nC:A.DWG -- Damaged drawing file\n\nC:B.DWG -- Damaged drawing file\n"
-            "\nC:C.DWG -- Damaged drawing file\n\nC:D.DWG -- Damaged drawing file\n");
-  // A table that the file cannot hold yields no name; a cycle gives its insertion once.
-  EXPECT_EQ(ReadFileContent(JoinPath(scratch.path, "OUT.TXT")), "MAIN    \r\nEXTRAS  \r\n");
+            "\nC:C.DWG -- Damaged drawing file\n\nC:D.DWG -- Damaged drawing file\n"
+            "\nC:E.DWG -- Damaged drawing file\n");
+  // A table that the file cannot hold yields no name; a cycle gives each insertion once.
+  EXPECT_EQ(ReadFileContent(JoinPath(scratch.path, "OUT.TXT")),
+            "MAIN    \r\nEXTRAS  \r\nSTART   \r\nBELOW   \r\n");
 }
 
 TEST(WorkLimitsTest, ExtendedDataItemsAreBoundedByTheirRecord) {
