@@ -2,6 +2,7 @@
 // data part with the common fields.
 #include "dwg/entity_stream.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "dwg/drawing_reader.h"
@@ -41,7 +42,32 @@ bool AlreadyWalked(int64_t start, bool inExtras) {
   return false;
 }
 
-// Adds the record to the stretch it continues, or begins a new one after a jump.
+// The first position above `start` where a stretch of the same stream begins.
+int64_t NextStretchStart(int64_t start, bool inExtras) {
+  int64_t next = INT64_MAX;
+  for (int i = 0; i < entityWalk.stretchCount; ++i) {
+    const WalkedStretch& stretch = entityWalk.stretches[i];
+    if (stretch.inExtras == inExtras && stretch.from > start && stretch.from < next)
+      next = stretch.from;
+  }
+  return next;
+}
+
+// Whether the record at `start` begins a stretch, or walks on into one, that the walk has met.
+// A record that continues the current stretch below the next stretch above it needs no search.
+bool WalksIntoMetRecords(int64_t start, bool inExtras) {
+  EntityWalk& walk = entityWalk;
+  const bool continues = walk.stretchCount > 0 &&
+                         walk.stretches[walk.stretchCount - 1].inExtras == inExtras &&
+                         walk.stretches[walk.stretchCount - 1].to == start;
+  if (continues && start < walk.nextStretchStart) return false;
+  if (AlreadyWalked(start, inExtras)) return true;
+  walk.nextStretchStart = NextStretchStart(start, inExtras);
+  return false;
+}
+
+// Adds the record to the stretch it continues, or begins a new one after a jump; when all are
+// taken, the newest replaces the last, so that the current stretch is always the last.
 void NoteWalked(int64_t start, uint16_t length, bool inExtras) {
   EntityWalk& walk = entityWalk;
   if (walk.stretchCount > 0) {
@@ -51,8 +77,8 @@ void NoteWalked(int64_t start, uint16_t length, bool inExtras) {
       return;
     }
   }
-  if (walk.stretchCount < kWalkedStretches)
-    walk.stretches[walk.stretchCount++] = WalkedStretch{start, start + length, inExtras};
+  if (walk.stretchCount == kWalkedStretches) --walk.stretchCount;
+  walk.stretches[walk.stretchCount++] = WalkedStretch{start, start + length, inExtras};
 }
 
 // Reads one record header. 1 when read (a jump record included), 0 for a type that ends the
@@ -88,7 +114,7 @@ int ReadEntityHeader() {
   // A record the walk has already met, reached again through a jump or by walking on into
   // them from below: the walk is going round a jump cycle and would deliver them again.
   const bool inExtras = drawingReader.currentStream == &drawingReader.extrasStream;
-  if (AlreadyWalked(start, inExtras)) return EndWalk(WalkEnd::kByteBudget, start, 0);
+  if (WalksIntoMetRecords(start, inExtras)) return EndWalk(WalkEnd::kByteBudget, start, 0);
   // The bytes of the record that the file holds count against the file's size: a walk that
   // has met more than that is going round a jump cycle.
   const int64_t inFile = DrawingFileSize() - start;

@@ -193,13 +193,14 @@ struct EntityWalk {
   int32_t entityCount = 0;   // entities delivered by NextEntity
   int32_t damagedCount = 0;  // delivered entities that were damaged
   int32_t jumpCount = 0;     // jump records followed
-  // The stretches of records walked one after another, each begun by a jump (the first few of
-  // them; further ones are bounded by the byte budget alone).
+  // The stretches of records walked one after another, each begun by a jump, the current one
+  // last (the first few of them; further ones are bounded by the byte budget alone).
   WalkedStretch stretches[kWalkedStretches];
   int32_t stretchCount = 0;
-  int32_t eedRemaining = 0;  // bytes of the current entity's extended data not yet read
-  bool eedBegun = false;     // BeginExtendedData has run for the current entity
-  bool eedOverrun = false;   // its extended data ran beyond the record
+  int64_t nextStretchStart = 0;  // where the next met stretch above the current one begins
+  int32_t eedRemaining = 0;      // bytes of the current entity's extended data not yet read
+  bool eedBegun = false;         // BeginExtendedData has run for the current entity
+  bool eedOverrun = false;       // its extended data ran beyond the record
 };
 
 extern EntityRecord entityRecord;
