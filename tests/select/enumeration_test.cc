@@ -9,35 +9,19 @@
 #include <cstdio>
 #include <string>
 
-#include "select/spec_list.h"
-#include "support/run_program.h"
-#include "support/scratch_dir.h"
+#include "select/selection_fixture.h"
 
 namespace {
 
-class EnumerationTest : public testing::Test {
+class EnumerationTest : public SelectionTest {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(scratch.path.empty());
+    SelectionTest::SetUp();
     ASSERT_TRUE(MakeDirectory(File("WORK")));
     for (const char* file : {"PLAN.DWG", "SITE.DWG", "WORK/FLOOR1.DWG"}) {
       ASSERT_TRUE(WriteFileContent(File(file), "")) << file;
     }
   }
-
-  std::string File(const std::string& name) const { return JoinPath(scratch.path, name); }
-
-  /// Parses `argument` and enumerates the specifications in a child process; its standard
-  /// output is the paths given to the drawing pass.
-  ProgramResult ParseAndEnumerate(const std::string& argument) {
-    return RunInChildProcess(scratch.path, [&] {
-      std::string text = argument;
-      ParseDrawingSpecs(text.data());
-      EnumerateSpecs(&drawingSpecs);
-    });
-  }
-
-  ScratchDirectory scratch;
 };
 
 TEST_F(EnumerationTest, EachMatchGetsTheDriveAndDirectoryOfItsSpecification) {

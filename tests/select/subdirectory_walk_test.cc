@@ -9,17 +9,14 @@
 #include <string>
 
 #include "run/run_state.h"
-#include "select/enumeration.h"
-#include "select/spec_list.h"
-#include "support/run_program.h"
-#include "support/scratch_dir.h"
+#include "select/selection_fixture.h"
 
 namespace {
 
-class SubdirectoryWalkTest : public testing::Test {
+class SubdirectoryWalkTest : public SelectionTest {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(scratch.path.empty());
+    SelectionTest::SetUp();
     for (const char* dir : {"ARCHIVE", "ARCHIVE/Floor plans", "ARCHIVE/Floor plans/.drafts",
                             "ARCHIVE/Floor plans/Old", "ARCHIVE/Floor plans/Old/2019.dwg",
                             "ARCHIVE/b", "ARCHIVE/b/c"}) {
@@ -38,20 +35,11 @@ class SubdirectoryWalkTest : public testing::Test {
     ASSERT_EQ(symlink(".", File("ARCHIVE/b/Self").c_str()), 0);
   }
 
-  std::string File(const std::string& name) const { return JoinPath(scratch.path, name); }
-
-  /// Parses `argument` and enumerates the specifications in a child process; its standard
-  /// output is the paths given to the drawing pass, then the subdirectory flag.
+  /// The paths given to the drawing pass, then the subdirectory flag.
   ProgramResult ParseAndEnumerate(const std::string& argument) {
-    return RunInChildProcess(scratch.path, [&] {
-      std::string text = argument;
-      ParseDrawingSpecs(text.data());
-      EnumerateSpecs(&drawingSpecs);
-      printf("flag %d\n", extractSettings.walkSubdirectories);
-    });
+    return SelectionTest::ParseAndEnumerate(
+        argument, [] { printf("flag %d\n", extractSettings.walkSubdirectories); });
   }
-
-  ScratchDirectory scratch;
 };
 
 TEST_F(SubdirectoryWalkTest, OwnDirectoryFirstThenEachSubdirectoryFollowedByItsOwn) {
