@@ -2,10 +2,11 @@
 // a scratch tree of drawings, directories, long names and files of other kinds, and enumerated
 // through the drawing pass. The bytes up to the first NUL are the argument (at most 1 KiB).
 //
-// Specifications that leave the scratch tree (from the root, or through "..") are parsed and
-// validated but not enumerated: a subdirectory search from the root would walk the host. Only
-// the first three specifications are enumerated: each "**" walks the whole tree, and dozens
-// of them would only repeat one walk.
+// An argument with a specification that leaves the scratch tree (from the root, or through
+// "..") is not run: the search would list the host's directories, /proc and /usr/bin among
+// them, and a subdirectory search from the root would walk the host. Only the first three
+// specifications are enumerated: each "**" walks the whole tree, and dozens of them would only
+// repeat one walk.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,11 +69,25 @@ void MakeScratchTree() {
   symlink("..", "WORK/SUB/UP");
 }
 
-/// Whether a completed specification names only entries of the scratch tree.
+/// Whether a specification names only entries of the scratch tree: it does not start at the
+/// root, after its drive or without one, and does not climb with "..".
 bool StaysInScratchTree(const std::string& spec) {
   std::string path = spec.size() >= 2 && spec[1] == ':' ? spec.substr(2) : spec;
   if (!path.empty() && (path[0] == '\\' || path[0] == '/')) return false;
   return path.find("..") == std::string::npos;
+}
+
+/// Whether every specification of the drawing argument stays in the scratch tree; they are
+/// split as ParseDrawingSpecs splits them.
+bool ArgumentStaysInScratchTree(const char* argument) {
+  static constexpr char kSeparators[] = "; /";
+  for (const char* at = argument; *at;) {
+    const size_t length = strcspn(at, kSeparators);
+    if (length > 0 && !StaysInScratchTree(std::string(at, length))) return false;
+    at += length;
+    if (*at) ++at;
+  }
+  return true;
 }
 
 }  // namespace
@@ -85,6 +100,7 @@ int FuzzDrawingArgument(const uint8_t* data, size_t size) {
                                 size < kLongestArgument ? size : kLongestArgument);
   std::memcpy(argument, data, length);
   argument[length] = '\0';
+  if (!ArgumentStaysInScratchTree(argument)) return 0;
 
   std::jmp_buf landing;
   errorExitLanding = &landing;
