@@ -155,7 +155,7 @@ void WriteExtractRecord(const std::vector<TemplateField>& fields) {
   FlushLine();
   // A line the extract file could not take ends the run at once: a run that lost lines is no
   // complete run, and the drawings after it would lose theirs too.
-  if (extractFile.failed) ErrorExit(12);
+  if (extractFile.failed) ExtractFileWriteFailed();
 }
 
 void WriteTextField(const char* text, int16_t width) {

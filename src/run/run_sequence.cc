@@ -81,9 +81,8 @@ void OpenExtractFile(char* name) {
   DosPathParts parts;
   DosSplitPath(name, &parts);
   if (!parts.name[0]) ErrorExit(3);  // a directory, or nothing: no ".TXT" file is made
-  char path[kDosPathSize];
-  DosMergePath(path, parts.drive, parts.dir, parts.name, ".TXT");
-  if (!CreateTextOutput(&extractFile, path)) ErrorExit(3);
+  DosMergePath(extractFilePath, parts.drive, parts.dir, parts.name, ".TXT");
+  if (!CreateTextOutput(&extractFile, extractFilePath)) ErrorExit(3);
 }
 
 int RunTagsift(int argc, char** argv) {
@@ -110,6 +109,6 @@ int RunTagsift(int argc, char** argv) {
   EnumerateSpecs(&drawingSpecs);
   ReleaseRunState();
   // Lines lost to a full disk must not end as a complete run.
-  if (!CloseTextOutput(&extractFile)) ErrorExit(12);
+  if (!CloseTextOutput(&extractFile)) ExtractFileWriteFailed();
   return 0;
 }

@@ -1,4 +1,14 @@
 #include "run/run_state.h"
 
+#include <cstdio>
+
+#include "run/error_exit.h"
+
 ExtractSettings extractSettings;
 TextOutputStream extractFile;
+char extractFilePath[kDosPathSize];
+
+void ExtractFileWriteFailed() {
+  printf("\nError writing extract file %s\n", extractFilePath);
+  ErrorExit(12);
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dos/file_stream.h"
+#include "dos/path.h"
 
 inline constexpr int16_t kOutputSdf = 1;
 inline constexpr int16_t kOutputCdf = 2;
@@ -20,5 +21,10 @@ struct ExtractSettings {
 /// The process-wide run settings.
 extern ExtractSettings extractSettings;
 
-/// The extract file's text stream, created once by the run sequence.
+/// The extract file's text stream, created once by the run sequence, and its DOS path.
 extern TextOutputStream extractFile;
+extern char extractFilePath[kDosPathSize];
+
+/// Writes "\nError writing extract file %s\n" with the extract file's path to standard output
+/// and ends the run with code 12: lines that the extract file did not take are lost.
+[[noreturn]] void ExtractFileWriteFailed();

@@ -85,7 +85,7 @@ TEST_F(EnvironmentFaultsTest, ExtractFileThatStopsTakingBytesEndsTheRunWithWhole
     });
     // The run ends at the lost write: no later drawing is begun, and the run is no success.
     EXPECT_EQ(result.status, 12);
-    EXPECT_EQ(result.standardOutput, kTitle + "ERROR(12):  ");
+    EXPECT_EQ(result.standardOutput, kTitle + "\nError writing extract file OUT.TXT\nERROR(12):  ");
     EXPECT_EQ(result.standardError,
               "\rUnable to open specified output file!\n\n\nPress any key to continue....");
     const std::string extract = ReadFileContent(File("OUT.TXT"));

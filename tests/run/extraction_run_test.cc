@@ -70,7 +70,7 @@ TEST_F(ExtractionRunTest, ExtractFileThatCannotBeWrittenIsNoCompleteRun) {
   ASSERT_EQ(symlink("/dev/full", File("OUT.TXT").c_str()), 0);
   ProgramResult result = Run({"plan", "VALUE.TXT", "SDF", "OUT"});
   EXPECT_EQ(result.status, 12);
-  EXPECT_EQ(result.standardOutput, kTitle + "ERROR(12):  ");
+  EXPECT_EQ(result.standardOutput, kTitle + "\nError writing extract file OUT.TXT\nERROR(12):  ");
   EXPECT_EQ(result.standardError, "\r" + ErrorScreen("Unable to open specified output file"));
 }
 
