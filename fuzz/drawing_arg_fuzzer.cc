@@ -33,14 +33,9 @@ void WriteTreeFile(const std::string& name, const Bytes& bytes) {
 }
 
 /// A drawing of `version` with one insertion whose attribute TAG holds `value`.
-Bytes TaggedDrawing(int16_t version, const std::string& value) {
-  Drawing drawing;
+Bytes TaggedDrawingBytes(int16_t version, const std::string& value) {
+  Drawing drawing = TaggedDrawing("TAG", value);
   drawing.version = version;
-  AddBlockRecord(&drawing, "PART");
-  AddLayerRecord(&drawing, "0");
-  AddInsert(&drawing, 0, 1.0, 2.0, true);
-  AddAttrib(&drawing, "TAG", value);
-  AddSeqend(&drawing);
   return BuildDrawing(drawing);
 }
 
@@ -55,14 +50,14 @@ void MakeScratchTree() {
   const char kTemplate[] = "BL:DWGNAME C008000\r\nBL:NAME C008000\r\nTAG C012000\r\n";
   WriteScratchFile("TAGS.TXT", reinterpret_cast<const uint8_t*>(kTemplate), sizeof kTemplate - 1);
   for (const char* dir : {"WORK", "WORK/SUB", "DIR.DWG", "Mixed Case"}) mkdir(dir, 0755);
-  WriteTreeFile("PLAN.DWG", TaggedDrawing(4, "PLAN"));
-  WriteTreeFile("PLAN.BAK", TaggedDrawing(2, "PLAN BAK"));
-  WriteTreeFile("WORK/A.DWG", TaggedDrawing(0, "A"));
-  WriteTreeFile("WORK/Long name of a drawing.dwg", TaggedDrawing(3, "LONG"));
-  WriteTreeFile("WORK/lower.dwg", TaggedDrawing(1, "LOWER"));
-  WriteTreeFile("WORK/SUB/B.DWG", TaggedDrawing(4, "B"));
-  WriteTreeFile("Mixed Case/c.DwG", TaggedDrawing(4, "C"));
-  WriteTreeFile(".HIDDEN.DWG", TaggedDrawing(4, "HIDDEN"));
+  WriteTreeFile("PLAN.DWG", TaggedDrawingBytes(4, "PLAN"));
+  WriteTreeFile("PLAN.BAK", TaggedDrawingBytes(2, "PLAN BAK"));
+  WriteTreeFile("WORK/A.DWG", TaggedDrawingBytes(0, "A"));
+  WriteTreeFile("WORK/Long name of a drawing.dwg", TaggedDrawingBytes(3, "LONG"));
+  WriteTreeFile("WORK/lower.dwg", TaggedDrawingBytes(1, "LOWER"));
+  WriteTreeFile("WORK/SUB/B.DWG", TaggedDrawingBytes(4, "B"));
+  WriteTreeFile("Mixed Case/c.DwG", TaggedDrawingBytes(4, "C"));
+  WriteTreeFile(".HIDDEN.DWG", TaggedDrawingBytes(4, "HIDDEN"));
   const Bytes text = {'n', 'o', 't', ' ', 'a', ' ', 'd', 'r', 'a', 'w', 'i', 'n', 'g'};
   WriteTreeFile("JUNK.DWG", text);
   mkfifo("WORK/PIPE.DWG", 0644);

@@ -115,13 +115,8 @@ Drawing WithJumps(int16_t version) {
 }
 
 Drawing Tagged(int16_t version, const std::string& value) {
-  Drawing drawing;
+  Drawing drawing = TaggedDrawing("TAG", value);
   drawing.version = version;
-  AddBlockRecord(&drawing, "PART");
-  AddLayerRecord(&drawing, "0");
-  AddInsert(&drawing, 0, 1.0, 2.0, true);
-  AddAttrib(&drawing, "TAG", value);
-  AddSeqend(&drawing);
   return drawing;
 }
 

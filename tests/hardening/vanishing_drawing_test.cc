@@ -31,13 +31,7 @@ extern "C" void __wrap__Z14ExtractDrawingPKc(const char* path) {
 namespace {
 
 void WriteTaggedDrawing(const std::string& path, const std::string& value) {
-  Drawing drawing;
-  AddBlockRecord(&drawing, "PART");
-  AddLayerRecord(&drawing, "0");
-  AddInsert(&drawing, 0, 1.0, 2.0, true);
-  AddAttrib(&drawing, "TAG", value);
-  AddSeqend(&drawing);
-  ASSERT_TRUE(WriteDrawingFile(path, drawing));
+  ASSERT_TRUE(WriteDrawingFile(path, TaggedDrawing("TAG", value)));
 }
 
 TEST(VanishingDrawingTest, DrawingGoneAfterTheSearchEndsTheRunAndEarlierLinesStay) {
