@@ -86,6 +86,7 @@ TEST_F(DwgdumpTest, PrintsHeaderTablesEntitiesAndTheWalkEnd) {
   EXPECT_NE(std::string::npos, lines[4].find("\"attribsFollow\":true"));
   EXPECT_NE(std::string::npos, lines[5].find("\"stream\":\"extras\",\"jumpsBefore\":1"));
   EXPECT_NE(std::string::npos, lines[5].find("\"attribTag\":\"TAG\""));
+  EXPECT_NE(std::string::npos, lines[5].find("\"block\":\"PUMP\",\"extendedData\""));
   EXPECT_NE(std::string::npos,
             lines[5].find("\"extendedData\":[{\"groupCode\":1001,\"eedApplication\":1},"
                           "{\"groupCode\":1000,\"eedString\":\"X\"}]"));
@@ -97,6 +98,38 @@ TEST_F(DwgdumpTest, PrintsHeaderTablesEntitiesAndTheWalkEnd) {
                 std::to_string(layout.entitiesEnd - 1727 + layout.fileSize - layout.extrasStart) +
                 "}",
             lines[7]);
+}
+
+// An attribute names its insertion's block as an extract line would: only within the sequence of
+// an insertion that is read for its attributes, empty for a block the extract leaves unnamed.
+TEST_F(DwgdumpTest, AttributesOfAnInsertionNameItsBlock) {
+  Drawing drawing;
+  AddBlockRecord(&drawing, "*U1");
+  AddBlockRecord(&drawing, "VALVE");
+  AddLayerRecord(&drawing, "0");
+  AddInsert(&drawing, 1, 0, 0, true);
+  AddLine(&drawing, {0, 0, 0}, {1, 1, 0});
+  AddAttrib(&drawing, "A", "1");
+  AddSeqend(&drawing);
+  AddAttrib(&drawing, "STRAY", "2");  // behind the SEQEND
+  AddInsert(&drawing, 0, 0, 0, true);
+  AddAttrib(&drawing, "B", "3");
+  AddSeqend(&drawing);
+  AddInsert(&drawing, 1, 0, 0, true).erased = true;
+  AddAttrib(&drawing, "C", "4");
+  AddSeqend(&drawing);
+  AddInsert(&drawing, 7, 0, 0, true);  // beyond the table
+  AddAttrib(&drawing, "D", "5");
+  const ProgramResult result = Dump(BuildDrawing(drawing));
+  ASSERT_EQ(0, result.status) << result.standardError;
+  std::vector<std::string> blocks;
+  for (const std::string& line : Lines(result.standardOutput)) {
+    if (line.find("\"typeName\":\"ATTRIB\"") == std::string::npos) continue;
+    const size_t at = line.find(",\"block\":");
+    const size_t end = line.find_first_of(",}", at + 1);
+    blocks.push_back(at == std::string::npos ? "-" : line.substr(at + 9, end - at - 9));
+  }
+  EXPECT_EQ((std::vector<std::string>{"\"VALVE\"", "-", "\"\"", "-", "\"\""}), blocks);
 }
 
 TEST_F(DwgdumpTest, ExitStatusesAndMessagesOfUnreadableDrawings) {

@@ -1,10 +1,12 @@
 // dwgdump DRAWING: prints what the drawing reader sees, as JSON Lines: the header, every block
-// and layer record, every entity in walk order with its fields and extended data, and how the
-// walk ended. Exit status 0 when the drawing was read, 1 when it cannot be opened (or on a
-// wrong command line), 2 for an unknown version, 3 for a damaged header, 4 for a damaged table.
+// and layer record, every entity in walk order with its fields and extended data (an attribute of
+// an insertion with the insertion's block name), and how the walk ended. Exit status 0 when the
+// drawing was read, 1 when it cannot be opened (or on a wrong command line), 2 for an unknown
+// version, 3 for a damaged header, 4 for a damaged table.
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_stream.h"
@@ -15,6 +17,21 @@
 namespace {
 
 JsonLine line;
+
+/// The block names an extract line can name, by table position: "" for a record the extract
+/// pass leaves out (an anonymous block, or flag bit 7 without bit 0) and beyond the table.
+std::vector<std::string> blockNamesByIndex;
+
+std::string BlockNameAt(int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= blockNamesByIndex.size()) return "";
+  return blockNamesByIndex[index];
+}
+
+void KeepBlockName() {
+  const bool leftOut =
+      (blockRecord.flagBit7 && !blockRecord.flagBit0) || blockRecord.name[0] == '*';
+  blockNamesByIndex.push_back(leftOut ? "" : blockRecord.name);
+}
 
 std::string TableJson(const TableDescriptor& table) {
   return "{\"recordSize\":" + std::to_string(table.recordSize) +
@@ -67,6 +84,7 @@ bool PrintTables() {
         sound = false;
         break;
       }
+      KeepBlockName();
       BeginObject(&line);
       String(&line, "kind", "block");
       Int(&line, "index", index);
@@ -103,6 +121,10 @@ bool PrintTables() {
 
 void PrintWalk() {
   SeekEntities();
+  // The block of the insertion whose attribute sequence is being walked, as the extract pass
+  // sees it: from a qualifying INSERT up to its SEQEND.
+  bool inSequence = false;
+  std::string sequenceBlock;
   while (true) {
     const int32_t jumpsBefore = entityWalk.jumpCount;
     if (NextEntity() == 0) break;
@@ -119,8 +141,17 @@ void PrintWalk() {
     BeginObject(&line);
     String(&line, "kind", "entity");
     PrintEntityFields(&line, entityWalk.jumpCount - jumpsBefore, decoded);
-    if (entityRecord.hasExtendedData) Raw(&line, "extendedData", items);
+    const EntityRecord& entity = entityRecord;
+    if (inSequence && entity.entityType == kEntityAttrib)
+      String(&line, "block", sequenceBlock.c_str());
+    if (entity.hasExtendedData) Raw(&line, "extendedData", items);
     EndObjectAndPrint(&line);
+    if (inSequence) {
+      inSequence = entity.entityType != kEntitySeqend;
+    } else if (entity.entityType == kEntityInsert && !entity.erased && entity.attribsFollow) {
+      inSequence = true;
+      sequenceBlock = BlockNameAt(entity.blockIndex);
+    }
   }
   BeginObject(&line);
   String(&line, "kind", "walk_end");
