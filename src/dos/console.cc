@@ -1,4 +1,6 @@
-// The console is the controlling terminal, reached through /dev/tty with ANSI sequences.
+// The console is the terminal on standard input, reached with ANSI sequences. A process whose
+// standard input is not a terminal (a script's, or one fed from a file) has no console: it never
+// waits for a key, and the keys typed ahead for the shell stay there.
 #include "dos/console.h"
 
 #include <fcntl.h>
@@ -18,14 +20,21 @@ constexpr int kCursorAnswerMilliseconds =
     500;                                      // a terminal that does not answer by then never will
 constexpr int kKeySequenceMilliseconds = 30;  // the rest of a key's escape sequence follows at once
 
-/// The console's handle, opened on first use; -1 when the process has no controlling terminal.
+/// The console's handle, opened on first use: the terminal of standard input, opened again for
+/// reading and writing (standard input itself when that fails); -1 when standard input is not a
+/// terminal.
 int ConsoleHandle() {
   static int handle = -2;
   if (handle == -2) {
-    handle = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (handle >= 0 && !isatty(handle)) {
-      close(handle);
-      handle = -1;
+    handle = -1;
+    if (isatty(STDIN_FILENO) == 1) {
+      const char* name = ttyname(STDIN_FILENO);
+      if (name) handle = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (handle >= 0 && isatty(handle) != 1) {
+        close(handle);
+        handle = -1;
+      }
+      if (handle < 0) handle = STDIN_FILENO;
     }
   }
   return handle;
@@ -122,6 +131,8 @@ void ConsoleMoveCursor(int column, int row) {
 }
 
 int ConsoleWaitKey() {
+  // What standard output holds comes first, so that a log of both streams reads as the screen.
+  fflush(stdout);
   int handle = ConsoleHandle();
   termios saved;
   if (handle < 0 || !EnterRawMode(handle, &saved)) return -1;

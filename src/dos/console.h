@@ -1,6 +1,6 @@
 #pragma once
-// The console: the process's controlling terminal. A process without one does nothing here,
-// and its key waits return at once.
+// The console: the terminal on standard input. A process whose standard input is not a
+// terminal has none: it does nothing here, and its key waits return at once.
 
 /// Clears the screen and puts the cursor in the top left corner.
 void ConsoleClearScreen();
@@ -14,6 +14,6 @@ bool ConsoleCursor(int* column, int* row);
 /// Moves the cursor to `column`, `row` (counted from 1).
 void ConsoleMoveCursor(int column, int row);
 
-/// Waits for one key, read without echo, and returns its code (27 for ESC); -1 at once when
-/// there is no console.
+/// Flushes standard output, then waits for one key, read without echo, and returns its code
+/// (27 for ESC); -1 at once when there is no console.
 int ConsoleWaitKey();

@@ -15,3 +15,8 @@ void SetUpStandardStreams() {
   }
   setvbuf(stderr, nullptr, _IONBF, 0);
 }
+
+FILE* ErrorStream() {
+  fflush(stdout);
+  return stderr;
+}

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "dos/console.h"
+#include "dos/terminal.h"
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_stream.h"
 #include "dwg/tables.h"
@@ -99,7 +100,7 @@ bool GatherAttributes() {
 }
 
 void ExtractDrawing(const char* path) {
-  std::fputc('\r', stderr);
+  std::fputc('\r', ErrorStream());
   ConsoleClearToEndOfLine();
   if (!OpenDrawing(path, kDrawingStreamBufferSize, kDrawingStreamBufferSize,
                    kDrawingStreamBufferSize)) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "dos/console.h"
+#include "dos/terminal.h"
 
 const char* offendingName = nullptr;
 
@@ -37,9 +38,9 @@ void ErrorExit(int code) {
   // The prefix goes to standard output, the rest to the error stream: on a console they form
   // one line, and with standard output redirected the message still reaches the screen.
   printf("ERROR(%d):  ", code);
-  fprintf(stderr, "%s!\n\n", ErrorMessage(code));
-  if (offendingName) fprintf(stderr, "%11c%s", ' ', offendingName);
-  fputs("\nPress any key to continue....", stderr);
+  fprintf(ErrorStream(), "%s!\n\n", ErrorMessage(code));
+  if (offendingName) fprintf(ErrorStream(), "%11c%s", ' ', offendingName);
+  fputs("\nPress any key to continue....", ErrorStream());
   ConsoleWaitKey();
   // The process end flushes and closes the extract file: what was written before the error
   // stays in it.

@@ -59,7 +59,7 @@ void ShowTitle() {
 void ShowUsage() {
   for (const char* line : kUsageLines) printf("%s\n", line);
   if (!StandardOutputIsTerminal()) return;
-  fputs("\nPress any key to continue....", stderr);
+  fputs("\nPress any key to continue....", ErrorStream());
   ConsoleWaitKey();
 }
 

@@ -4,6 +4,7 @@
 
 #include "dos/file_stream.h"
 #include "dos/path.h"
+#include "dos/terminal.h"
 #include "run/error_exit.h"
 #include "template/template.h"
 
@@ -24,7 +25,7 @@ int ReadTemplate(const char* path) {
   if (!HasTemplateExtension(path)) ErrorExit(13);
   TextInputStream stream;
   if (!OpenTextInput(&stream, path)) {
-    std::fprintf(stderr, "Error opening template file: %s\n", OpenErrorText());
+    std::fprintf(ErrorStream(), "Error opening template file: %s\n", OpenErrorText());
     return 9;
   }
   // Each piece ends at its line feed or after 255 characters and is parsed as a line of its own.

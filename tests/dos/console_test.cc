@@ -63,20 +63,54 @@ struct PseudoTerminal {
     return true;
   }
   void Type(const char* keys) { ASSERT_GT(write(master, keys, strlen(keys)), 0); }
+
+  /// Opens a new pseudo-terminal; returns the name of its slave side, empty on failure.
+  std::string Open() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "";
+    return ptsname(master);
+  }
 };
 
-TEST(Console, ReadsKeysAndTheCursorOnTheControllingTerminal) {
+/// In a child: a new session whose controlling terminal is `slaveName`; returns its handle.
+int BecomeSessionOnTerminal(const std::string& slaveName) {
+  if (setsid() < 0) _exit(10);
+  int slave = open(slaveName.c_str(), O_RDWR);  // becomes the controlling terminal
+  if (slave < 0) _exit(11);
+  return slave;
+}
+
+TEST(Console, StandardInputThatIsNoTerminalNeverWaitsNorTakesTypedKeys) {
   PseudoTerminal terminal;
-  terminal.master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal.master, 0);
-  ASSERT_EQ(grantpt(terminal.master), 0);
-  ASSERT_EQ(unlockpt(terminal.master), 0);
-  std::string slaveName = ptsname(terminal.master);
+  std::string slaveName = terminal.Open();
+  ASSERT_FALSE(slaveName.empty());
+  terminal.Type("k\n");  // typed ahead, for the shell
+  int status = RunInChild([&] {
+    int slave = BecomeSessionOnTerminal(slaveName);
+    dup2(slave, STDOUT_FILENO);
+    dup2(slave, STDERR_FILENO);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, STDIN_FILENO);
+    auto start = std::chrono::steady_clock::now();
+    if (ConsoleWaitKey() != -1) _exit(12);
+    int column = 0, row = 0;
+    if (ConsoleCursor(&column, &row)) _exit(13);
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(2)) _exit(14);
+    char typed[8] = {};
+    if (read(slave, typed, sizeof typed) != 2 || std::string(typed) != "k\n") _exit(15);
+  });
+  EXPECT_EQ(status, 0);
+  close(terminal.master);
+}
+
+TEST(Console, ReadsKeysAndTheCursorOnTheTerminalOfStandardInput) {
+  PseudoTerminal terminal;
+  std::string slaveName = terminal.Open();
+  ASSERT_FALSE(slaveName.empty());
   pid_t child = fork();
   if (child == 0) {
-    if (setsid() < 0) _exit(10);
-    int slave = open(slaveName.c_str(), O_RDWR);  // becomes the controlling terminal
-    if (slave < 0) _exit(11);
+    int slave = BecomeSessionOnTerminal(slaveName);
+    dup2(slave, STDIN_FILENO);
     termios before;
     tcgetattr(slave, &before);
     auto mark = [&](const char* text) { (void)!write(slave, text, strlen(text)); };

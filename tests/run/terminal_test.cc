@@ -63,4 +63,22 @@ TEST_F(TerminalTest, RedirectedOutputTakesThePrefixWhileTheConsoleWaits) {
   EXPECT_EQ(ReadFileContent(File("SCREEN.LOG")), kTitle + "ERROR(11):  ");
 }
 
+TEST_F(TerminalTest, StandardInputFromElsewhereNeitherWaitsNorTakesTheKeysTypedAhead) {
+  // Only the error screen goes to the terminal; the shell then reads what was typed ahead.
+  ASSERT_TRUE(StartOnTerminal(&program,
+                              {"/bin/sh", "-c",
+                               "\"$0\" plan.dxf TAGS.TXT SDF OUT </dev/null; echo \"[$?]\"; "
+                               "read -r typed; echo \"<$typed>\"",
+                               TagsiftBinary()},
+                              scratch.path));
+  for (char key : std::string("ahead\n")) SendKey(&program, key);
+  EXPECT_TRUE(WaitForScreenText(&program, "<ahead>", kTimeoutMs)) << program.screen;
+  EXPECT_EQ(WaitForExit(&program, kTimeoutMs), 0);
+  EXPECT_NE(program.screen.find("ERROR(2):  Invalid file extension specified!\r\n\r\n"
+                                "           PLAN.DXF\r\n" +
+                                kKeyPrompt + "[2]"),
+            std::string::npos)
+      << program.screen;
+}
+
 }  // namespace
