@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dos/console.h"
+#include "dos/file_identity.h"
 #include "dos/path.h"
 #include "dos/terminal.h"
 #include "extract/name_index.h"
@@ -73,7 +74,7 @@ void SelectOutputFormat(const char* format) {
   }
 }
 
-void OpenExtractFile(char* name) {
+void OpenExtractFile(char* name, const char* templateName) {
   DosUpperCase(name);
   // A name beyond the DOS limits would lose characters in the split and could truncate some
   // other file: it cannot be created.
@@ -82,6 +83,11 @@ void OpenExtractFile(char* name) {
   DosSplitPath(name, &parts);
   if (!parts.name[0]) ErrorExit(3);  // a directory, or nothing: no ".TXT" file is made
   DosMergePath(extractFilePath, parts.drive, parts.dir, parts.name, ".TXT");
+  // Truncating the template would lose the user's file: nothing is created.
+  if (DosPathsNameOneFile(templateName, extractFilePath)) {
+    offendingName = extractFilePath;
+    ErrorExit(12);
+  }
   if (!CreateTextOutput(&extractFile, extractFilePath)) ErrorExit(3);
 }
 
@@ -100,7 +106,7 @@ int RunTagsift(int argc, char** argv) {
     ErrorExit(templateCode);
   }
   SelectOutputFormat(argv[3]);
-  OpenExtractFile(argv[4]);
+  OpenExtractFile(argv[4], argv[2]);
   if (drawingSpecs.specs.empty()) ErrorExit(1);
   if (attributeFields.empty()) {
     FreeSpecList(&drawingSpecs);

@@ -15,8 +15,9 @@ void SelectOutputFormat(const char* format);
 
 /// Creates the extract file named by `name` (upper-cased in place) with its extension replaced
 /// by ".TXT", as extractFile; ends the run with code 3 when it cannot be created, when the name
-/// passes the DOS path limits, or when it has no file name part.
-void OpenExtractFile(char* name);
+/// passes the DOS path limits, or when it has no file name part, and with code 12, naming it,
+/// when it is the template file `templateName` under any spelling.
+void OpenExtractFile(char* name, const char* templateName);
 
 /// The whole run over the program's arguments. Returns the exit status, 0 after a complete run
 /// and 1 after the usage screen; every error ends the process on its own.

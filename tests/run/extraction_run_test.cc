@@ -4,10 +4,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <set>
+
 #include "drawing_writer/drawing_writer.h"
 #include "run/whole_program_test.h"
 
 namespace {
+
+/// The names in the directory `path`.
+std::set<std::string> EntryNames(const std::string& path) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
 
 class ExtractionRunTest : public WholeProgramTest {
  protected:
@@ -72,6 +84,35 @@ TEST_F(ExtractionRunTest, ExtractFileThatCannotBeWrittenIsNoCompleteRun) {
   EXPECT_EQ(result.status, 12);
   EXPECT_EQ(result.standardOutput, kTitle + "\nError writing extract file OUT.TXT\nERROR(12):  ");
   EXPECT_EQ(result.standardError, "\r" + ErrorScreen("Unable to open specified output file"));
+}
+
+TEST_F(ExtractionRunTest, ExtractFileThatIsTheTemplateUnderAnySpellingIsNeverCreated) {
+  WriteTaggedDrawing("PLAN.DWG", "PLAN");
+  const std::string tagTemplate = "TAG C010000\r\n";
+  ASSERT_TRUE(WriteFileContent(File("BOMTPL.TXT"), tagTemplate));
+  ASSERT_TRUE(WriteFileContent(File("Bill of materials.txt"), tagTemplate));
+  ASSERT_EQ(symlink("BOMTPL.TXT", File("LINK.TXT").c_str()), 0);
+  const std::set<std::string> before = EntryNames(scratch.path);
+  const struct {
+    std::string templateName, extractName, shownName;
+  } cases[] = {
+      {"BOMTPL.TXT", "BOMTPL", "BOMTPL.TXT"},
+      {"bomtpl.txt", "bomtpl", "BOMTPL.TXT"},
+      {"BOMTPL.TXT", "bomtpl.dat", "BOMTPL.TXT"},
+      {"Bill of materials.txt", "billof~1", "BILLOF~1.TXT"},  // the host name's short alias
+      {"BOMTPL.TXT", "link", "LINK.TXT"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult result = Run({"plan", c.templateName, "SDF", c.extractName});
+    EXPECT_EQ(result.status, 12) << c.extractName;
+    EXPECT_EQ(result.standardOutput, kTitle + "ERROR(12):  ") << c.extractName;
+    EXPECT_EQ(result.standardError,
+              ErrorScreen("Unable to open specified output file", c.shownName))
+        << c.extractName;
+    EXPECT_EQ(ReadFileContent(File("BOMTPL.TXT")), tagTemplate);
+    EXPECT_EQ(ReadFileContent(File("Bill of materials.txt")), tagTemplate);
+    EXPECT_EQ(EntryNames(scratch.path), before) << c.extractName;
+  }
 }
 
 TEST_F(ExtractionRunTest, RealDrawingsFolderGivesItsAttributedInsertionsInDirectoryOrder) {
