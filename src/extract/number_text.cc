@@ -118,16 +118,23 @@ size_t FormatFixed(double value, int precision, char text[kNumberTextSize]) {
 }
 
 double AttributeNumber(const char* text) {
+  const char* end;
+  return AttributeNumber(text, &end);
+}
+
+double AttributeNumber(const char* text, const char** end) {
+  *end = text;
   const char* p = text;
   while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') ++p;
   const bool negative = *p == '-';
   if (*p == '-' || *p == '+') ++p;
   if (!StartsDecimalNumber(p)) return 0.0;
-  const char* end = p + std::strlen(p);
+  const char* textEnd = p + std::strlen(p);
   double value = 0.0;
-  auto result = std::from_chars(p, end, value, std::chars_format::general);
+  auto result = std::from_chars(p, textEnd, value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
     value = DecimalOverflows(p, result.ptr) ? HUGE_VAL : 0.0;
   }
+  *end = result.ptr;
   return negative ? -value : value;
 }

@@ -16,3 +16,7 @@ size_t FormatFixed(double value, int precision, char text[kNumberTextSize]);
 /// a value out of range gives an infinity or zero. Hexadecimal forms, "inf" and "nan" are not
 /// numbers here. No number at all gives 0.
 double AttributeNumber(const char* text);
+
+/// AttributeNumber, and in `end` where the number read ends in `text` (`text` itself when there
+/// is no number), as strtod's end pointer.
+double AttributeNumber(const char* text, const char** end);

@@ -273,10 +273,13 @@ TEST(AttributeNumberTest, ReadsDecimalNumbersAsStrtodDoes) {
                          "+.e1",
                          "e5"};
   for (const char* text : texts) {
-    const double expected = std::strtod(text, nullptr);
-    const double got = AttributeNumber(text);
+    char* expectedEnd;
+    const double expected = std::strtod(text, &expectedEnd);
+    const char* end;
+    const double got = AttributeNumber(text, &end);
     EXPECT_EQ(std::signbit(expected), std::signbit(got)) << text;
     EXPECT_EQ(expected, got) << text;
+    EXPECT_EQ(expectedEnd - text, end - text) << text;
   }
 }
 
