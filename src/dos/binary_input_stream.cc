@@ -1,8 +1,5 @@
 // Buffered binary input: the buffer is filled with one read at the current position; a seek
 // that stays inside the buffer keeps it, and a large block read goes straight to the caller.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -11,23 +8,9 @@
 
 #include "dos/file_open.h"
 #include "dos/file_stream.h"
+#include "dos/host_file.h"
 
 namespace {
-
-constexpr size_t kLargestRead = size_t{1} << 30;
-
-/// Reads up to `count` bytes at `position` into `out`, as many as the file holds; the count read.
-size_t ReadAt(int handle, unsigned char* out, size_t count, int64_t position) {
-  size_t total = 0;
-  while (total < count) {
-    ssize_t got = pread(handle, out + total, std::min(count - total, kLargestRead),
-                        static_cast<off_t>(position + static_cast<int64_t>(total)));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    total += static_cast<size_t>(got);
-  }
-  return total;
-}
 
 /// Empties the buffer and places it at file position `position`.
 void PlaceBuffer(BinaryInputStream* stream, int64_t position) {
@@ -39,8 +22,8 @@ void PlaceBuffer(BinaryInputStream* stream, int64_t position) {
 /// Fills the buffer at the current position; false when nothing is left there.
 bool FillBuffer(BinaryInputStream* stream) {
   PlaceBuffer(stream, StreamPosition(stream));
-  size_t got = ReadAt(stream->handle, stream->buffer, static_cast<size_t>(stream->bufferSize),
-                      stream->bufferStart);
+  size_t got = ReadHostFileAt(stream->handle, stream->buffer,
+                              static_cast<size_t>(stream->bufferSize), stream->bufferStart);
   stream->bufferFill = static_cast<int32_t>(got);
   return got > 0;
 }
@@ -55,23 +38,23 @@ bool OpenBinaryInput(BinaryInputStream* stream, const char* dosPath, int32_t buf
   }
   int handle = OpenDosFileForReading(dosPath);
   if (handle < 0) return false;
-  struct stat status;
+  int64_t fileSize = 0;
   unsigned char* buffer = static_cast<unsigned char*>(malloc(static_cast<size_t>(bufferSize)));
-  if (buffer == nullptr || fstat(handle, &status) != 0) {
+  if (buffer == nullptr || !HostFileSize(handle, &fileSize)) {
     RememberOpenError(buffer == nullptr ? ENOMEM : errno);
     free(buffer);
-    close(handle);
+    CloseHostFile(handle);
     return false;
   }
   stream->handle = handle;
   stream->buffer = buffer;
   stream->bufferSize = bufferSize;
-  stream->fileSize = static_cast<int64_t>(status.st_size);
+  stream->fileSize = fileSize;
   return true;
 }
 
 void CloseBinaryInput(BinaryInputStream* stream) {
-  if (stream->handle >= 0) close(stream->handle);
+  if (stream->handle >= 0) CloseHostFile(stream->handle);
   free(stream->buffer);
   *stream = BinaryInputStream{};
 }
@@ -92,7 +75,7 @@ size_t ReadStreamBlock(BinaryInputStream* stream, void* out, size_t count) {
   if (done == count) return done;
   if (count - done >= static_cast<size_t>(stream->bufferSize)) {
     int64_t position = StreamPosition(stream);
-    size_t got = ReadAt(stream->handle, target + done, count - done, position);
+    size_t got = ReadHostFileAt(stream->handle, target + done, count - done, position);
     PlaceBuffer(stream, position + static_cast<int64_t>(got));
     return done + got;
   }

@@ -1,8 +1,6 @@
 // Directory search over the DOS names of a host directory.
 #include "dos/find.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <new>
 #include <string>
@@ -54,14 +52,11 @@ void FindNamedEntry(DosFindData* find, const std::string& dir, const std::string
     AddDotEntries(find, dir, dosName, selection);
     return;
   }
-  struct stat status;
-  if (IsValidShortName(dosName) && stat(JoinHostPath(dir, dosName).c_str(), &status) == 0) {
+  HostStatus status;
+  if (IsValidShortName(dosName) && HostStatusOf(JoinHostPath(dir, dosName), &status)) {
     // An upper-case valid 8.3 host name always keeps its own name.
-    HostEntryType type = S_ISREG(status.st_mode)   ? HostEntryType::kFile
-                         : S_ISDIR(status.st_mode) ? HostEntryType::kDirectory
-                                                   : HostEntryType::kOther;
-    if (type != HostEntryType::kOther) {
-      if (Selected(type, selection)) AddMatch(find, dosName, Attributes(type));
+    if (status.type != HostEntryType::kOther) {
+      if (Selected(status.type, selection)) AddMatch(find, dosName, Attributes(status.type));
       return;
     }
   }

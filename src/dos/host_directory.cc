@@ -1,8 +1,5 @@
 #include "dos/host_directory.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -27,48 +24,26 @@ ListingCache& Cache() {
   return cache;
 }
 
-int64_t Nanoseconds(const timespec& time) {
-  return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
-
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 /// True when `listing` still describes the directory whose status is `status`.
-bool ListingIsCurrent(const HostDirectoryListing& listing, const struct stat& status) {
-  return listing.device == status.st_dev && listing.inode == status.st_ino &&
-         SameTime(listing.modified, status.st_mtim) &&
-         std::abs(Nanoseconds(listing.modified) - Nanoseconds(listing.readAt)) >
-             kSettledNanoseconds;
-}
-
-/// The type of an entry, following a symbolic link (a dangling link or a loop is kOther).
-HostEntryType EntryType(const std::string& dir, const dirent* entry) {
-  if (entry->d_type == DT_REG) return HostEntryType::kFile;
-  if (entry->d_type == DT_DIR) return HostEntryType::kDirectory;
-  if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return HostEntryType::kOther;
-  struct stat status;
-  if (stat(JoinHostPath(dir, entry->d_name).c_str(), &status) != 0) return HostEntryType::kOther;
-  if (S_ISREG(status.st_mode)) return HostEntryType::kFile;
-  if (S_ISDIR(status.st_mode)) return HostEntryType::kDirectory;
-  return HostEntryType::kOther;
+bool ListingIsCurrent(const HostDirectoryListing& listing, const HostStatus& status) {
+  return listing.device == status.device && listing.inode == status.inode &&
+         listing.modified == status.modifiedNanoseconds &&
+         std::abs(listing.modified - listing.readAt) > kSettledNanoseconds;
 }
 
 /// Reads the entries of `listing->hostPath`, sorted by host name. False when it cannot be read.
 bool ReadEntries(HostDirectoryListing* listing) {
-  DIR* dir = opendir(listing->hostPath.c_str());
-  if (dir == nullptr) return false;
-  while (const dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  std::vector<HostDirectoryName> names;
+  if (!ListHostDirectory(listing->hostPath, &names)) return false;
+  listing->entries.reserve(names.size());
+  for (HostDirectoryName& name : names) {
     HostDirectoryEntry record;
-    record.type = name[0] == '.' ? HostEntryType::kOther : EntryType(listing->hostPath, entry);
-    record.foldedName = UpperCaseCopy(name);
-    record.hostName = std::move(name);
+    // Names beginning with a dot are hidden: never delivered.
+    record.type = name.name[0] == '.' ? HostEntryType::kOther : name.type;
+    record.foldedName = UpperCaseCopy(name.name);
+    record.hostName = std::move(name.name);
     listing->entries.push_back(std::move(record));
   }
-  closedir(dir);
   std::sort(listing->entries.begin(), listing->entries.end(),
             [](const HostDirectoryEntry& a, const HostDirectoryEntry& b) {
               return a.hostName < b.hostName;
@@ -93,13 +68,13 @@ void IndexEntries(HostDirectoryListing* listing) {
 
 /// Reads a fresh listing of the directory whose status is `status`; nullptr when it fails.
 std::unique_ptr<HostDirectoryListing> BuildListing(const std::string& hostPath,
-                                                   const struct stat& status) {
+                                                   const HostStatus& status) {
   auto listing = std::make_unique<HostDirectoryListing>();
   listing->hostPath = hostPath;
-  listing->device = status.st_dev;
-  listing->inode = status.st_ino;
-  listing->modified = status.st_mtim;
-  clock_gettime(CLOCK_REALTIME, &listing->readAt);
+  listing->device = status.device;
+  listing->inode = status.inode;
+  listing->modified = status.modifiedNanoseconds;
+  listing->readAt = HostClockNanoseconds();
   if (!ReadEntries(listing.get())) return nullptr;
   AssignDosNames(&listing->entries);
   IndexEntries(listing.get());
@@ -109,8 +84,8 @@ std::unique_ptr<HostDirectoryListing> BuildListing(const std::string& hostPath,
 
 /// The cached listing of `hostPath`, or a freshly read one. nullptr when it cannot be read.
 const HostDirectoryListing* CachedListing(const std::string& hostPath) {
-  struct stat status;
-  if (stat(hostPath.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
+  HostStatus status;
+  if (!HostStatusOf(hostPath, &status) || status.type != HostEntryType::kDirectory) return nullptr;
   ListingCache& cache = Cache();
   auto found = cache.find(hostPath);
   if (found != cache.end() && ListingIsCurrent(*found->second, status)) return found->second.get();
@@ -170,12 +145,6 @@ const HostDirectoryEntry* FindByDosName(const HostDirectoryListing& listing,
     return nullptr;
   }
   return &listing.entries[*found];
-}
-
-bool IsHostRoot(const std::string& hostPath) {
-  struct stat directory, root;
-  if (stat(hostPath.c_str(), &directory) != 0 || stat("/", &root) != 0) return false;
-  return directory.st_dev == root.st_dev && directory.st_ino == root.st_ino;
 }
 
 std::string JoinHostPath(const std::string& dir, const std::string& name) {

@@ -2,14 +2,11 @@
 // Listings of host directories: every entry with its host name, its type and the 8.3 name under
 // which the directory search delivers it. A listing is read once and reused while the directory
 // is unchanged.
-#include <sys/types.h>
-
 #include <cstdint>
-#include <ctime>
 #include <string>
 #include <vector>
 
-enum class HostEntryType : uint8_t { kFile, kDirectory, kOther };
+#include "dos/host_file_system.h"
 
 /// One entry of a host directory other than "." and "..".
 struct HostDirectoryEntry {
@@ -26,10 +23,10 @@ struct HostDirectoryListing {
   std::vector<HostDirectoryEntry> entries;  // in host-name order (bytewise)
   std::vector<uint32_t> byFoldedName;       // indices by folded name, then by host name
   std::vector<uint32_t> byDosName;          // indices of the delivered entries, by DOS name
-  dev_t device = 0;                         // identity and change time of the directory when read
-  ino_t inode = 0;
-  timespec modified{};
-  timespec readAt{};  // taken before the directory was read
+  uint64_t device = 0;                      // identity and change time of the directory when read
+  uint64_t inode = 0;
+  int64_t modified = 0;
+  int64_t readAt = 0;  // taken before the directory was read
 };
 
 /// The listing of the host directory `hostPath`, from the cache while the directory is unchanged;
@@ -51,9 +48,6 @@ const HostDirectoryEntry* FindByFoldedName(const HostDirectoryListing& listing,
 /// The entry delivered under the upper-case 8.3 name `dosName`; nullptr when there is none.
 const HostDirectoryEntry* FindByDosName(const HostDirectoryListing& listing,
                                         const std::string& dosName);
-
-/// True when the host directory `hostPath` is the host root.
-bool IsHostRoot(const std::string& hostPath);
 
 /// `name` inside the host directory `dir` ("." gives `name` itself).
 std::string JoinHostPath(const std::string& dir, const std::string& name);

@@ -1,11 +1,10 @@
 #include "dos/host_path.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
+#include "dos/drive.h"
 #include "dos/host_directory.h"
 #include "dos/host_path_internal.h"
 #include "dos/short_name.h"
@@ -16,6 +15,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 /// A DOS path taken apart: where it starts and its components.
 struct DosPathWalk {
+  std::string start;  // the host directory the path begins in
   bool fromRoot = false;
   std::vector<std::string> components;  // empty components (doubled separators) dropped
   bool endsInSeparator = false;
@@ -25,14 +25,17 @@ struct DosPathWalk {
 /// drive holds nothing.
 bool TakeApart(const char* dosPath, DosPathWalk* walk) {
   const char* rest = dosPath;
+  int drive = DosCurrentDrive();
   if (dosPath[0] != '\0' && dosPath[1] == ':') {
-    if (dosPath[0] != 'C' && dosPath[0] != 'c') {
-      errno = ENODEV;
-      return false;
-    }
+    unsigned char letter = static_cast<unsigned char>(dosPath[0]);
+    drive = letter >= 'a' && letter <= 'z' ? letter - 'a' : letter - 'A';
     rest = dosPath + 2;
   }
   walk->fromRoot = IsSeparator(rest[0]);
+  if (drive < 0 || drive >= 26 || !DosDriveStart(drive, walk->fromRoot, &walk->start)) {
+    errno = ENODEV;
+    return false;
+  }
   size_t length = strlen(rest);
   walk->endsInSeparator = length > 0 && IsSeparator(rest[length - 1]);
   std::string component;
@@ -54,10 +57,10 @@ bool TakeApart(const char* dosPath, DosPathWalk* walk) {
 bool FindComponent(const std::string& dir, const std::string& component, std::string* hostName) {
   // A directory listed before is looked up in its listing, which one status call keeps
   // current; any other is first asked for the exact name, and listed only when that fails.
-  struct stat status;
+  HostStatus status;
   bool listed = HasCachedHostDirectory(dir);
   if (component == "." || component == ".." ||
-      (!listed && stat(JoinHostPath(dir, component).c_str(), &status) == 0)) {
+      (!listed && HostStatusOf(JoinHostPath(dir, component), &status))) {
     *hostName = component;
     return true;
   }
@@ -76,12 +79,9 @@ bool FindComponent(const std::string& dir, const std::string& component, std::st
   return true;
 }
 
-/// The host directory a walk starts in.
-std::string StartDirectory(const DosPathWalk& walk) { return walk.fromRoot ? "/" : "."; }
-
 /// Follows `count` components of `walk` from its start; false when one cannot be found.
 bool WalkComponents(const DosPathWalk& walk, size_t count, std::string* hostPath) {
-  std::string path = StartDirectory(walk);
+  std::string path = walk.start;
   for (size_t i = 0; i < count; ++i) {
     std::string hostName;
     if (!FindComponent(path, walk.components[i], &hostName)) return false;
@@ -96,7 +96,7 @@ bool WalkComponents(const DosPathWalk& walk, size_t count, std::string* hostPath
 bool DosPathToHostPath(const char* dosPath, std::string* hostPath) {
   DosPathWalk walk;
   if (!TakeApart(dosPath, &walk)) return false;
-  std::string path = StartDirectory(walk);
+  std::string path = walk.start;
   for (const std::string& component : walk.components) path = JoinHostPath(path, component);
   if (walk.endsInSeparator && !walk.components.empty()) path += '/';
   *hostPath = path;
@@ -106,8 +106,8 @@ bool DosPathToHostPath(const char* dosPath, std::string* hostPath) {
 bool ResolveDosPath(const char* dosPath, std::string* hostPath) {
   std::string exact;
   if (!DosPathToHostPath(dosPath, &exact)) return false;
-  struct stat status;
-  if (stat(exact.c_str(), &status) == 0) {
+  HostStatus status;
+  if (HostStatusOf(exact, &status)) {
     *hostPath = exact;
     return true;
   }
@@ -117,10 +117,11 @@ bool ResolveDosPath(const char* dosPath, std::string* hostPath) {
 bool ResolveDosPathByLookup(const char* dosPath, std::string* hostPath) {
   DosPathWalk walk;
   if (!TakeApart(dosPath, &walk)) return false;
-  struct stat status;
+  HostStatus status;
   std::string path;
   if (!WalkComponents(walk, walk.components.size(), &path)) return false;
-  if (walk.endsInSeparator && (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))) {
+  if (walk.endsInSeparator &&
+      (!HostStatusOf(path, &status) || status.type != HostEntryType::kDirectory)) {
     errno = ENOTDIR;
     return false;
   }
@@ -140,8 +141,8 @@ bool ResolveNewDosPath(const char* dosPath, std::string* hostPath) {
   const std::string& last = walk.components.back();
   std::string hostName;
   if (!FindComponent(dir, last, &hostName)) {
-    struct stat status;
-    if (stat(dir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    HostStatus status;
+    if (!HostStatusOf(dir, &status) || status.type != HostEntryType::kDirectory) {
       errno = ENOENT;
       return false;
     }

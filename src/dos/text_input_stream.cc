@@ -1,10 +1,7 @@
 // Text input streams: carriage returns are dropped and a Ctrl-Z character ends the file.
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "dos/file_open.h"
 #include "dos/file_stream.h"
+#include "dos/host_file.h"
 
 namespace {
 
@@ -13,10 +10,7 @@ constexpr unsigned char kEndOfFile = 26;  // Ctrl-Z
 
 /// Refills the buffer; false at the end of the file or on a read error.
 bool FillTextBuffer(TextInputStream* stream) {
-  ssize_t count;
-  do {
-    count = read(stream->handle, stream->buffer, sizeof stream->buffer);
-  } while (count < 0 && errno == EINTR);
+  int64_t count = ReadHostFile(stream->handle, stream->buffer, sizeof stream->buffer);
   stream->position = 0;
   stream->fill = count > 0 ? static_cast<int>(count) : 0;
   if (count <= 0) stream->atEnd = true;
@@ -52,7 +46,7 @@ int ReadTextLine(TextInputStream* stream, char* line, int size) {
 }
 
 void CloseTextInput(TextInputStream* stream) {
-  if (stream->handle >= 0) close(stream->handle);
+  if (stream->handle >= 0) CloseHostFile(stream->handle);
   stream->handle = -1;
   stream->fill = 0;
   stream->position = 0;

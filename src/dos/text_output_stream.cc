@@ -1,7 +1,5 @@
 // Text output streams: buffered, every line feed written as carriage return and line feed.
 // Streams still open at process end are flushed and closed then.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -13,6 +11,7 @@
 
 #include "dos/file_open.h"
 #include "dos/file_stream.h"
+#include "dos/host_file.h"
 
 namespace {
 
@@ -50,33 +49,27 @@ void UnregisterStream(TextOutputStream* stream) {
   streams.erase(std::remove(streams.begin(), streams.end(), stream), streams.end());
 }
 
-/// Writes [data, data + length) to `handle`; the count written, less than `length` after a
-/// write error.
-size_t WriteAll(int handle, const char* data, size_t length) {
-  size_t done = 0;
-  while (done < length) {
-    ssize_t written = write(handle, data + done, length - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) break;
-    done += static_cast<size_t>(written);
+/// The last line feed among the first `length` bytes of `data`; nullptr when there is none.
+const char* LastLineFeed(const char* data, size_t length) {
+  while (length > 0) {
+    if (data[--length] == '\n') return data + length;
   }
-  return done;
+  return nullptr;
 }
 
 /// Writes the buffer out. When the file takes only part of it (a full disk), the file is cut
 /// back to its last whole line: a part line would pass for a whole one.
 void WriteBuffer(TextOutputStream* stream) {
-  const size_t done = WriteAll(stream->handle, stream->buffer, stream->fill);
-  const void* lastLineFeed = memrchr(stream->buffer, '\n', done);
+  const size_t done = WriteHostFile(stream->handle, stream->buffer, stream->fill);
+  const char* lastLineFeed = LastLineFeed(stream->buffer, done);
   if (lastLineFeed != nullptr) {
-    stream->wholeLinesEnd =
-        stream->written + (static_cast<const char*>(lastLineFeed) - stream->buffer) + 1;
+    stream->wholeLinesEnd = stream->written + (lastLineFeed - stream->buffer) + 1;
   }
   stream->written += static_cast<int64_t>(done);
   if (done == stream->fill) return;
   stream->failed = true;
   // A file that cannot be cut (a device) keeps what it took.
-  if (ftruncate(stream->handle, static_cast<off_t>(stream->wholeLinesEnd)) != 0) return;
+  TruncateHostFile(stream->handle, stream->wholeLinesEnd);
 }
 
 /// Appends bytes that hold no line feed to the buffer, writing it out whenever it is full.
@@ -108,7 +101,7 @@ bool CreateTextOutput(TextOutputStream* stream, const char* dosPath) {
   stream->handle = CreateDosFile(dosPath);
   if (stream->handle >= 0 && RegisterStream(stream)) return true;
   if (stream->handle >= 0) {
-    close(stream->handle);
+    CloseHostFile(stream->handle);
     RememberOpenError(ENOMEM);
   }
   free(stream->buffer);
@@ -166,7 +159,7 @@ bool FlushTextOutput(TextOutputStream* stream) {
 bool CloseTextOutput(TextOutputStream* stream) {
   if (stream->handle < 0) return !stream->failed;
   FlushTextOutput(stream);
-  if (close(stream->handle) != 0) stream->failed = true;
+  if (!CloseHostFile(stream->handle)) stream->failed = true;
   stream->handle = -1;
   UnregisterStream(stream);
   free(stream->buffer);

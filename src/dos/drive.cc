@@ -1,3 +1,0 @@
-#include "dos/drive.h"
-
-int DosCurrentDrive() { return kDosHostDrive; }

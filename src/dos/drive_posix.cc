@@ -1,0 +1,14 @@
+#include "dos/drive.h"
+
+#include <cerrno>
+
+int DosCurrentDrive() { return kDosHostDrive; }
+
+bool DosDriveStart(int drive, bool fromRoot, std::string* hostDirectory) {
+  if (drive != kDosHostDrive) {
+    errno = ENODEV;
+    return false;
+  }
+  *hostDirectory = fromRoot ? "/" : ".";
+  return true;
+}
