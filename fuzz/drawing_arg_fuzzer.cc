@@ -14,11 +14,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/error_exit.h"
+#include "base/run_state.h"
 #include "drawing_writer/drawing_writer.h"
 #include "fuzz_harness.h"
 #include "fuzz_targets.h"
-#include "run/error_exit.h"
-#include "run/run_state.h"
 #include "select/enumeration.h"
 #include "select/spec_list.h"
 #include "template/template.h"

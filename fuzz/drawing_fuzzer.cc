@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/run_state.h"
 #include "dwg/entity_stream.h"
 #include "extract/drawing_pass.h"
 #include "extract/name_index.h"
 #include "fuzz_harness.h"
 #include "fuzz_targets.h"
-#include "run/run_state.h"
 #include "template/template.h"
 
 namespace {

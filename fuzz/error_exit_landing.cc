@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/error_exit.h"
 #include "fuzz_harness.h"
-#include "run/error_exit.h"
 
 const char* offendingName = nullptr;
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/error_exit.h"
+#include "base/run_state.h"
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_bodies.h"
 #include "dwg/entity_stream.h"
@@ -17,8 +19,6 @@
 #include "extract/insert_snapshot.h"
 #include "extract/name_index.h"
 #include "extract/record_writer.h"
-#include "run/error_exit.h"
-#include "run/run_state.h"
 #include "select/spec_list.h"
 #include "template/template.h"
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/run_state.h"
 #include "extract/attribute_values.h"
 #include "extract/insert_snapshot.h"
 #include "extract/record_writer.h"
 #include "fuzz_harness.h"
 #include "fuzz_targets.h"
-#include "run/run_state.h"
 #include "template/template.h"
 
 namespace {

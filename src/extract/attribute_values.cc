@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "run/run_state.h"
+#include "base/run_state.h"
 #include "template/template.h"
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "base/error_exit.h"
+#include "base/run_state.h"
 #include "dos/console.h"
 #include "dos/terminal.h"
 #include "dwg/drawing_reader.h"
@@ -13,8 +15,6 @@
 #include "extract/insert_snapshot.h"
 #include "extract/name_index.h"
 #include "extract/record_writer.h"
-#include "run/error_exit.h"
-#include "run/run_state.h"
 #include "template/template.h"
 
 namespace {

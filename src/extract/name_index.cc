@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "run/error_exit.h"
+#include "base/error_exit.h"
 
 NameIndexList blockNames;
 NameIndexList layerNames;

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/error_exit.h"
+#include "base/run_state.h"
 #include "extract/insert_snapshot.h"
 #include "extract/name_index.h"
 #include "extract/number_text.h"
-#include "run/error_exit.h"
-#include "run/run_state.h"
 
 char extractDrawingName[kDosNameSize];
 

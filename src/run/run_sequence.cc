@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/error_exit.h"
+#include "base/path_limits.h"
+#include "base/run_state.h"
 #include "dos/console.h"
 #include "dos/file_identity.h"
 #include "dos/path.h"
 #include "dos/terminal.h"
 #include "extract/name_index.h"
-#include "run/error_exit.h"
-#include "run/path_limits.h"
-#include "run/run_state.h"
 #include "select/enumeration.h"
 #include "select/spec_list.h"
 #include "template/template.h"

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "base/error_exit.h"
+#include "base/path_limits.h"
 #include "dos/drive.h"
 #include "dos/find.h"
-#include "run/error_exit.h"
-#include "run/path_limits.h"
 
 char capturedDrive[kDosDriveSize];
 char capturedDir[kDosDirSize];

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/run_state.h"
 #include "dos/find.h"
 #include "extract/drawing_pass.h"
-#include "run/run_state.h"
 #include "select/drawing_spec.h"
 #include "select/subdirectory_mark.h"
 #include "select/subdirectory_walk.h"

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "base/error_exit.h"
 #include "dos/path.h"
-#include "run/error_exit.h"
 #include "select/drawing_spec.h"
 #include "select/subdirectory_mark.h"
 

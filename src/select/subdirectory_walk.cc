@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/path_limits.h"
 #include "dos/directory_identity.h"
 #include "dos/find.h"
-#include "run/path_limits.h"
 #include "select/enumeration.h"
 
 char walkBuffer[kDosPathSize];

@@ -2,7 +2,7 @@
 // template's lines.
 #include <new>
 
-#include "run/error_exit.h"
+#include "base/error_exit.h"
 #include "template/template.h"
 
 std::vector<TemplateField> templateFields;

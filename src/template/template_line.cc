@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "run/run_state.h"
+#include "base/run_state.h"
 #include "template/template.h"
 
 namespace {

@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/error_exit.h"
 #include "dos/file_stream.h"
 #include "dos/path.h"
 #include "dos/terminal.h"
-#include "run/error_exit.h"
 #include "template/template.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "base/run_state.h"
 #include "extract/insert_snapshot.h"
 #include "extract/name_index.h"
-#include "run/run_state.h"
 #include "support/scratch_dir.h"
 #include "template/template.h"
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/run_state.h"
 #include "drawing_writer/drawing_writer.h"
-#include "run/run_state.h"
 #include "select/enumeration.h"
 #include "select/spec_list.h"
 #include "support/run_program.h"

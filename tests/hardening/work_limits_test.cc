@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
+#include "base/run_state.h"
 #include "drawing_writer/drawing_writer.h"
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_stream.h"
 #include "extract/drawing_pass.h"
 #include "extract/name_index.h"
-#include "run/run_state.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "template/template.h"

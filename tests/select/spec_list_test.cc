@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "run/error_exit.h"
+#include "base/error_exit.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "run/run_state.h"
+#include "base/run_state.h"
 #include "select/selection_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "run/error_exit.h"
+#include "base/error_exit.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "run/run_state.h"
+#include "base/run_state.h"
 
 #include <cstdio>
 
-#include "run/error_exit.h"
+#include "base/error_exit.h"
 
 ExtractSettings extractSettings;
 TextOutputStream extractFile;

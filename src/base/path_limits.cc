@@ -1,4 +1,4 @@
-#include "run/path_limits.h"
+#include "base/path_limits.h"
 
 #include <cstring>
 
