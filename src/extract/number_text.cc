@@ -1,6 +1,7 @@
 // Fixed-point formatting and decimal conversion, independent of the locale.
 #include "extract/number_text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -11,71 +12,151 @@ namespace {
 constexpr uint64_t kPowersOfTen[] = {1,       10,       100,       1000,       10000,      100000,
                                      1000000, 10000000, 100000000, 1000000000, 10000000000};
 
-/// Writes `number` in decimal, at least `minDigits` digits, and returns the count.
-size_t FormatUnsigned(uint64_t number, size_t minDigits, char* text) {
-  char reversed[24];
-  size_t count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  while (count < minDigits) reversed[count++] = '0';
-  for (size_t i = 0; i < count; ++i) text[i] = reversed[count - 1 - i];
-  return count;
+/// "00" to "99": the decimal digits are written two at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+/// 10^0 to 10^19, for counting digits.
+constexpr uint64_t kDigitLimits[] = {1,
+                                     10,
+                                     100,
+                                     1000,
+                                     10000,
+                                     100000,
+                                     1000000,
+                                     10000000,
+                                     100000000,
+                                     1000000000,
+                                     10000000000,
+                                     100000000000,
+                                     1000000000000,
+                                     10000000000000,
+                                     100000000000000,
+                                     1000000000000000,
+                                     10000000000000000,
+                                     100000000000000000,
+                                     1000000000000000000,
+                                     10000000000000000000u};
+
+/// How many decimal digits `number` has (1 for 0), without a loop: the bit length gives the
+/// count or one less (1233 / 4096 is just above log10 2).
+inline size_t DigitCount(uint64_t number) {
+  const uint64_t nonzero = number | 1;  // 0 has one digit, as 1 has
+  const size_t guess = static_cast<size_t>((64 - std::countl_zero(nonzero)) * 1233) >> 12;
+  return guess + (nonzero >= kDigitLimits[guess] ? 1 : 0);
+}
+
+/// Writes the `count` last decimal digits of `number`, leading zeros included, ending at `end`.
+inline void WriteDigitsBefore(uint64_t number, char* end, size_t count) {
+  while (count >= 2) {
+    const uint64_t rest = number / 100;
+    std::memcpy(end - 2, kDigitPairs + 2 * (number - rest * 100), 2);
+    end -= 2;
+    number = rest;
+    count -= 2;
+  }
+  if (count == 1) end[-1] = static_cast<char>('0' + number % 10);
 }
 
 /// Writes the rounded value scaled / 10^precision: the whole part, a point and the decimals.
 size_t FormatScaled(unsigned __int128 scaled, int precision, char* text) {
   const uint64_t scale = kPowersOfTen[precision];
-  uint64_t whole, decimals;
-  if (static_cast<uint64_t>(scaled >> 64) == 0) {
-    const uint64_t low = static_cast<uint64_t>(scaled);
-    whole = low / scale;
-    decimals = low % scale;
-  } else {
-    whole = static_cast<uint64_t>(scaled / scale);
-    decimals = static_cast<uint64_t>(scaled % scale);
-  }
-  size_t count = FormatUnsigned(whole, 1, text);
-  if (precision > 0) {
-    text[count++] = '.';
-    count += FormatUnsigned(decimals, precision, text + count);
-  }
-  return count;
+  const uint64_t whole = static_cast<uint64_t>(scaled / scale);
+  const uint64_t decimals = static_cast<uint64_t>(scaled % scale);
+  const size_t wholeDigits = DigitCount(whole);
+  WriteDigitsBefore(whole, text + wholeDigits, wholeDigits);
+  if (precision == 0) return wholeDigits;
+  text[wholeDigits] = '.';
+  WriteDigitsBefore(decimals, text + wholeDigits + 1 + precision, precision);
+  return wholeDigits + 1 + precision;
 }
 
-/// The common case exactly and fast: a finite magnitude below 2^63. The double is
+/// A finite magnitude below 2^63 times 10^precision, rounded to an integer. The double is
 /// mantissa * 2^-shift; mantissa * 10^precision / 2^shift is rounded half to even, as printf
 /// rounds the exact binary value. False when the magnitude is too large for it.
-bool FormatFixedFast(double magnitude, int precision, char* text, size_t* length) {
-  uint64_t bits;
-  std::memcpy(&bits, &magnitude, sizeof bits);
+inline bool ScaleMagnitude(uint64_t bits, uint64_t scale, unsigned __int128* scaled) {
   const int exponentBits = static_cast<int>(bits >> 52) & 0x7FF;
-  if (exponentBits >= 1023 + 63) return false;  // 2^63 and above, infinities
+  if (exponentBits >= 1023 + 63) return false;  // 2^63 and above, infinities, NaN
   const uint64_t fractionBits = bits & ((uint64_t{1} << 52) - 1);
   const uint64_t mantissa = exponentBits == 0 ? fractionBits : fractionBits | uint64_t{1} << 52;
   const int shift = exponentBits == 0 ? 1074 : 1075 - exponentBits;
-  const uint64_t scale = kPowersOfTen[precision];
-  unsigned __int128 scaled;
   if (shift <= 0) {
-    scaled = static_cast<unsigned __int128>(mantissa << -shift) * scale;
+    *scaled = static_cast<unsigned __int128>(mantissa << -shift) * scale;
   } else if (shift >= 120) {
-    scaled = 0;  // far below half a unit of the last decimal place
+    *scaled = 0;  // far below half a unit of the last decimal place
   } else {
     const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * scale;
     const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
     const unsigned __int128 remainder = product & ((half << 1) - 1);
-    scaled = product >> shift;
-    if (remainder > half || (remainder == half && (scaled & 1) != 0)) ++scaled;
+    *scaled = product >> shift;
+    if (remainder > half || (remainder == half && (*scaled & 1) != 0)) ++*scaled;
   }
-  *length = FormatScaled(scaled, precision, text);
   return true;
 }
 
-/// Whether `text` begins with a decimal number: a digit, or a point followed by a digit.
-bool StartsDecimalNumber(const char* text) {
+/// Any value at any precision: NaN, infinities, large magnitudes and whole parts of more than
+/// 64 bits.
+size_t FormatFixedGeneral(double value, int precision, char* text) {
+  size_t count = 0;
+  if (std::signbit(value)) text[count++] = '-';
+  const double magnitude = std::fabs(value);
+  if (std::isnan(magnitude)) {
+    std::memcpy(text + count, "nan", 3);
+    return count + 3;
+  }
+  uint64_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  unsigned __int128 scaled;
+  if (ScaleMagnitude(bits, kPowersOfTen[precision], &scaled))
+    return count + FormatScaled(scaled, precision, text + count);
+  auto result = std::to_chars(text + count, text + kNumberTextSize, magnitude,
+                              std::chars_format::fixed, precision);
+  return static_cast<size_t>(result.ptr - text);
+}
+
+/// The common case with the precision's constants: a scaled value below 2^64 is split into
+/// its whole part and decimals by multiplications alone.
+template <int Precision>
+size_t FormatFixedAt(double value, char* text) {
+  constexpr uint64_t kScale = kPowersOfTen[Precision];
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const size_t sign = bits >> 63;
+  unsigned __int128 scaled;
+  if (!ScaleMagnitude(bits & ~(uint64_t{1} << 63), kScale, &scaled) ||
+      static_cast<uint64_t>(scaled >> 64) != 0)
+    return FormatFixedGeneral(value, Precision, text);
+  const uint64_t low = static_cast<uint64_t>(scaled);
+  const uint64_t whole = low / kScale;
+  const size_t wholeDigits = DigitCount(whole);
+  text[0] = '-';
+  char* digits = text + sign;
+  WriteDigitsBefore(whole, digits + wholeDigits, wholeDigits);
+  if constexpr (Precision == 0) {
+    return sign + wholeDigits;
+  } else {
+    digits[wholeDigits] = '.';
+    WriteDigitsBefore(low - whole * kScale, digits + wholeDigits + 1 + Precision, Precision);
+    return sign + wholeDigits + 1 + Precision;
+  }
+}
+
+constexpr FixedFormatter kFixedFormatters[] = {FormatFixedAt<0>, FormatFixedAt<1>, FormatFixedAt<2>,
+                                               FormatFixedAt<3>, FormatFixedAt<4>, FormatFixedAt<5>,
+                                               FormatFixedAt<6>, FormatFixedAt<7>, FormatFixedAt<8>,
+                                               FormatFixedAt<9>, FormatFixedAt<10>};
+
+/// Whether [text, end) begins with a decimal number: a digit, or a point followed by a digit.
+bool StartsDecimalNumber(const char* text, const char* end) {
   auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  return isDigit(text[0]) || (text[0] == '.' && isDigit(text[1]));
+  if (text == end) return false;
+  return isDigit(text[0]) || (text[0] == '.' && end - text >= 2 && isDigit(text[1]));
+}
+
+bool IsWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 /// For a number too large or too small for a double: whether its decimal magnitude is above 1.
@@ -101,20 +182,10 @@ bool DecimalOverflows(const char* begin, const char* end) {
 
 }  // namespace
 
+FixedFormatter FixedFormatterFor(int precision) { return kFixedFormatters[precision]; }
+
 size_t FormatFixed(double value, int precision, char text[kNumberTextSize]) {
-  size_t count = 0;
-  if (std::signbit(value)) text[count++] = '-';
-  const double magnitude = std::fabs(value);
-  if (std::isnan(magnitude)) {
-    std::memcpy(text + count, "nan", 3);
-    return count + 3;
-  }
-  size_t length = 0;
-  if (FormatFixedFast(magnitude, precision, text + count, &length)) return count + length;
-  // Large magnitudes and infinities.
-  auto result = std::to_chars(text + count, text + kNumberTextSize, magnitude,
-                              std::chars_format::fixed, precision);
-  return static_cast<size_t>(result.ptr - text);
+  return kFixedFormatters[precision](value, text);
 }
 
 double AttributeNumber(const char* text) {
@@ -123,13 +194,22 @@ double AttributeNumber(const char* text) {
 }
 
 double AttributeNumber(const char* text, const char** end) {
-  *end = text;
-  const char* p = text;
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\v' || *p == '\f' || *p == '\r') ++p;
-  const bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
-  if (!StartsDecimalNumber(p)) return 0.0;
-  const char* textEnd = p + std::strlen(p);
+  return AttributeNumber(std::string_view(text), end);
+}
+
+double AttributeNumber(std::string_view text) {
+  const char* end;
+  return AttributeNumber(text, &end);
+}
+
+double AttributeNumber(std::string_view text, const char** end) {
+  *end = text.data();
+  const char* p = text.data();
+  const char* const textEnd = p + text.size();
+  while (p < textEnd && IsWhiteSpace(*p)) ++p;
+  const bool negative = p < textEnd && *p == '-';
+  if (p < textEnd && (*p == '-' || *p == '+')) ++p;
+  if (!StartsDecimalNumber(p, textEnd)) return 0.0;
   double value = 0.0;
   auto result = std::from_chars(p, textEnd, value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {

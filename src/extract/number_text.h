@@ -2,6 +2,7 @@
 // Numbers as the extract file shows them, and attribute values read as numbers, both without a
 // locale.
 #include <cstddef>
+#include <string_view>
 
 /// Room for any double in fixed-point notation with up to 10 decimal places.
 inline constexpr size_t kNumberTextSize = 330;
@@ -10,6 +11,13 @@ inline constexpr size_t kNumberTextSize = 330;
 /// and returns the number of characters: the digits of printf's "%.*f", "-0.000" for -0.0,
 /// "inf", "-inf", "nan" and "-nan" included. Not terminated.
 size_t FormatFixed(double value, int precision, char text[kNumberTextSize]);
+
+/// FormatFixed for one precision, its constants fixed: chosen once per field, it writes the
+/// digits straight into the output, which has room for kNumberTextSize characters there.
+using FixedFormatter = size_t (*)(double value, char* text);
+
+/// The formatter for `precision` (0 to 10).
+FixedFormatter FixedFormatterFor(int precision);
 
 /// The number at the start of `text` as a decimal string-to-double conversion reads it:
 /// leading white space skipped, an optional sign, digits with an optional point and exponent;
@@ -20,3 +28,7 @@ double AttributeNumber(const char* text);
 /// AttributeNumber, and in `end` where the number read ends in `text` (`text` itself when there
 /// is no number), as strtod's end pointer.
 double AttributeNumber(const char* text, const char** end);
+
+/// The same for a value of known length, read from exactly its bytes (no terminator needed).
+double AttributeNumber(std::string_view text);
+double AttributeNumber(std::string_view text, const char** end);

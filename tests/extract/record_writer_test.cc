@@ -280,7 +280,14 @@ TEST(AttributeNumberTest, ReadsDecimalNumbersAsStrtodDoes) {
     EXPECT_EQ(std::signbit(expected), std::signbit(got)) << text;
     EXPECT_EQ(expected, got) << text;
     EXPECT_EQ(expectedEnd - text, end - text) << text;
+    // Given its length, the value is read from exactly its bytes, with no terminator after it.
+    const std::vector<char> bytes(text, text + std::strlen(text));
+    const double fromBytes = AttributeNumber(std::string_view(bytes.data(), bytes.size()), &end);
+    EXPECT_EQ(expected, fromBytes) << text;
+    EXPECT_EQ(expectedEnd - text, end - bytes.data()) << text;
   }
+  EXPECT_EQ(12.0, AttributeNumber(std::string_view("12345", 2)));
+  EXPECT_EQ(0.0, AttributeNumber(std::string_view(".5", 1)));
 }
 
 TEST(AttributeNumberTest, HexadecimalInfinityAndNanAreNoNumbers) {
