@@ -21,6 +21,22 @@ std::set<std::string> EntryNames(const std::string& path) {
   return names;
 }
 
+/// Copies the file `from` to `to`, making the folder of `to`; false on failure.
+bool CopyFile(const std::string& from, const std::string& to) {
+  std::error_code failed;
+  std::filesystem::create_directories(std::filesystem::path(to).parent_path(), failed);
+  return !failed && std::filesystem::copy_file(from, to, failed) && !failed;
+}
+
+/// Lets every user read `path` and everything below it, and enter and run what may be.
+void OpenToEveryone(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                         fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(path, open);
+  for (const auto& entry : fs::recursive_directory_iterator(path)) fs::permissions(entry, open);
+}
+
 class ExtractionRunTest : public WholeProgramTest {
  protected:
   void SetUp() override {
@@ -56,10 +72,15 @@ TEST_F(ExtractionRunTest, DrawingThatCannotBeOpenedEndsTheRunAndEarlierLinesStay
   WriteTaggedDrawing("WORK/A.DWG", "WORK A");
   WriteTaggedDrawing("WORK/B.DWG", "WORK B");
   WriteTaggedDrawing("WORK/C.DWG", "WORK C");
-  ASSERT_EQ(chmod(File("WORK/B.DWG").c_str(), 0), 0);
-  // Root reads any file: the run then goes without privileges, in a directory it may write.
+  // Root reads any file: the run then goes as user nobody. Whatever the umask, the checkout's
+  // folder and the temporary folder allow, that user reads the tree, writes in its top, and
+  // starts its own copy of the program; the run starts in the tree, so the folders above it
+  // need not be open.
+  ASSERT_TRUE(CopyFile(TagsiftBinary(), File("BIN/TAGSIFT")));
+  OpenToEveryone(scratch.path);
   ASSERT_EQ(chmod(scratch.path.c_str(), 0777), 0);
-  const std::vector<std::string> args = {TagsiftBinary(), "plan;work", "VALUE.TXT", "SDF", "OUT"};
+  ASSERT_EQ(chmod(File("WORK/B.DWG").c_str(), 0), 0);
+  const std::vector<std::string> args = {"BIN/TAGSIFT", "plan;work", "VALUE.TXT", "SDF", "OUT"};
   ProgramResult result = RunInChildProcess(scratch.path, [&] {
     if (geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
@@ -71,6 +92,7 @@ TEST_F(ExtractionRunTest, DrawingThatCannotBeOpenedEndsTheRunAndEarlierLinesStay
     execv(argv[0], argv.data());
     _exit(127);
   });
+  if (result.status == 125) GTEST_SKIP() << "root privileges cannot be dropped to user nobody";
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.standardOutput, kTitle + "\nError opening file C:WORK\\B.DWG\nERROR(3):  ");
   EXPECT_EQ(result.standardError, "\r\r\r" + ErrorScreen("Can't open input file"));
