@@ -1,6 +1,7 @@
 // Writes the seed inputs of the three fuzz targets into OUTDIR/drawing, OUTDIR/template and
 // OUTDIR/drawing_arg: drawings of every version with every entity type, handles, extended data
-// and jumps, made by the drawing writer; templates; drawing arguments for the scratch tree.
+// and jumps (chains of 20 jumps closed in loops among them), made by the drawing writer; templates;
+// drawing arguments for the scratch tree.
 //   make_fuzz_seeds OUTDIR
 #include <sys/stat.h>
 
@@ -126,6 +127,11 @@ void DrawingSeeds() {
     Write("drawing", v + "_every_type.dwg", BuildDrawing(EveryEntityType(version)));
     Write("drawing", v + "_jumps.dwg", BuildDrawing(WithJumps(version)));
     Write("drawing", v + "_tagged.dwg", BuildDrawing(Tagged(version, "PLAN")));
+  }
+  const char* const loops[] = {"jump_back", "walk_into_chain", "walk_into_insertion"};
+  for (int loop = 0; loop < 3; ++loop) {
+    Write("drawing", std::string("AC1009_chain20_") + loops[loop] + ".dwg",
+          BuildDrawing(JumpChainDrawing(20, static_cast<ChainLoop>(loop), "TAG", "LOOPED")));
   }
   Drawing ac1002Long = Tagged(0, "LONG HEADER");
   ac1002Long.headerExtent = 105;

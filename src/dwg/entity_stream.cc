@@ -2,8 +2,12 @@
 // data part with the common fields.
 #include "dwg/entity_stream.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <new>
+#include <utility>
 
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_bodies.h"
@@ -33,52 +37,72 @@ int EndWalk(WalkEnd end, int64_t position, int result) {
   return result;
 }
 
-// Whether the record at `start` lies in a stretch the walk has met.
-bool AlreadyWalked(int64_t start, bool inExtras) {
-  for (int i = 0; i < entityWalk.stretchCount; ++i) {
-    const WalkedStretch& stretch = entityWalk.stretches[i];
-    if (stretch.inExtras == inExtras && start >= stretch.from && start < stretch.to) return true;
-  }
-  return false;
-}
+WalkedStretches& LeftBehind(bool inExtras) { return entityWalk.leftBehind[inExtras ? 1 : 0]; }
 
-// The first position above `start` where a stretch of the same stream begins.
-int64_t NextStretchStart(int64_t start, bool inExtras) {
-  int64_t next = INT64_MAX;
-  for (int i = 0; i < entityWalk.stretchCount; ++i) {
-    const WalkedStretch& stretch = entityWalk.stretches[i];
-    if (stretch.inExtras == inExtras && stretch.from > start && stretch.from < next)
-      next = stretch.from;
-  }
-  return next;
+bool InStretch(const WalkedStretch& stretch, int64_t start, bool inExtras) {
+  return stretch.inExtras == inExtras && start >= stretch.from && start < stretch.to;
 }
 
 // Whether the record at `start` begins a stretch, or walks on into one, that the walk has met.
 // A record that continues the current stretch below the next stretch above it needs no search.
 bool WalksIntoMetRecords(int64_t start, bool inExtras) {
   EntityWalk& walk = entityWalk;
-  const bool continues = walk.stretchCount > 0 &&
-                         walk.stretches[walk.stretchCount - 1].inExtras == inExtras &&
-                         walk.stretches[walk.stretchCount - 1].to == start;
+  const bool continues = walk.current.to > walk.current.from && walk.current.inExtras == inExtras &&
+                         walk.current.to == start;
   if (continues && start < walk.nextStretchStart) return false;
-  if (AlreadyWalked(start, inExtras)) return true;
-  walk.nextStretchStart = NextStretchStart(start, inExtras);
+  if (InStretch(walk.current, start, inExtras)) return true;
+  const WalkedStretches& met = LeftBehind(inExtras);
+  auto above = met.upper_bound(start);
+  if (above != met.begin() && start < std::prev(above)->second) return true;
+  // The current stretch is left behind when this record begins a new one.
+  walk.nextStretchStart = above == met.end() ? INT64_MAX : above->first;
+  if (walk.current.inExtras == inExtras && walk.current.from > start)
+    walk.nextStretchStart = std::min(walk.nextStretchStart, walk.current.from);
   return false;
 }
 
-// Adds the record to the stretch it continues, or begins a new one after a jump; when all are
-// taken, the newest replaces the last, so that the current stretch is always the last.
-void NoteWalked(int64_t start, uint16_t length, bool inExtras) {
-  EntityWalk& walk = entityWalk;
-  if (walk.stretchCount > 0) {
-    WalkedStretch& last = walk.stretches[walk.stretchCount - 1];
-    if (last.inExtras == inExtras && last.to == start) {
-      last.to = start + length;
-      return;
-    }
+// Puts the current stretch among those left behind, joined with any it overlaps or touches.
+void LeaveCurrentBehind() {
+  const WalkedStretch& current = entityWalk.current;
+  if (current.to <= current.from) return;
+  WalkedStretches& met = LeftBehind(current.inExtras);
+  int64_t from = current.from;
+  int64_t to = current.to;
+  auto first = met.upper_bound(from);
+  if (first != met.begin() && std::prev(first)->second >= from) --first;
+  auto last = first;
+  for (; last != met.end() && last->first <= to; ++last) {
+    from = std::min(from, last->first);
+    to = std::max(to, last->second);
   }
-  if (walk.stretchCount == kWalkedStretches) --walk.stretchCount;
-  walk.stretches[walk.stretchCount++] = WalkedStretch{start, start + length, inExtras};
+  if (first == last) {
+    met.emplace_hint(last, from, to);  // the one allocation: nothing is lost when it fails
+    return;
+  }
+  // Joined: the first stretch's node is kept and takes the joined bounds.
+  const auto kept = first++;
+  met.erase(first, last);
+  auto node = met.extract(kept);
+  node.key() = from;
+  node.mapped() = to;
+  met.insert(std::move(node));
+}
+
+// Adds the record to the current stretch when it continues it, or leaves that behind and
+// begins a new one after a jump. False when there is no memory to note it.
+bool NoteWalked(int64_t start, uint16_t length, bool inExtras) {
+  WalkedStretch& current = entityWalk.current;
+  if (current.to > current.from && current.inExtras == inExtras && current.to == start) {
+    current.to = start + length;
+    return true;
+  }
+  try {
+    LeaveCurrentBehind();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  current = WalkedStretch{start, start + length, inExtras};
+  return true;
 }
 
 // Reads one record header. 1 when read (a jump record included), 0 for a type that ends the
@@ -126,7 +150,7 @@ int ReadEntityHeader() {
   entity.recordLength = recordLength;
   entity.inExtras = drawingReader.currentStream == &drawingReader.extrasStream;
   entity.damaged = false;
-  NoteWalked(start, recordLength, inExtras);
+  if (!NoteWalked(start, recordLength, inExtras)) return EndWalk(WalkEnd::kByteBudget, start, 0);
   ReadSmall(fields, 4);
   if (entity.entityType == kEntityJump) {
     entity.jumpAddress = static_cast<int32_t>(

@@ -2,6 +2,7 @@
 // The entity stream: the walk over the entities section one record at a time, following jump
 // records into the extras area and back, the extended entity data, and the current entity.
 #include <cstdint>
+#include <map>
 
 /// Entity types (bits 0 to 6 of the type byte).
 enum EntityType : uint8_t {
@@ -170,7 +171,7 @@ enum class WalkEnd {
   kDamagedRecord,  // a record header cut off by the end of the file, a record length smaller
                    // than its header, or a jump to a negative position
   kByteBudget,     // a jump cycle: a jump back into records the walk has met, or more bytes
-                   // met than the file holds
+                   // met than the file holds (or no memory left to note what was met)
 };
 
 /// Records that the walk met one after another in one stream: [from, to).
@@ -180,8 +181,10 @@ struct WalkedStretch {
   bool inExtras = false;
 };
 
-/// How many stretches a walk remembers: real drawings have a jump into the extras and one back.
-inline constexpr int kWalkedStretches = 16;
+/// The stretches of one stream that a walk has left behind, as first position -> end. They are
+/// disjoint and none touches another (touching ones are joined). Every stretch holds at least one
+/// record the byte budget counted, so the file's size bounds how many there are.
+using WalkedStretches = std::map<int64_t, int64_t>;
 
 /// The state of the walk over one drawing's entities.
 struct EntityWalk {
@@ -193,11 +196,11 @@ struct EntityWalk {
   int32_t entityCount = 0;   // entities delivered by NextEntity
   int32_t damagedCount = 0;  // delivered entities that were damaged
   int32_t jumpCount = 0;     // jump records followed
-  // The stretches of records walked one after another, each begun by a jump, the current one
-  // last (the first few of them; further ones are bounded by the byte budget alone).
-  WalkedStretch stretches[kWalkedStretches];
-  int32_t stretchCount = 0;
-  int64_t nextStretchStart = 0;  // where the next met stretch above the current one begins
+  // The stretch of records walked one after another since the last jump (empty before the
+  // first record), and every stretch met before it, per stream: [0] main, [1] extras.
+  WalkedStretch current;
+  WalkedStretches leftBehind[2];
+  int64_t nextStretchStart = 0;  // where the next stretch left behind above the current begins
   int32_t eedRemaining = 0;      // bytes of the current entity's extended data not yet read
   bool eedBegun = false;         // BeginExtendedData has run for the current entity
   bool eedOverrun = false;       // its extended data ran beyond the record

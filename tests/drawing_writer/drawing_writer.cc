@@ -558,6 +558,30 @@ Drawing TaggedDrawing(const std::string& tag, const std::string& value) {
   return drawing;
 }
 
+Drawing JumpChainDrawing(size_t length, ChainLoop loop, const std::string& tag,
+                         const std::string& value) {
+  Drawing drawing;
+  AddBlockRecord(&drawing, "PART");
+  AddLayerRecord(&drawing, "0");
+  // Extras: [0] LINE, [1 .. length] the chain, [length + 1] LINE, then the insertion and the
+  // jump that closes the loop.
+  const size_t insertion = length + 2;
+  AddLine(&drawing, {0, 0, 0}, {1, 1, 0});
+  AddJump(&drawing, ToExtras(length));
+  AddLine(&drawing, {2, 2, 0}, {3, 3, 0});  // reached only by the jump back
+  AddJump(&drawing, ToExtras(insertion));
+  drawing.extras.push_back(MakeLine(drawing.version, {4, 4, 0}, {5, 5, 0}));
+  for (size_t link = 1; link <= length; ++link)
+    AddJump(&drawing, ToExtras(link == 1 ? insertion : link - 1), true);
+  drawing.extras.push_back(MakeLine(drawing.version, {6, 6, 0}, {7, 7, 0}));
+  drawing.extras.push_back(MakeInsert(drawing.version, 0, 1.0, 2.0, true));
+  drawing.extras.push_back(MakeAttrib(drawing.version, tag, value));
+  drawing.extras.push_back(MakeSeqend());
+  const JumpTarget back[] = {ToMain(2), ToExtras(0), ToExtras(insertion - 1)};
+  AddJump(&drawing, back[static_cast<int>(loop)], true);
+  return drawing;
+}
+
 WriterEntity& AddPolyline(Drawing* drawing, uint8_t polylineFlags) {
   WriterEntity& entity = AddEntity(drawing, 19);
   entity.optionFlags = 0x01;

@@ -224,6 +224,21 @@ WriterEntity& AddJump(Drawing* drawing, JumpTarget target, bool inExtras = false
 /// one attribute whose `tag` holds `value`: the smallest drawing that gives an extract line.
 Drawing TaggedDrawing(const std::string& tag, const std::string& value);
 
+/// How the walk of a JumpChainDrawing comes back to records it has met, after the insertion.
+enum class ChainLoop {
+  kJumpBack,                // a jump back into the entities section, which jumps to the insertion
+  kWalkOnIntoTheChain,      // a jump to a LINE just below the chain, walking on into its last jump
+  kWalkOnIntoTheInsertion,  // a jump to a LINE just below the insertion, walking on into it
+};
+
+/// TaggedDrawing's block and layer, a LINE, and a jump into the extras area to a chain of
+/// `length` (at least 1) jumps there, each to the record before it; the last leads to an
+/// insertion of PART whose attribute `tag` holds `value`, and a jump behind the insertion
+/// closes a loop as `loop` says. A walk that forgets where it has been delivers the insertion
+/// again and again.
+Drawing JumpChainDrawing(size_t length, ChainLoop loop, const std::string& tag,
+                         const std::string& value);
+
 /// The entity helpers' building blocks, for streamed drawings: the same records, not appended.
 WriterEntity MakeInsert(int16_t version, int16_t blockIndex, double x, double y, bool attribsFollow,
                         const InsertOptions& options = {});

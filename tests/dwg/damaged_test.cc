@@ -2,7 +2,9 @@
 // data that does not end at its length, jump cycles, and files cut short or with bytes
 // changed. The reader never reads outside its buffers, every walk ends, and what lies whole in
 // the file is read as if nothing were wrong.
+#include <algorithm>
 #include <random>
+#include <utility>
 
 #include "dwg/entity_bodies.h"
 #include "dwg/reader_fixture.h"
@@ -184,6 +186,43 @@ TEST_F(DamagedTest, JumpCyclesEndWithinTheFileSize) {
     EXPECT_EQ(WalkEnd::kByteBudget, entityWalk.end);
     EXPECT_LE(entityWalk.bytesWalked, DrawingFileSize());
   }
+}
+
+// Jump records whose stored lengths reach over the records above them: each lies below every
+// record met, so only the count of bytes met, held to the file's size, ends the chain. It ends
+// at the first record that would take the count past the size, before the LINE behind it.
+TEST_F(DamagedTest, TheByteBudgetEndsAChainOfOverlappingRecords) {
+  constexpr size_t kChain = 40;
+  constexpr uint16_t kStoredLength = 1000;
+  Drawing drawing = SmallDrawing(4);
+  AddLine(&drawing, {0, 0, 0}, {1, 1, 1});
+  AddJump(&drawing, ToExtras(kChain - 1));
+  AddLine(&drawing, {2, 2, 2}, {3, 3, 3});  // behind the chain
+  for (size_t link = 0; link < kChain; ++link)
+    AddJump(&drawing, link == 0 ? ToMain(2) : ToExtras(link - 1), true).recordLength =
+        kStoredLength;
+  DrawingLayout layout;
+  Open(drawing, &layout);
+
+  // The records in walk order with the bytes of each that the file holds.
+  std::vector<std::pair<int64_t, int64_t>> met = {
+      {layout.entityPositions[0], layout.entityPositions[1] - layout.entityPositions[0]},
+      {layout.entityPositions[1], 8}};
+  for (size_t link = kChain; link-- > 0;) {
+    const int64_t position = layout.extrasPositions[link];
+    met.push_back({position, std::min<int64_t>(kStoredLength, layout.fileSize - position)});
+  }
+  int64_t budget = layout.fileSize;
+  size_t trip = 0;
+  while (met[trip].second <= budget) budget -= met[trip++].second;
+  ASSERT_GT(trip, 3u);
+  ASSERT_LT(trip, met.size());
+
+  const std::vector<WalkedEntity> walked = WalkEntities();
+  ASSERT_EQ(1u, walked.size());
+  EXPECT_EQ(WalkEnd::kByteBudget, entityWalk.end);
+  EXPECT_EQ(met[trip].first, entityWalk.endPosition);
+  EXPECT_EQ(layout.fileSize - budget, entityWalk.bytesWalked);
 }
 
 TEST_F(DamagedTest, JumpsOutsideTheFile) {

@@ -284,6 +284,23 @@ TEST_F(DrawingPassTest, BrokenEntityStreamKeepsTheLinesBeforeTheDamage) {
   EXPECT_EQ("PUMP  0      1.0A       \r\n", Written());
 }
 
+// However many jumps the walk has followed, a loop back into records it has met ends it as
+// damaged, and the insertion inside the loop is written once.
+TEST_F(DrawingPassTest, AnInsertionInsideAJumpLoopIsWrittenOnceBehindAnyChain) {
+  UseTemplate("BL:NAME C006000\nTAG C008000\n");
+  const std::string path = JoinPath(scratch.path, "LOOP.DWG");
+  for (size_t length : {1, 15, 16, 17, 100}) {
+    for (ChainLoop loop : {ChainLoop::kJumpBack, ChainLoop::kWalkOnIntoTheChain,
+                           ChainLoop::kWalkOnIntoTheInsertion}) {
+      SCOPED_TRACE(testing::Message() << length << " jumps, loop " << static_cast<int>(loop));
+      const std::string before = Written();
+      EXPECT_EQ("\n" + path + " -- Damaged drawing file\n",
+                Extract(JumpChainDrawing(length, loop, "TAG", "LOOPED"), "LOOP.DWG"));
+      EXPECT_EQ("PART  LOOPED  \r\n", Written().substr(before.size()));
+    }
+  }
+}
+
 /// The number of lines in `text`.
 long LineCount(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
 
