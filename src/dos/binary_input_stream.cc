@@ -1,5 +1,6 @@
 // Buffered binary input: the buffer is filled with one read at the current position; a seek
 // that stays inside the buffer keeps it, and a large block read goes straight to the caller.
+// Reads name their file position, so streams that share one handle never disturb each other.
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -47,14 +48,34 @@ bool OpenBinaryInput(BinaryInputStream* stream, const char* dosPath, int32_t buf
     return false;
   }
   stream->handle = handle;
+  stream->ownsHandle = true;
   stream->buffer = buffer;
   stream->bufferSize = bufferSize;
   stream->fileSize = fileSize;
   return true;
 }
 
+bool ShareBinaryInput(BinaryInputStream* stream, const BinaryInputStream& opened,
+                      int32_t bufferSize) {
+  *stream = BinaryInputStream{};
+  if (bufferSize <= 0 || opened.handle < 0) {
+    RememberOpenError(EINVAL);
+    return false;
+  }
+  unsigned char* buffer = static_cast<unsigned char*>(malloc(static_cast<size_t>(bufferSize)));
+  if (buffer == nullptr) {
+    RememberOpenError(ENOMEM);
+    return false;
+  }
+  stream->handle = opened.handle;
+  stream->buffer = buffer;
+  stream->bufferSize = bufferSize;
+  stream->fileSize = opened.fileSize;
+  return true;
+}
+
 void CloseBinaryInput(BinaryInputStream* stream) {
-  if (stream->handle >= 0) CloseHostFile(stream->handle);
+  if (stream->handle >= 0 && stream->ownsHandle) CloseHostFile(stream->handle);
   free(stream->buffer);
   *stream = BinaryInputStream{};
 }

@@ -56,6 +56,7 @@ bool CloseTextOutput(TextOutputStream* stream);
 /// there and report how much; the file position can lie beyond the end.
 struct BinaryInputStream {
   int handle = -1;
+  bool ownsHandle = false;  // false for a stream that shares another stream's handle
   unsigned char* buffer = nullptr;
   int32_t bufferSize = 0;
   int64_t bufferStart = 0;  // file position of buffer[0]
@@ -68,6 +69,13 @@ struct BinaryInputStream {
 /// cannot be opened or the buffer cannot be allocated; nothing stays open then.
 bool OpenBinaryInput(BinaryInputStream* stream, const char* dosPath, int32_t bufferSize);
 
+/// Opens a further stream with its own buffer of `bufferSize` bytes on the file that `opened`
+/// has open, sharing its handle: both read the same file, whatever happens to its path. `opened`
+/// must stay open as long as this stream. False when the buffer cannot be allocated.
+bool ShareBinaryInput(BinaryInputStream* stream, const BinaryInputStream& opened,
+                      int32_t bufferSize);
+
+/// Closes the stream; a shared handle stays open for the stream that owns it.
 void CloseBinaryInput(BinaryInputStream* stream);
 
 /// Refills the buffer at the current position and delivers one byte; -1 at the end.

@@ -1,5 +1,5 @@
 #pragma once
-// The drawing reader's file layer: one drawing open as three buffered streams on the same file,
+// The drawing reader's file layer: one drawing open once, as three buffered streams on that file,
 // the primitive little-endian reads, the file header, and the positioning of the reader on the
 // block table, the layer table and the entities section.
 //
@@ -71,8 +71,9 @@ struct DrawingReader {
 
 extern DrawingReader drawingReader;
 
-/// Opens `path` (a DOS path) as the three streams with the given buffer sizes and clears the
-/// open-sequence flag. False, with nothing left open, when a stream or buffer cannot be had.
+/// Opens `path` (a DOS path) once, as the three streams with the given buffer sizes on the one
+/// open file, and clears the open-sequence flag. False, with nothing left open, when the file
+/// or a buffer cannot be had.
 bool OpenDrawing(const char* path, int32_t mainBufferSize, int32_t blockSectionBufferSize,
                  int32_t extrasBufferSize);
 

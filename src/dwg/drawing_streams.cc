@@ -12,23 +12,22 @@ bool OpenDrawing(const char* path, int32_t mainBufferSize, int32_t blockSectionB
   sequenceOpen = false;
   reader.currentStream = &reader.mainStream;
   reader.readPastEnd = false;
+  // One open: the other two streams share its handle, so all three read the same file even
+  // when the path is given another file meanwhile.
   if (!OpenBinaryInput(&reader.mainStream, path, mainBufferSize)) return false;
-  if (!OpenBinaryInput(&reader.extrasStream, path, extrasBufferSize)) {
-    CloseBinaryInput(&reader.mainStream);
-    return false;
-  }
-  if (!OpenBinaryInput(&reader.blockSectionStream, path, blockSectionBufferSize)) {
-    CloseBinaryInput(&reader.mainStream);
+  if (!ShareBinaryInput(&reader.extrasStream, reader.mainStream, extrasBufferSize) ||
+      !ShareBinaryInput(&reader.blockSectionStream, reader.mainStream, blockSectionBufferSize)) {
     CloseBinaryInput(&reader.extrasStream);
+    CloseBinaryInput(&reader.mainStream);
     return false;
   }
   return true;
 }
 
 void CloseDrawing() {
-  CloseBinaryInput(&drawingReader.mainStream);
   CloseBinaryInput(&drawingReader.extrasStream);
   CloseBinaryInput(&drawingReader.blockSectionStream);
+  CloseBinaryInput(&drawingReader.mainStream);
   drawingReader.currentStream = &drawingReader.mainStream;
 }
 

@@ -108,20 +108,28 @@ TEST(BinaryStreamOpen, FailuresLeaveNothingOpenAndTellWhy) {
   CloseBinaryInput(&stream);  // closing twice is harmless
 }
 
-TEST(BinaryStreamOpen, ThreeStreamsOnOneFileKeepTheirOwnPositions) {
+TEST(BinaryStreamOpen, StreamsSharingOneHandleKeepTheirOwnPositions) {
   ScratchTree tree;
   tree.File("plan.dwg", "ABCDEFGH");
   BinaryInputStream streams[3];
-  for (BinaryInputStream& stream : streams) {
-    ASSERT_TRUE(OpenBinaryInput(&stream, tree.Dos("PLAN.DWG").c_str(), 4));
-  }
+  ASSERT_TRUE(OpenBinaryInput(&streams[0], tree.Dos("PLAN.DWG").c_str(), 4));
+  ASSERT_TRUE(ShareBinaryInput(&streams[1], streams[0], 4));
+  ASSERT_TRUE(ShareBinaryInput(&streams[2], streams[0], 2));
+  EXPECT_EQ(8, streams[2].fileSize);
   SeekStream(&streams[1], 6, false);
   SeekStream(&streams[2], 3, false);
   EXPECT_EQ(ReadStreamByte(&streams[0]), 'A');
   EXPECT_EQ(ReadStreamByte(&streams[1]), 'G');
   EXPECT_EQ(ReadStreamByte(&streams[2]), 'D');
   EXPECT_EQ(ReadStreamByte(&streams[0]), 'B');
-  for (BinaryInputStream& stream : streams) CloseBinaryInput(&stream);
+  // Closing a sharing stream leaves the handle to its owner.
+  CloseBinaryInput(&streams[1]);
+  CloseBinaryInput(&streams[2]);
+  char rest[6] = {};
+  EXPECT_EQ(6u, ReadStreamBlock(&streams[0], rest, sizeof rest));
+  EXPECT_EQ(0, std::memcmp(rest, "CDEFGH", 6));
+  CloseBinaryInput(&streams[0]);
+  EXPECT_FALSE(ShareBinaryInput(&streams[1], streams[0], 4));  // nothing open to share
 }
 
 }  // namespace

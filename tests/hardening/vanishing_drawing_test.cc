@@ -1,15 +1,18 @@
-// A drawing that vanishes between the directory search and its opening: the drawing pass is
-// wrapped (the linker's --wrap) so that the file is removed just before the real pass opens it.
-// The run then ends with code 3 after naming the drawing, and the lines of the drawings before
-// it stay in the extract file.
+// Drawings that change under the run. One vanishes between the directory search and its
+// opening: the drawing pass is wrapped (the linker's --wrap) so that the file is removed just
+// before the real pass opens it. The run then ends with code 3 after naming the drawing, and
+// the lines of the drawings before it stay in the extract file. Another is replaced right after
+// it was opened: the opening of files is wrapped as well, and the pass reads the file it opened.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "base/run_state.h"
 #include "drawing_writer/drawing_writer.h"
+#include "extract/drawing_pass.h"
 #include "select/enumeration.h"
 #include "select/spec_list.h"
 #include "support/run_program.h"
@@ -26,6 +29,22 @@ extern "C" void __real__Z14ExtractDrawingPKc(const char* path);
 extern "C" void __wrap__Z14ExtractDrawingPKc(const char* path) {
   if (path == vanishingDrawing) unlink(vanishingFile.c_str());
   __real__Z14ExtractDrawingPKc(path);
+}
+
+/// The drawing (its DOS path) that is replaced by `replacementFile` right after it is opened,
+/// and how many times it was opened.
+std::string replacedDrawing, replacementFile, replacedFile;
+int replacedDrawingOpens = 0;
+
+extern "C" int __real__Z21OpenDosFileForReadingPKc(const char* dosPath);
+
+extern "C" int __wrap__Z21OpenDosFileForReadingPKc(const char* dosPath) {
+  const int handle = __real__Z21OpenDosFileForReadingPKc(dosPath);
+  if (dosPath == replacedDrawing) {
+    ++replacedDrawingOpens;
+    rename(replacementFile.c_str(), replacedFile.c_str());
+  }
+  return handle;
 }
 
 namespace {
@@ -54,6 +73,43 @@ TEST(VanishingDrawingTest, DrawingGoneAfterTheSearchEndsTheRunAndEarlierLinesSta
   EXPECT_EQ(result.standardError, "\r\rCan't open input file!\n\n\nPress any key to continue....");
   EXPECT_EQ(ReadFileContent(JoinPath(scratch.path, "OUT.TXT")), "A     \r\n");
   EXPECT_TRUE(PathExists(JoinPath(scratch.path, "C.DWG")));
+}
+
+/// An insertion of PART whose attribute `value` lies in the extras area, reached by a jump.
+Drawing DrawingWithAttributeInTheExtras(const std::string& value) {
+  Drawing drawing;
+  AddBlockRecord(&drawing, "PART");
+  AddLayerRecord(&drawing, "0");
+  AddInsert(&drawing, 0, 1.0, 2.0, true);
+  AddJump(&drawing, ToExtras(0));
+  drawing.extras.push_back(MakeAttrib(drawing.version, "TAG", value));
+  drawing.extras.push_back(MakeSeqend());
+  AddJump(&drawing, ToMain(2), true);  // to the end of the entities section
+  return drawing;
+}
+
+// The header and the entities section are read through one stream, the extras area through
+// another: both read the drawing that was opened, not the file that took its name.
+TEST(ReplacedDrawingTest, ADrawingReplacedAfterItWasOpenedIsReadAsOpened) {
+  ScratchDirectory scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  ASSERT_TRUE(WriteFileContent(JoinPath(scratch.path, "TAGS.TXT"), "TAG C009000\r\n"));
+  ASSERT_TRUE(WriteDrawingFile(JoinPath(scratch.path, "PLAN.DWG"),
+                               DrawingWithAttributeInTheExtras("ORIGINAL")));
+  ASSERT_TRUE(WriteDrawingFile(JoinPath(scratch.path, "NEW.DWG"),
+                               DrawingWithAttributeInTheExtras("REPLACED")));
+  ProgramResult result = RunInChildProcess(scratch.path, [] {
+    replacedDrawing = "C:PLAN.DWG";
+    replacementFile = "NEW.DWG";
+    replacedFile = "PLAN.DWG";
+    if (ReadTemplate("TAGS.TXT") != 0 || !CreateTextOutput(&extractFile, "OUT.TXT")) _exit(125);
+    ExtractDrawing(replacedDrawing.c_str());
+    CloseTextOutput(&extractFile);
+    _exit(replacedDrawingOpens);
+  });
+  EXPECT_EQ(result.status, 1);  // opened once
+  EXPECT_EQ(ReadFileContent(JoinPath(scratch.path, "OUT.TXT")), "ORIGINAL \r\n");
+  EXPECT_FALSE(PathExists(JoinPath(scratch.path, "NEW.DWG")));  // it did replace the drawing
 }
 
 }  // namespace
