@@ -88,6 +88,12 @@ void LeaveCurrentBehind() {
   met.insert(std::move(node));
 }
 
+// Whether the record at `start` continues the current stretch.
+bool ContinuesCurrentStretch(int64_t start, bool inExtras) {
+  const WalkedStretch& current = entityWalk.current;
+  return current.to > current.from && current.inExtras == inExtras && current.to == start;
+}
+
 // Adds the record to the current stretch when it continues it, or leaves that behind and
 // begins a new one after a jump. False when there is no memory to note it.
 bool NoteWalked(int64_t start, uint16_t length, bool inExtras) {
@@ -105,16 +111,55 @@ bool NoteWalked(int64_t start, uint16_t length, bool inExtras) {
   return true;
 }
 
+// The record header's bytes: type, flags, length, the jump address or the layer and the
+// option bits, and the extraFlags byte.
+constexpr size_t kHeaderBytes = 9;
+
+// The header bytes at the stream's position, in place when the stream's buffer holds them all
+// (the common case: nothing is copied), else copied into `local`, 0xFF for each byte beyond the
+// end of the file, as a byte read gives it. `available` tells how many the file held; the
+// stream is left where it was.
+const unsigned char* PeekHeaderBytes(BinaryInputStream* stream, unsigned char* local,
+                                     size_t* available) {
+  if (static_cast<size_t>(stream->bufferFill - stream->bufferPos) >= kHeaderBytes) {
+    *available = kHeaderBytes;
+    return stream->buffer + stream->bufferPos;
+  }
+  const int64_t start = StreamPosition(stream);
+  *available = ReadStreamBlock(stream, local, kHeaderBytes);
+  std::memset(local + *available, 0xFF, kHeaderBytes - *available);
+  SeekStream(stream, start, false);
+  return local;
+}
+
+// Moves the stream from the record's first byte past `count` header bytes, as far as the file
+// holds them: reads do not move beyond the end of the file.
+void PassHeaderBytes(BinaryInputStream* stream, size_t count, size_t available) {
+  const size_t taken = count < available ? count : available;
+  if (static_cast<size_t>(stream->bufferFill - stream->bufferPos) >= taken) {
+    stream->bufferPos += static_cast<int32_t>(taken);
+  } else {
+    SeekStream(stream, StreamPosition(stream) + static_cast<int64_t>(taken), false);
+  }
+}
+
 // Reads one record header. 1 when read (a jump record included), 0 for a type that ends the
 // walk or a record that cannot be walked, -1 for the end marker or the end of the file.
 int ReadEntityHeader() {
   EntityRecord& entity = entityRecord;
-  const int64_t start = CurrentPosition();
+  BinaryInputStream* stream = drawingReader.currentStream;
+  const int64_t start = StreamPosition(stream);
   if (start >= DrawingFileSize()) return EndWalk(WalkEnd::kEndOfFile, start, -1);
   drawingReader.readPastEnd = false;
-  const uint8_t typeByte = ReadByte();
+  unsigned char local[kHeaderBytes];
+  size_t available;
+  const unsigned char* bytes = PeekHeaderBytes(stream, local, &available);
+  const uint8_t typeByte = bytes[0];
   entityWalk.endTypeByte = typeByte;
-  if (typeByte == 0xFF) return EndWalk(WalkEnd::kEndMarker, start, -1);
+  if (typeByte == 0xFF) {
+    PassHeaderBytes(stream, 1, available);
+    return EndWalk(WalkEnd::kEndMarker, start, -1);
+  }
 
   entity.erased = false;
   entity.extraFlags = 0;
@@ -123,21 +168,20 @@ int ReadEntityHeader() {
   entity.points[1].z = 0.0;
   entity.erased = (typeByte & 0x80) != 0;
   entity.entityType = typeByte & 0x7F;
-  if (EndsWalk(entity.entityType)) return EndWalk(WalkEnd::kEndingType, start, 0);
+  if (EndsWalk(entity.entityType)) {
+    PassHeaderBytes(stream, 1, available);  // the stream stays just behind the type byte
+    return EndWalk(WalkEnd::kEndingType, start, 0);
+  }
 
-  // The flags and the record length, then the jump address or the layer and the option bits:
-  // three and four bytes in one read each, as every record has them.
-  unsigned char fields[4];
-  ReadSmall(fields, 3);
-  entity.entityFlags = fields[0];
-  const uint16_t recordLength = LittleEndian16(fields + 1);
-  const uint16_t headerLength =
-      (entity.entityFlags & 0x40) && entity.entityType != kEntityJump ? 9 : 8;
-  if (drawingReader.readPastEnd || recordLength < headerLength)
+  entity.entityFlags = bytes[1];
+  const uint16_t recordLength = LittleEndian16(bytes + 2);
+  const bool jump = entity.entityType == kEntityJump;
+  const uint16_t headerLength = (entity.entityFlags & 0x40) && !jump ? 9 : 8;
+  if (available < 4 || recordLength < headerLength)
     return EndWalk(WalkEnd::kDamagedRecord, start, 0);
   // A record the walk has already met, reached again through a jump or by walking on into
   // them from below: the walk is going round a jump cycle and would deliver them again.
-  const bool inExtras = drawingReader.currentStream == &drawingReader.extrasStream;
+  const bool inExtras = stream == &drawingReader.extrasStream;
   if (WalksIntoMetRecords(start, inExtras)) return EndWalk(WalkEnd::kByteBudget, start, 0);
   // The bytes of the record that the file holds count against the file's size: a walk that
   // has met more than that is going round a jump cycle.
@@ -148,28 +192,29 @@ int ReadEntityHeader() {
 
   entity.recordPosition = start;
   entity.recordLength = recordLength;
-  entity.inExtras = drawingReader.currentStream == &drawingReader.extrasStream;
+  entity.inExtras = inExtras;
   entity.damaged = false;
   if (!NoteWalked(start, recordLength, inExtras)) return EndWalk(WalkEnd::kByteBudget, start, 0);
-  ReadSmall(fields, 4);
-  if (entity.entityType == kEntityJump) {
+  if (jump) {
     entity.jumpAddress = static_cast<int32_t>(
-        LittleEndian16(fields) | static_cast<uint32_t>(LittleEndian16(fields + 2)) << 16);
+        LittleEndian16(bytes + 4) | static_cast<uint32_t>(LittleEndian16(bytes + 6)) << 16);
+    PassHeaderBytes(stream, 8, available);
     SkipBytes(recordLength - 8u);
     return 1;
   }
-  entity.layerIndex = static_cast<int16_t>(LittleEndian16(fields));
-  entity.optionFlags = LittleEndian16(fields + 2);
+  entity.layerIndex = static_cast<int16_t>(LittleEndian16(bytes + 4));
+  entity.optionFlags = LittleEndian16(bytes + 6);
   entity.remainingLength = recordLength - 8;
   entityWalk.eedRemaining = 0;
   entityWalk.eedBegun = false;
   entityWalk.eedOverrun = false;
   if (entity.entityFlags & 0x40) {
-    entity.extraFlags = ReadByte();
+    entity.extraFlags = bytes[8];
     --entity.remainingLength;
     entity.hasExtendedData = (entity.extraFlags & 0x02) != 0;
   }
-  if (drawingReader.readPastEnd) return EndWalk(WalkEnd::kDamagedRecord, start, 0);
+  if (available < headerLength) return EndWalk(WalkEnd::kDamagedRecord, start, 0);
+  PassHeaderBytes(stream, headerLength, available);
   return 1;
 }
 
@@ -208,6 +253,69 @@ int NextEntity() {
   }
   ++entityWalk.entityCount;
   return 1;
+}
+
+namespace {
+
+// Whether a record header is that of an insertion, not erased, whose attributes follow.
+bool IsInsertWithAttributes(const unsigned char* bytes) {
+  return bytes[0] == kEntityInsert && (bytes[1] & 0x80) != 0;
+}
+
+// Passes in place over the records ahead that NextEntity would deliver and SkipEntityBody pass
+// over, up to the next insertion with attributes, with the walk's bookkeeping of each (its
+// stretch, its bytes, the entity count). Stops, with nothing of it read, at the first record
+// that has to go the whole way: a record the stream's buffer does not hold the header of, the
+// end of the section, a type that ends the walk, a jump, a record the walk may have met, one
+// cut off by the end of the file or beyond the byte budget. Those are left to NextEntity.
+void PassRecordsInPlace() {
+  EntityWalk& walk = entityWalk;
+  if (walk.end != WalkEnd::kWalking) return;
+  BinaryInputStream* stream = drawingReader.currentStream;
+  const DrawingHeader& header = drawingReader.header;
+  const int64_t fileSize = DrawingFileSize();
+  const bool inExtras = stream == &drawingReader.extrasStream;
+  int32_t passed = 0;
+  for (;;) {
+    const int64_t start = StreamPosition(stream);
+    if (start < header.extrasStart && start >= header.entitiesEnd) break;
+    if (static_cast<size_t>(stream->bufferFill - stream->bufferPos) < kHeaderBytes) break;
+    const unsigned char* bytes = stream->buffer + stream->bufferPos;
+    const uint8_t type = bytes[0] & 0x7F;
+    if (bytes[0] == 0xFF || EndsWalk(type) || type == kEntityJump) break;
+    if (IsInsertWithAttributes(bytes)) break;
+    const uint16_t recordLength = LittleEndian16(bytes + 2);
+    const int64_t end = start + recordLength;
+    if (recordLength < ((bytes[1] & 0x40) ? 9 : 8) || end > fileSize) break;
+    if (walk.bytesWalked + recordLength > fileSize) break;
+    if (!ContinuesCurrentStretch(start, inExtras) || WalksIntoMetRecords(start, inExtras)) break;
+    walk.endTypeByte = bytes[0];
+    walk.bytesWalked += recordLength;
+    NoteWalked(start, recordLength, inExtras);  // continuing the stretch: no allocation
+    ++passed;
+    if (end - stream->bufferStart <= stream->bufferFill) {
+      stream->bufferPos = static_cast<int32_t>(end - stream->bufferStart);
+    } else {
+      SeekStream(stream, end, false);
+    }
+  }
+  walk.entityCount += passed;
+}
+
+}  // namespace
+
+int NextInsertWithAttributes() {
+  for (;;) {
+    // The records passed in place are those that the loop below would read the header of and
+    // pass over with SkipEntityBody, one by one, with the same bookkeeping: the walk goes on
+    // from the same place, and none of them is looked at but for its header.
+    PassRecordsInPlace();
+    if (NextEntity() == 0) return 0;
+    const EntityRecord& entity = entityRecord;
+    if (entity.entityType == kEntityInsert && !entity.erased && (entity.entityFlags & 0x80))
+      return 1;
+    SkipEntityBody();
+  }
 }
 
 const char* WalkEndName(WalkEnd end) {
@@ -307,7 +415,36 @@ void TakeCommonFields() {
   }
 }
 
+// Moves the cursor over the fields every type shares, as TakeCommonFields takes them, and
+// keeps none of them.
+void PassCommonFields() {
+  const EntityRecord& entity = entityRecord;
+  const int16_t version = drawingReader.header.VersionIndex;
+  const uint8_t flags = entity.entityFlags;
+  size_t size = 0;
+  if (flags & 0x01) size += 1;
+  if (flags & 0x02) size += version == kVersionAC1009 ? 2 : 1;
+  if ((flags & 0x04) && !(version >= kVersionAC1006 && HasZMarker(entity.entityType))) size += 8;
+  if (flags & 0x08) size += 8;
+  SkipTaken(size);
+  if (version >= kVersionAC1006 && (flags & 0x20)) {
+    const uint8_t count = TakeByte();
+    if (count <= 8) SkipTaken(count);
+  }
+  if (version == kVersionAC1009 && (entity.extraFlags & 0x04)) SkipTaken(2);
+  if (entity.entityType >= 1 && entity.entityType <= 11) SkipTaken(16);
+}
+
 }  // namespace
+
+void ReadAttribTextsInPlace(std::string_view* tag, std::string_view* value) {
+  FinishExtendedData();
+  FetchDataPart();
+  PassCommonFields();
+  SkipTaken(24);  // the point and the height, as the ATTRIB decoder takes them
+  *value = TakeStringInPlace(sizeof entityRecord.attribValue);
+  *tag = TakeStringInPlace(sizeof entityRecord.attribTag);
+}
 
 int ReadEntityBody() {
   FinishExtendedData();
@@ -317,4 +454,20 @@ int ReadEntityBody() {
   if (recordCursor.overrun) entityRecord.damaged = true;
   if (entityRecord.damaged) ++entityWalk.damagedCount;
   return result;
+}
+
+void SkipEntityBody() {
+  EntityRecord& entity = entityRecord;
+  const int64_t end = entity.recordPosition + entity.recordLength;
+  // However its extended data and data part are laid out, damaged or not, ReadEntityBody
+  // leaves a record that the file holds whole at the record's end: the walk goes on from there
+  // alike, and the fields it would decode are never looked at by a reader that skips. A
+  // record cut off by the end of the file is read as ReadEntityBody reads it, so that the
+  // walk ends where it ends for the full decoder.
+  if (end > DrawingFileSize() || entityWalk.eedBegun) {
+    ReadEntityBody();
+    return;
+  }
+  SeekCurrent(end);
+  entity.remainingLength = 0;
 }

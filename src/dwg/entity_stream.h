@@ -3,6 +3,7 @@
 // records into the extras area and back, the extended entity data, and the current entity.
 #include <cstdint>
 #include <map>
+#include <string_view>
 
 /// Entity types (bits 0 to 6 of the type byte).
 enum EntityType : uint8_t {
@@ -214,6 +215,12 @@ extern EntityWalk entityWalk;
 /// jump records. 1 when one was read; 0 when the walk has ended (entityWalk.end says why).
 int NextEntity();
 
+/// Walks on to the next insertion, not erased, whose attributes follow, and reads its header
+/// into entityRecord as NextEntity does; every entity before it is passed over by its length,
+/// as SkipEntityBody passes it (most of them in place in the stream's buffer, leaving
+/// entityRecord as it was). 1 when one was read; 0 when the walk has ended.
+int NextInsertWithAttributes();
+
 /// Reads the length of the extended data. Only when NextEntity returned 1 and hasExtendedData.
 void BeginExtendedData();
 
@@ -225,6 +232,17 @@ int NextExtendedItem();
 /// Reads the data part, decodes the common fields and the type's fields, and leaves the stream
 /// on the next record. 1 when the type has a decoder entry, 0 otherwise.
 int ReadEntityBody();
+
+/// The tag and the value of the current entity, an ATTRIB, as ReadEntityBody would leave them
+/// in attribTag and attribValue, but in place: views into the data part, valid until the
+/// stream is read again. The extended data and the data part are read as ReadEntityBody reads
+/// them, and the stream is left on the next record; no field of entityRecord is decoded.
+void ReadAttribTextsInPlace(std::string_view* tag, std::string_view* value);
+
+/// Passes over the rest of the record, its extended data and data part, without decoding them,
+/// and leaves the stream where ReadEntityBody would: for a reader that looks at the header
+/// alone. The fields of the current entity that a body sets keep what they held.
+void SkipEntityBody();
 
 /// The walk end as a short lower-case word ("end_of_section", "end_marker", ...).
 const char* WalkEndName(WalkEnd end);

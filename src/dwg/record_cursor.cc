@@ -46,3 +46,15 @@ void TakeString(char* field, size_t fieldSize) {
   field[kept] = '\0';
   SkipTaken(length);
 }
+
+std::string_view TakeStringInPlace(size_t fieldSize) {
+  size_t length = static_cast<uint16_t>(TakeInt16());
+  RecordCursor& cursor = recordCursor;
+  size_t available = cursor.length - cursor.position;
+  size_t kept = length < fieldSize - 1 ? length : fieldSize - 1;
+  if (kept > available) kept = available;
+  const char* text = reinterpret_cast<const char*>(cursor.data + cursor.position);
+  kept = strnlen(text, kept);
+  SkipTaken(length);
+  return std::string_view(text, kept);
+}

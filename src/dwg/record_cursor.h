@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 struct RecordCursor {
   const unsigned char* data = nullptr;  // the data part: in the record buffer or a stream's
@@ -81,3 +82,7 @@ inline double TakeDouble() {
 /// A 16-bit length L and L bytes into `field` of `fieldSize` bytes: at most fieldSize - 1
 /// bytes are kept and terminated; the cursor moves on by 2 + L.
 void TakeString(char* field, size_t fieldSize);
+
+/// TakeString without the copy: the text that TakeString would leave in a field of `fieldSize`
+/// bytes, read as a terminated text (up to its first NUL), in place in the data part.
+std::string_view TakeStringInPlace(size_t fieldSize);

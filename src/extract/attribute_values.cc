@@ -1,7 +1,9 @@
 // Matching the attributes of an insertion to the template's attribute columns.
 #include "extract/attribute_values.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "base/run_state.h"
 #include "template/template.h"
@@ -14,12 +16,13 @@ bool valuesSet = false;
 char UpperCaseLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 /// Whether `tag` equals `columnTag` without regard to the case of a to z.
-bool TagsMatch(const std::string& columnTag, const char* tag) {
+bool TagsMatch(const std::string& columnTag, std::string_view tag) {
   const size_t length = columnTag.size();
+  if (tag.size() != length) return false;
   for (size_t i = 0; i < length; ++i) {
-    if (tag[i] == '\0' || UpperCaseLetter(tag[i]) != UpperCaseLetter(columnTag[i])) return false;
+    if (UpperCaseLetter(tag[i]) != UpperCaseLetter(columnTag[i])) return false;
   }
-  return tag[length] == '\0';
+  return true;
 }
 
 }  // namespace
@@ -30,11 +33,11 @@ void ClearAttributeValues() {
   valuesSet = false;
 }
 
-void MatchAttribute(const char* tag, const char* value) {
+void MatchAttribute(std::string_view tag, std::string_view value) {
   for (AttributeField& column : attributeFields) {
     if (!TagsMatch(column.tag, tag)) continue;
-    const size_t length = strnlen(value, kAttributeValueSize - 1);
-    std::memcpy(column.value, value, length);
+    const size_t length = std::min<size_t>(value.size(), kAttributeValueSize - 1);
+    std::memcpy(column.value, value.data(), length);
     column.value[length] = '\0';
     valuesSet = true;
     extractSettings.attributesFound = 1;

@@ -1,5 +1,6 @@
 #pragma once
 // The values of the template's attribute columns for the current insertion.
+#include <string_view>
 
 /// Makes the value of every attribute column empty. Costs nothing when no value was set since
 /// the last call.
@@ -7,4 +8,5 @@ void ClearAttributeValues();
 
 /// Gives `value` (at most 256 characters of it) to the first attribute column whose tag equals
 /// `tag` without regard to the case of a to z, and sets attributesFound. Nothing when none does.
-void MatchAttribute(const char* tag, const char* value);
+/// Both are texts without a NUL, as a terminated text gives them.
+void MatchAttribute(std::string_view tag, std::string_view value);

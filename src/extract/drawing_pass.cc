@@ -3,6 +3,7 @@
 #include "extract/drawing_pass.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "base/error_exit.h"
 #include "base/run_state.h"
@@ -18,14 +19,6 @@
 #include "template/template.h"
 
 namespace {
-
-/// Reads the extended data of the current entity, when it has any, and keeps none of it.
-void PassOverExtendedData() {
-  if (!entityRecord.hasExtendedData) return;
-  BeginExtendedData();
-  while (NextExtendedItem() != 0) {
-  }
-}
 
 /// Collects the names of the block table; false when the table is damaged. Counts the names.
 bool CollectBlockNames(int32_t* nameCount) {
@@ -53,19 +46,17 @@ bool CollectLayerNames() {
   return true;
 }
 
-/// Walks the entity stream from its first entity to its end.
+/// Walks the entity stream from its first entity to its end. Only a qualifying insertion and
+/// its attributes are decoded: every other record is passed over by its length, as the pass
+/// looks at nothing of it but its header.
 void WalkEntities() {
   SeekEntities();
   for (;;) {
     ClearAttributeValues();
     extractSettings.attributesFound = 0;
-    if (NextEntity() == 0) return;
-    PassOverExtendedData();
+    if (NextInsertWithAttributes() == 0) return;
     ReadEntityBody();
-    const EntityRecord& entity = entityRecord;
-    if (entity.entityType == kEntityInsert && !entity.erased && entity.attribsFollow) {
-      if (GatherAttributes()) return;
-    }
+    if (GatherAttributes()) return;
   }
 }
 
@@ -86,13 +77,15 @@ bool GatherAttributes() {
       streamEnded = true;
       break;
     }
-    PassOverExtendedData();
-    ReadEntityBody();
-    // Only the attributes of the sequence are offered: another entity's tag and value fields
-    // hold what an earlier attribute left in them.
+    // Only the attributes of the sequence are offered, so only they are decoded: another
+    // entity's tag and value fields hold what an earlier attribute left in them.
     const EntityRecord& entity = entityRecord;
     if (!entity.erased && entity.entityType == kEntityAttrib) {
-      MatchAttribute(entity.attribTag, entity.attribValue);
+      std::string_view tag, value;
+      ReadAttribTextsInPlace(&tag, &value);
+      MatchAttribute(tag, value);
+    } else {
+      SkipEntityBody();
     }
   } while (entityRecord.entityType != kEntitySeqend);
   if (extractSettings.attributesFound != 0) WriteExtractRecord(templateFields);
