@@ -1,0 +1,271 @@
+// Parsing the modern command line: a table of options, each with its short and long name and
+// whether it takes a value. Short options may be grouped ("-qt FILE"), values may be attached
+// ("-tFILE", "--template=FILE"), "--" ends the options, and options and PATHs may be mixed.
+#include "run/command_line.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+enum class OptionId {
+  kTemplate,
+  kFormat,
+  kOutput,
+  kNoHeader,
+  kHeaderOnly,
+  kCodepage,
+  kJobs,
+  kQuiet,
+  kHelp,
+  kVersion,
+};
+
+struct OptionSpec {
+  OptionId id;
+  char shortName;  // '\0': long name only
+  const char* longName;
+  bool takesValue;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {OptionId::kTemplate, 't', "template", true},
+    {OptionId::kFormat, 'f', "format", true},
+    {OptionId::kOutput, 'o', "output", true},
+    {OptionId::kNoHeader, '\0', "no-header", false},
+    {OptionId::kHeaderOnly, '\0', "header-only", false},
+    {OptionId::kCodepage, '\0', "codepage", true},
+    {OptionId::kJobs, 'j', "jobs", true},
+    {OptionId::kQuiet, 'q', "quiet", false},
+    {OptionId::kHelp, 'h', "help", false},
+    {OptionId::kVersion, 'V', "version", false},
+};
+
+struct FormatName {
+  const char* name;
+  ExtractForm form;
+};
+
+constexpr FormatName kFormatNames[] = {
+    {"csv", ExtractForm::kCsv},
+    {"jsonl", ExtractForm::kJsonLines},
+    {"sdf", ExtractForm::kSdf},
+    {"cdf", ExtractForm::kCdf},
+};
+
+constexpr int kMaxJobs = 1024;
+
+bool EqualIgnoringCase(std::string_view left, std::string_view right) {
+  if (left.size() != right.size()) return false;
+  for (size_t i = 0; i < left.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    if (lower(left[i]) != lower(right[i])) return false;
+  }
+  return true;
+}
+
+/// A job count from 1 to kMaxJobs written in decimal digits only; 0 for anything else.
+int ParseJobCount(const std::string& text) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != text.npos) {
+    return 0;
+  }
+  const int count = std::atoi(text.c_str());
+  return count <= kMaxJobs ? count : 0;
+}
+
+/// The option as the user wrote it, for messages: "-t" or "--template".
+std::string OptionName(const OptionSpec& spec, bool asLong) {
+  return asLong ? std::string("--") + spec.longName : std::string("-") + spec.shortName;
+}
+
+/// Applies one option with its value; false with `error` set when the value is not valid.
+bool ApplyOption(const OptionSpec& spec, const std::string& name, const std::string& value,
+                 ModernOptions* options, std::string* error) {
+  switch (spec.id) {
+    case OptionId::kTemplate:
+      options->templatePath = value;
+      return true;
+    case OptionId::kFormat:
+      for (const FormatName& format : kFormatNames) {
+        if (EqualIgnoringCase(value, format.name)) {
+          options->form = format.form;
+          return true;
+        }
+      }
+      *error = "unknown format '" + value + "' (csv, jsonl, sdf or cdf)";
+      return false;
+    case OptionId::kOutput:
+      options->outputPath = value;
+      return true;
+    case OptionId::kNoHeader:
+      options->header = false;
+      return true;
+    case OptionId::kHeaderOnly:
+      options->headerOnly = true;
+      return true;
+    case OptionId::kCodepage:
+      if (FindCodepage(value, &options->codepage)) return true;
+      *error = "unknown codepage '" + value + "' (" + CodepageNames() + ")";
+      return false;
+    case OptionId::kJobs:
+      options->jobs = ParseJobCount(value);
+      if (options->jobs > 0) return true;
+      *error =
+          name + " needs a number from 1 to " + std::to_string(kMaxJobs) + ", not '" + value + "'";
+      return false;
+    case OptionId::kQuiet:
+      options->quiet = true;
+      return true;
+    case OptionId::kHelp:
+      options->mode = ModernMode::kHelp;
+      return true;
+    case OptionId::kVersion:
+      options->mode = ModernMode::kVersion;
+      return true;
+  }
+  return true;
+}
+
+const OptionSpec* FindLongOption(std::string_view name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (name == spec.longName) return &spec;
+  }
+  return nullptr;
+}
+
+const OptionSpec* FindShortOption(char name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.shortName != '\0' && name == spec.shortName) return &spec;
+  }
+  return nullptr;
+}
+
+/// Walks the arguments; stops at the first error. `mode` requests (help, version) are kept
+/// even when a later argument is wrong, so the caller can let them win.
+bool WalkArguments(const std::vector<std::string>& arguments, ModernOptions* options,
+                   std::string* error) {
+  bool optionsEnded = false;
+  for (size_t index = 0; index < arguments.size(); ++index) {
+    const std::string& argument = arguments[index];
+    if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+      options->paths.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    auto takeValue = [&](const OptionSpec& spec, bool asLong, std::string* value) {
+      if (index + 1 < arguments.size()) {
+        *value = arguments[++index];
+        return true;
+      }
+      *error = "option " + OptionName(spec, asLong) + " needs a value";
+      return false;
+    };
+    if (argument[1] == '-') {
+      const size_t equals = argument.find('=');
+      const std::string name =
+          argument.substr(2, equals == argument.npos ? argument.npos : equals - 2);
+      const OptionSpec* spec = FindLongOption(name);
+      if (!spec) {
+        *error = "unknown option '--" + name + "'";
+        return false;
+      }
+      std::string value;
+      if (equals != argument.npos) {
+        if (!spec->takesValue) {
+          *error = "option --" + name + " takes no value";
+          return false;
+        }
+        value = argument.substr(equals + 1);
+      } else if (spec->takesValue && !takeValue(*spec, true, &value)) {
+        return false;
+      }
+      if (!ApplyOption(*spec, "--" + name, value, options, error)) return false;
+      continue;
+    }
+    for (size_t at = 1; at < argument.size(); ++at) {
+      const OptionSpec* spec = FindShortOption(argument[at]);
+      if (!spec) {
+        *error = std::string("unknown option '-") + argument[at] + "'";
+        return false;
+      }
+      std::string value;
+      if (spec->takesValue) {
+        if (at + 1 < argument.size()) {
+          value = argument.substr(at + 1);
+        } else if (!takeValue(*spec, false, &value)) {
+          return false;
+        }
+        at = argument.size();
+      }
+      if (!ApplyOption(*spec, OptionName(*spec, false), value, options, error)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsModernCommandLine(int argc, char** argv) { return argc > 1 && argv[1][0] == '-'; }
+
+bool ParseModernCommandLine(const std::vector<std::string>& arguments, ModernOptions* options,
+                            std::string* error) {
+  *options = ModernOptions{};
+  const bool walked = WalkArguments(arguments, options, error);
+  if (options->mode != ModernMode::kExtract) return true;
+  if (!walked) return false;
+  if (options->templatePath.empty()) {
+    *error = "no template given (-t FILE)";
+    return false;
+  }
+  if (options->headerOnly) {
+    if (options->form != ExtractForm::kCsv || !options->header) {
+      *error = "--header-only writes the csv header: it needs -f csv and no --no-header";
+      return false;
+    }
+    if (!options->paths.empty()) {
+      *error = "--header-only reads no drawing: give no PATH";
+      return false;
+    }
+    return true;
+  }
+  if (options->paths.empty()) {
+    *error = "no PATH given: name the drawings or folders to read";
+    return false;
+  }
+  return true;
+}
+
+const char* ModernHelpText() {
+  return "Usage: tagsift [OPTIONS] -t TEMPLATE PATH...\n"
+         "       tagsift DRAWINGS TEMPLATE.TXT SDF|CDF OUTFILE   (the classic command line)\n"
+         "\n"
+         "Extracts the attributes of the block insertions of AutoCAD drawings (versions AC1002\n"
+         "to AC1009) into one extract: one line per insertion whose attributes match the\n"
+         "template, its fields as the template lists them.\n"
+         "\n"
+         "  -t, --template FILE  the template: BL: fields (DWGNAME, PATH, NAME, X, ...) and tags\n"
+         "  -f, --format FORMAT  csv (default), jsonl, sdf or cdf\n"
+         "  -o, --output FILE    the extract; default, or -, standard output; a file is\n"
+         "                       written beside it under a temporary name and renamed at the end\n"
+         "      --no-header      csv: no first line of column names\n"
+         "      --header-only    csv: only the line of column names; no PATH is read\n"
+         "      --codepage NAME  how drawing texts become UTF-8 in csv and jsonl: cp850\n"
+         "                       (default, DOS Western Europe), cp437, cp1252, latin1 or utf8\n"
+         "  -j, --jobs N         drawings read at once (default: TAGSIFT_JOBS, else the cores)\n"
+         "  -q, --quiet          no progress line, no summary\n"
+         "  -h, --help           this help\n"
+         "  -V, --version        the name and version\n"
+         "\n"
+         "A PATH is a drawing file or a folder; a folder is searched with its subfolders for\n"
+         "files ending in .dwg or .bak (any case), hidden entries skipped. Drawings are read in\n"
+         "command-line order, each folder's entries sorted by name (byte order), depth first.\n"
+         "\n"
+         "Exit status: 0 every drawing read; 1 a drawing skipped, a PATH without drawings or no\n"
+         "line written; 2 a usage, template or output error, nothing extracted.\n";
+}
+
+const char* ModernVersionText() { return "tagsift 1.31\n"; }

@@ -1,0 +1,42 @@
+#pragma once
+// The modern command line: options beginning with "-", a template on any host path and host
+// paths of drawings and folders. It is chosen when the first argument begins with "-"; any other
+// command line is the classic one of four arguments.
+#include <string>
+#include <vector>
+
+#include "extract/codepage.h"
+
+/// What the modern command line asks for.
+enum class ModernMode { kExtract, kHelp, kVersion };
+
+/// The extract forms of the modern command line.
+enum class ExtractForm { kCsv, kJsonLines, kSdf, kCdf };
+
+/// The modern command line, parsed.
+struct ModernOptions {
+  ModernMode mode = ModernMode::kExtract;
+  std::string templatePath;
+  ExtractForm form = ExtractForm::kCsv;
+  std::string outputPath = "-";  // "-" is standard output
+  bool header = true;            // csv: a first line of column names
+  bool headerOnly = false;       // csv: the line of column names alone, no drawing read
+  Codepage codepage = kDefaultCodepage;
+  int jobs = 0;  // drawings read at once; 0: TAGSIFT_JOBS, else the cores
+  bool quiet = false;
+  std::vector<std::string> paths;  // host paths of drawings and folders, in command-line order
+};
+
+/// True when the arguments (argv[0] the program) are the modern command line.
+bool IsModernCommandLine(int argc, char** argv);
+
+/// Parses the modern command line. False on a usage error, with `error` saying what is wrong
+/// (without the program name); a request for help or the version always succeeds.
+bool ParseModernCommandLine(const std::vector<std::string>& arguments, ModernOptions* options,
+                            std::string* error);
+
+/// The text of --help: the usage of both command lines and every option.
+const char* ModernHelpText();
+
+/// The text of --version.
+const char* ModernVersionText();

@@ -1,0 +1,129 @@
+// Parsing the modern command line: every option in its short, long and attached forms, the
+// PATHs around them, and each usage error with its message.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/command_line.h"
+
+namespace {
+
+ModernOptions Parse(const std::vector<std::string>& arguments) {
+  ModernOptions options;
+  std::string error;
+  EXPECT_TRUE(ParseModernCommandLine(arguments, &options, &error)) << error;
+  return options;
+}
+
+std::string ParseError(const std::vector<std::string>& arguments) {
+  ModernOptions options;
+  std::string error;
+  EXPECT_FALSE(ParseModernCommandLine(arguments, &options, &error));
+  return error;
+}
+
+TEST(ModernOptionsTest, DefaultsAreCsvToStandardOutputWithAHeader) {
+  const ModernOptions options = Parse({"-t", "bom.txt", "archive"});
+  EXPECT_EQ(options.mode, ModernMode::kExtract);
+  EXPECT_EQ(options.templatePath, "bom.txt");
+  EXPECT_EQ(options.form, ExtractForm::kCsv);
+  EXPECT_EQ(options.outputPath, "-");
+  EXPECT_TRUE(options.header);
+  EXPECT_FALSE(options.headerOnly);
+  EXPECT_EQ(options.codepage, Codepage::kCp850);
+  EXPECT_EQ(options.jobs, 0);
+  EXPECT_FALSE(options.quiet);
+  EXPECT_EQ(options.paths, std::vector<std::string>{"archive"});
+}
+
+TEST(ModernOptionsTest, EveryOptionInItsLongShortAttachedAndGroupedForms) {
+  const std::vector<std::vector<std::string>> commandLines = {
+      {"--template", "T x.txt", "--format", "JSONL", "--output", "out.jsonl", "--no-header",
+       "--codepage", "cp1252", "--jobs", "3", "--quiet", "a", "b c"},
+      {"--template=T x.txt", "--format=jsonl", "--output=out.jsonl", "--no-header",
+       "--codepage=CP1252", "--jobs=3", "-q", "a", "b c"},
+      {"-qtT x.txt", "a", "-fjsonl", "-oout.jsonl", "-j3", "--no-header", "--codepage", "1252",
+       "b c"},
+      {"-q", "-t", "T x.txt", "-f", "jsonl", "a", "-o", "out.jsonl", "-j", "3", "--no-header",
+       "--codepage", "windows-1252", "--", "b c"},
+  };
+  for (const auto& arguments : commandLines) {
+    SCOPED_TRACE(arguments[0]);
+    const ModernOptions options = Parse(arguments);
+    EXPECT_EQ(options.templatePath, "T x.txt");
+    EXPECT_EQ(options.form, ExtractForm::kJsonLines);
+    EXPECT_EQ(options.outputPath, "out.jsonl");
+    EXPECT_FALSE(options.header);
+    EXPECT_EQ(options.codepage, Codepage::kCp1252);
+    EXPECT_EQ(options.jobs, 3);
+    EXPECT_TRUE(options.quiet);
+    EXPECT_EQ(options.paths, (std::vector<std::string>{"a", "b c"}));
+  }
+}
+
+TEST(ModernOptionsTest, PathsKeepTheirOrderAndDashesAfterTheEndOfOptions) {
+  const ModernOptions options =
+      Parse({"-t", "t", "z", "-f", "sdf", "-", "a", "--", "-o", "--help"});
+  EXPECT_EQ(options.form, ExtractForm::kSdf);
+  EXPECT_EQ(options.outputPath, "-");
+  EXPECT_EQ(options.paths, (std::vector<std::string>{"z", "-", "a", "-o", "--help"}));
+}
+
+TEST(ModernOptionsTest, HelpAndVersionWinOverEveryOtherArgument) {
+  EXPECT_EQ(Parse({"-h"}).mode, ModernMode::kHelp);
+  EXPECT_EQ(Parse({"--help", "--bogus"}).mode, ModernMode::kHelp);
+  EXPECT_EQ(Parse({"-V"}).mode, ModernMode::kVersion);
+  EXPECT_EQ(Parse({"-t", "t", "--version"}).mode, ModernMode::kVersion);
+}
+
+TEST(ModernOptionsTest, HeaderOnlyNeedsCsvWithHeaderAndNoPath) {
+  EXPECT_TRUE(Parse({"-t", "t", "--header-only"}).headerOnly);
+  EXPECT_EQ(ParseError({"-t", "t", "--header-only", "a"}),
+            "--header-only reads no drawing: give no PATH");
+  EXPECT_EQ(ParseError({"-t", "t", "--header-only", "-f", "cdf"}),
+            "--header-only writes the csv header: it needs -f csv and no --no-header");
+  EXPECT_EQ(ParseError({"-t", "t", "--header-only", "--no-header"}),
+            "--header-only writes the csv header: it needs -f csv and no --no-header");
+}
+
+TEST(ModernOptionsTest, UsageErrorsSayWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"-x", "a"}, "unknown option '-x'"},
+      {{"-t", "t", "--tmplate=t", "a"}, "unknown option '--tmplate'"},
+      {{"-qx"}, "unknown option '-x'"},
+      {{"a", "-t"}, "option -t needs a value"},
+      {{"a", "--output"}, "option --output needs a value"},
+      {{"--quiet=yes", "-t", "t", "a"}, "option --quiet takes no value"},
+      {{"-t", "t", "-f", "xls", "a"}, "unknown format 'xls' (csv, jsonl, sdf or cdf)"},
+      {{"-t", "t", "--codepage", "koi8", "a"},
+       "unknown codepage 'koi8' (cp850, cp437, cp1252, latin1 or utf8)"},
+      {{"-t", "t", "-j", "0", "a"}, "-j needs a number from 1 to 1024, not '0'"},
+      {{"-t", "t", "--jobs=-2", "a"}, "--jobs needs a number from 1 to 1024, not '-2'"},
+      {{"-t", "t", "-j", "2x", "a"}, "-j needs a number from 1 to 1024, not '2x'"},
+      {{"-t", "t", "-j", "1025", "a"}, "-j needs a number from 1 to 1024, not '1025'"},
+      {{"-q", "a"}, "no template given (-t FILE)"},
+      {{"-t", "", "a"}, "no template given (-t FILE)"},
+      {{"-t", "t"}, "no PATH given: name the drawings or folders to read"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseError(c.arguments), c.error);
+  }
+}
+
+TEST(ModernOptionsTest, TheFirstArgumentChoosesTheCommandLine) {
+  char program[] = "tagsift", dash[] = "-t", plain[] = "PLAN", empty[] = "";
+  char* modern[] = {program, dash};
+  char* classic[] = {program, plain};
+  char* emptyFirst[] = {program, empty, dash};
+  EXPECT_TRUE(IsModernCommandLine(2, modern));
+  EXPECT_FALSE(IsModernCommandLine(2, classic));
+  EXPECT_FALSE(IsModernCommandLine(3, emptyFirst));
+  EXPECT_FALSE(IsModernCommandLine(1, modern));
+}
+
+}  // namespace
