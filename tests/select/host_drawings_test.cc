@@ -1,0 +1,131 @@
+// The search of the modern command line's PATHs on a scratch tree: byte order, depth first,
+// hidden entries, drawing extensions in any case, links, loops and what each PATH reports.
+#include "select/host_drawings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/scratch_dir.h"
+
+namespace {
+
+class HostDrawingsTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(scratch.path.empty()); }
+
+  std::string Path(const std::string& relative) const { return JoinPath(scratch.path, relative); }
+  void Folder(const std::string& relative) { ASSERT_TRUE(MakeDirectory(Path(relative))); }
+  void File(const std::string& relative) { ASSERT_TRUE(WriteFileContent(Path(relative), "x")); }
+  void Link(const std::string& target, const std::string& relative) {
+    ASSERT_EQ(symlink(target.c_str(), Path(relative).c_str()), 0);
+  }
+
+  /// The search over `relatives`, with the scratch path taken off every path and warning.
+  HostDrawingSearch Find(const std::vector<std::string>& relatives) {
+    std::vector<std::string> paths;
+    for (const std::string& relative : relatives) paths.push_back(Path(relative));
+    HostDrawingSearch search = FindHostDrawings(paths);
+    const std::string prefix = scratch.path + "/";
+    auto strip = [&](std::string* text) {
+      for (size_t at; (at = text->find(prefix)) != text->npos;) text->erase(at, prefix.size());
+    };
+    for (HostDrawing& drawing : search.drawings) strip(&drawing.path);
+    for (std::string& warning : search.warnings) strip(&warning);
+    return search;
+  }
+
+  static std::vector<std::string> PathsOf(const HostDrawingSearch& search) {
+    std::vector<std::string> paths;
+    for (const HostDrawing& drawing : search.drawings) paths.push_back(drawing.path);
+    return paths;
+  }
+
+  ScratchDirectory scratch;
+};
+
+TEST_F(HostDrawingsTest, FoldersAreSearchedInByteOrderDepthFirstWithoutHiddenEntries) {
+  Folder("archive");
+  for (const char* folder : {".git", "Sub dir", "sub", "folder.dwg", "Øst"}) {
+    Folder(std::string("archive/") + folder);
+  }
+  for (const char* file : {"B.dwg", "a.DWG", "a.dwg.txt", "notes.txt", ".hidden.dwg", ".git/x.dwg",
+                           "Sub dir/c.Bak", "Sub dir/d.dwg", "sub/e.dwg", "folder.dwg/g.dwg",
+                           "Øst/f.dwg", "Øst/.dwg", "Øst/dwg"}) {
+    File(std::string("archive/") + file);
+  }
+  ASSERT_EQ(mkfifo(Path("archive/fifo.dwg").c_str(), 0644), 0);
+  Link(".", "archive/loop");
+  Link("..", "archive/Sub dir/up");
+  Link("Sub dir/d.dwg", "archive/link.dwg");
+  Link("nowhere.dwg", "archive/dangling.dwg");
+
+  const HostDrawingSearch search = Find({"archive"});
+  EXPECT_EQ(PathsOf(search), (std::vector<std::string>{
+                                 "archive/B.dwg",
+                                 "archive/Sub dir/c.Bak",
+                                 "archive/Sub dir/d.dwg",
+                                 "archive/a.DWG",
+                                 "archive/folder.dwg/g.dwg",
+                                 "archive/link.dwg",
+                                 "archive/sub/e.dwg",
+                                 "archive/Øst/f.dwg",
+                             }));
+  EXPECT_EQ(search.warnings, (std::vector<std::string>{
+                                 "archive/Sub dir/up: a folder searched already (a link); skipped",
+                                 "archive/loop: a folder searched already (a link); skipped",
+                             }));
+  EXPECT_FALSE(search.pathFailed);
+  // The link and its target are one file.
+  EXPECT_EQ(search.drawings[2].inode, search.drawings[5].inode);
+  EXPECT_EQ(search.drawings[2].device, search.drawings[5].device);
+}
+
+TEST_F(HostDrawingsTest, FilesAreTakenAsGivenAndEveryPathThatGivesNothingIsReported) {
+  Folder("empty");
+  File("empty/readme.txt");
+  Folder("plans");
+  File("plans/p.dwg");
+  File("notes.txt");
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
+
+  const HostDrawingSearch search =
+      Find({"notes.txt", "missing.dwg", "empty", "plans", "pipe", "plans/p.dwg", "plans/"});
+  EXPECT_EQ(PathsOf(search),
+            (std::vector<std::string>{"notes.txt", "plans/p.dwg", "plans/p.dwg"}));
+  EXPECT_EQ(search.warnings, (std::vector<std::string>{
+                                 "missing.dwg: No such file or directory",
+                                 "empty: no drawing (.dwg or .bak) in this folder",
+                                 "pipe: neither a drawing file nor a folder",
+                                 "plans/: a folder searched already (a link); skipped",
+                             }));
+  EXPECT_TRUE(search.pathFailed);
+  EXPECT_TRUE(Find({"plans"}).warnings.empty());
+  EXPECT_FALSE(Find({"plans"}).pathFailed);
+}
+
+TEST_F(HostDrawingsTest, AFolderThatCannotBeReadIsReportedAndTheSearchGoesOn) {
+  if (geteuid() == 0) GTEST_SKIP() << "every folder is readable to root";
+  Folder("archive");
+  Folder("archive/locked");
+  File("archive/locked/x.dwg");
+  File("archive/y.dwg");
+  ASSERT_EQ(chmod(Path("archive/locked").c_str(), 0), 0);
+  const HostDrawingSearch search = Find({"archive"});
+  chmod(Path("archive/locked").c_str(), 0755);
+  EXPECT_EQ(PathsOf(search), std::vector<std::string>{"archive/y.dwg"});
+  EXPECT_EQ(search.warnings, std::vector<std::string>{
+                                 "cannot read folder archive/locked: Permission denied"});
+  EXPECT_TRUE(search.pathFailed);
+}
+
+TEST(DrawingFileNameTest, DwgAndBakInAnyCaseAfterAName) {
+  for (const char* name : {"a.dwg", "A.DWG", "plan 1.Dwg", "x.bak", "Y.BAK", "a.b.dwg"}) {
+    EXPECT_TRUE(IsDrawingFileName(name)) << name;
+  }
+  for (const char* name : {".dwg", "dwg", "a.dwgx", "a.dxf", "a_dwg", "a.ba"}) {
+    EXPECT_FALSE(IsDrawingFileName(name)) << name;
+  }
+}
+
+}  // namespace
