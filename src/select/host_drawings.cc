@@ -52,8 +52,7 @@ bool EnterFolder(Search* search, const std::string& path, const HostStatus& stat
   OpenFolder folder{path, {}, 0};
   errno = 0;
   if (!ListHostDirectory(path, &folder.entries)) {
-    search->result->warnings.push_back("cannot read folder " + path + ": " +
-                                       std::strerror(errno));
+    search->result->warnings.push_back("cannot read folder " + path + ": " + std::strerror(errno));
     search->result->pathFailed = true;
     return true;
   }
@@ -119,7 +118,8 @@ void SearchPath(Search* search, const std::string& path) {
 }  // namespace
 
 bool IsDrawingFileName(const std::string& name) {
-  return name.size() > 4 && (EndsWithIgnoringCase(name, ".dwg") || EndsWithIgnoringCase(name, ".bak"));
+  return name.size() > 4 &&
+         (EndsWithIgnoringCase(name, ".dwg") || EndsWithIgnoringCase(name, ".bak"));
 }
 
 HostDrawingSearch FindHostDrawings(const std::vector<std::string>& paths) {

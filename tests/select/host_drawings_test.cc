@@ -49,9 +49,9 @@ TEST_F(HostDrawingsTest, FoldersAreSearchedInByteOrderDepthFirstWithoutHiddenEnt
   for (const char* folder : {".git", "Sub dir", "sub", "folder.dwg", "Øst"}) {
     Folder(std::string("archive/") + folder);
   }
-  for (const char* file : {"B.dwg", "a.DWG", "a.dwg.txt", "notes.txt", ".hidden.dwg", ".git/x.dwg",
-                           "Sub dir/c.Bak", "Sub dir/d.dwg", "sub/e.dwg", "folder.dwg/g.dwg",
-                           "Øst/f.dwg", "Øst/.dwg", "Øst/dwg"}) {
+  for (const char* file :
+       {"B.dwg", "a.DWG", "a.dwg.txt", "notes.txt", ".hidden.dwg", ".git/x.dwg", "Sub dir/c.Bak",
+        "Sub dir/d.dwg", "sub/e.dwg", "folder.dwg/g.dwg", "Øst/f.dwg", "Øst/.dwg", "Øst/dwg"}) {
     File(std::string("archive/") + file);
   }
   ASSERT_EQ(mkfifo(Path("archive/fifo.dwg").c_str(), 0644), 0);
@@ -91,8 +91,7 @@ TEST_F(HostDrawingsTest, FilesAreTakenAsGivenAndEveryPathThatGivesNothingIsRepor
 
   const HostDrawingSearch search =
       Find({"notes.txt", "missing.dwg", "empty", "plans", "pipe", "plans/p.dwg", "plans/"});
-  EXPECT_EQ(PathsOf(search),
-            (std::vector<std::string>{"notes.txt", "plans/p.dwg", "plans/p.dwg"}));
+  EXPECT_EQ(PathsOf(search), (std::vector<std::string>{"notes.txt", "plans/p.dwg", "plans/p.dwg"}));
   EXPECT_EQ(search.warnings, (std::vector<std::string>{
                                  "missing.dwg: No such file or directory",
                                  "empty: no drawing (.dwg or .bak) in this folder",
@@ -114,8 +113,8 @@ TEST_F(HostDrawingsTest, AFolderThatCannotBeReadIsReportedAndTheSearchGoesOn) {
   const HostDrawingSearch search = Find({"archive"});
   chmod(Path("archive/locked").c_str(), 0755);
   EXPECT_EQ(PathsOf(search), std::vector<std::string>{"archive/y.dwg"});
-  EXPECT_EQ(search.warnings, std::vector<std::string>{
-                                 "cannot read folder archive/locked: Permission denied"});
+  EXPECT_EQ(search.warnings,
+            std::vector<std::string>{"cannot read folder archive/locked: Permission denied"});
   EXPECT_TRUE(search.pathFailed);
 }
 
