@@ -16,6 +16,10 @@ struct TextInputStream {
 /// Opens `dosPath` for text reading. False on failure; OpenErrorText() then describes it.
 bool OpenTextInput(TextInputStream* stream, const char* dosPath);
 
+/// Opens the host path `hostPath` as it is (no DOS rules) for text reading. False on failure;
+/// OpenErrorText() then describes it.
+bool OpenHostTextInput(TextInputStream* stream, const char* hostPath);
+
 /// Reads characters up to and including the next line feed, but at most size - 1 of them, and
 /// terminates them (as fgets does). Returns the number of characters read; 0 at the end.
 int ReadTextLine(TextInputStream* stream, char* line, int size);

@@ -1,4 +1,6 @@
 // Text input streams: carriage returns are dropped and a Ctrl-Z character ends the file.
+#include <cerrno>
+
 #include "dos/file_open.h"
 #include "dos/file_stream.h"
 #include "dos/host_file.h"
@@ -24,6 +26,15 @@ bool OpenTextInput(TextInputStream* stream, const char* dosPath) {
   stream->position = 0;
   stream->atEnd = false;
   stream->handle = OpenDosFileForReading(dosPath);
+  return stream->handle >= 0;
+}
+
+bool OpenHostTextInput(TextInputStream* stream, const char* hostPath) {
+  stream->fill = 0;
+  stream->position = 0;
+  stream->atEnd = false;
+  stream->handle = OpenHostFileForReading(hostPath);
+  if (stream->handle < 0) RememberOpenError(errno);
   return stream->handle >= 0;
 }
 

@@ -26,6 +26,7 @@ enum FieldKind : int16_t {
   kFieldYExtrude = 14,
   kFieldZExtrude = 15,
   kFieldAttribute = 16,
+  kFieldPath = 17,  // the modern command line's BL:PATH: the drawing's path as found
 };
 
 inline constexpr int16_t kValueNumeric = 1;

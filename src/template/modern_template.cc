@@ -1,0 +1,156 @@
+// The template on the modern command line: each line is checked for what would make it add
+// nothing, and a line that passes is parsed exactly as the classic line parses it.
+#include "template/modern_template.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "dos/file_stream.h"
+#include "template/template.h"
+
+namespace {
+
+// The keywords of the block fields, with the kind each gives.
+struct BlockKeyword {
+  const char* name;
+  int16_t kind;
+};
+
+constexpr BlockKeyword kBlockKeywords[] = {
+    {"DWGNAME", kFieldDwgName},
+    {"LEVEL", kFieldLevel},
+    {"NAME", kFieldName},
+    {"X", kFieldX},
+    {"Y", kFieldY},
+    {"Z", kFieldZ},
+    {"NUMBER", kFieldNumber},
+    {"HANDLE", kFieldHandle},
+    {"LAYER", kFieldLayer},
+    {"ORIENT", kFieldOrient},
+    {"XSCALE", kFieldXScale},
+    {"YSCALE", kFieldYScale},
+    {"ZSCALE", kFieldZScale},
+    {"XEXTRUDE", kFieldXExtrude},
+    {"YEXTRUDE", kFieldYExtrude},
+    {"ZEXTRUDE", kFieldZExtrude},
+    {"PATH", kFieldPath},
+};
+
+constexpr const char* kWhiteSpace = " \t\n\v\f\r";
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+const BlockKeyword* FindKeyword(std::string_view name) {
+  for (const BlockKeyword& keyword : kBlockKeywords) {
+    if (name == keyword.name) return &keyword;
+  }
+  return nullptr;
+}
+
+/// True when nothing but white space follows `from`.
+bool NothingAfter(const std::string& line, size_t from) {
+  return from >= line.size() || line.find_first_not_of(kWhiteSpace, from) == line.npos;
+}
+
+/// Parses `upper` as the classic line does, with the line feed it has in the file.
+void ParseAsClassicLine(const std::string& upper) { ParseTemplateLine((upper + "\n").c_str()); }
+
+std::string TakeBlockFieldLine(const std::string& line, const std::string& upper,
+                               ModernTemplate* result) {
+  const size_t nameEnd = std::min(upper.find_first_of(kWhiteSpace, 3), upper.size());
+  const std::string name = upper.substr(3, nameEnd - 3);
+  const BlockKeyword* keyword = FindKeyword(name);
+  if (keyword == nullptr) {
+    return "unknown block field " + line.substr(0, nameEnd) + "; line ignored";
+  }
+  if (NothingAfter(upper, nameEnd)) {
+    return "BL:" + name + " has no field code (as C008000); line ignored";
+  }
+  if (keyword->kind == kFieldPath) {
+    // Its field code is read as any block field's is; only the kind differs.
+    ParseAsClassicLine("BL:X" + upper.substr(nameEnd));
+    templateFields.back().kind = kFieldPath;
+  } else {
+    ParseAsClassicLine(upper);
+  }
+  result->fieldNames.push_back(name);
+  return "";
+}
+
+std::string TakeAttributeLine(const std::string& line, const std::string& upper, int lineNumber,
+                              ModernTemplate* result) {
+  if (upper[0] == ' ') return "begins with a blank, so its tag is empty; line ignored";
+  const size_t tagEnd = std::min(upper.find(' '), upper.size());
+  const size_t tab = upper.find('\t');
+  if (tab < tagEnd) {
+    return "a tab after " + line.substr(0, tab) + " where a blank belongs; line ignored";
+  }
+  const std::string tag = line.substr(0, tagEnd);
+  if (NothingAfter(upper, tagEnd)) {
+    return "tag " + tag + " has no field code (as C010000 or N005000); line ignored";
+  }
+  std::string warning;
+  for (size_t column = 0; column < attributeFields.size(); ++column) {
+    if (attributeFields[column].tag == upper.substr(0, tagEnd)) {
+      warning = "tag " + tag + " is on line " + std::to_string(result->columnLines[column]) +
+                " already: an attribute fills only the first column, this one stays empty";
+      break;
+    }
+  }
+  ParseAsClassicLine(upper);
+  result->fieldNames.push_back(tag);
+  result->columnLines.push_back(lineNumber);
+  return warning;
+}
+
+}  // namespace
+
+std::string TakeModernTemplateLine(const std::string& line, int lineNumber, bool cdfSettings,
+                                   ModernTemplate* result) {
+  if (NothingAfter(line, 0)) return "";
+  const std::string upper = UpperCase(line);
+  if (upper.compare(0, 3, "BL:") == 0) return TakeBlockFieldLine(line, upper, result);
+  const size_t nameEnd = upper.find(' ');
+  const std::string name = upper.substr(0, nameEnd);
+  if (nameEnd != upper.npos && (name == "C:DELIM" || name == "C:QUOTE")) {
+    if (!cdfSettings) return name + " applies to the cdf form only; line ignored";
+    ParseAsClassicLine(upper);
+    result->delimiterOrQuoteSet = true;
+    return "";
+  }
+  return TakeAttributeLine(line, upper, lineNumber, result);
+}
+
+bool ReadModernTemplate(const std::string& hostPath, bool cdfSettings, ModernTemplate* result) {
+  *result = ModernTemplate{};
+  FreeTemplateFields();
+  FreeAttributeFields();
+  TextInputStream stream;
+  if (!OpenHostTextInput(&stream, hostPath.c_str())) return false;
+  char piece[kTemplateLineSize];
+  std::string line;
+  int lineNumber = 0;
+  bool more = true;
+  while (more) {
+    // A line is taken whole, however long: the pieces up to its line feed.
+    line.clear();
+    int length = 0;
+    while ((length = ReadTextLine(&stream, piece, kTemplateLineSize)) > 0) {
+      line.append(piece, static_cast<size_t>(length));
+      if (line.back() == '\n') break;
+    }
+    more = length > 0;
+    if (!more && line.empty()) break;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    ++lineNumber;
+    std::string warning = TakeModernTemplateLine(line, lineNumber, cdfSettings, result);
+    if (!warning.empty()) result->warnings.push_back(std::to_string(lineNumber) + ": " + warning);
+  }
+  CloseTextInput(&stream);
+  return true;
+}

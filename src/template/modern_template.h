@@ -1,0 +1,25 @@
+#pragma once
+// The template as the modern command line reads it: any host path, the same field language and
+// the same fields, and a warning with its line number for every line that adds nothing. BL:PATH
+// is a block field here too (the classic line does not know it).
+#include <string>
+#include <vector>
+
+/// What reading the template adds to the fields and columns of template.h.
+struct ModernTemplate {
+  std::vector<std::string> fieldNames;  // per template field: its keyword, or its tag as written
+  std::vector<int> columnLines;         // per attribute column: its line in the template
+  std::vector<std::string> warnings;    // "LINE: what is wrong; line ignored", in line order
+  bool delimiterOrQuoteSet = false;     // a C:DELIM or C:QUOTE line was met
+};
+
+/// Reads the template at the host path `hostPath` into templateFields and attributeFields (both
+/// emptied first). `cdfSettings` says whether C:DELIM and C:QUOTE lines apply. False when the
+/// file cannot be opened; OpenErrorText() then says why.
+bool ReadModernTemplate(const std::string& hostPath, bool cdfSettings, ModernTemplate* result);
+
+/// Sorts one template line (as written, without its line end) for the modern command line and
+/// appends its field, column or setting. A warning without the line number for a line that is
+/// ignored, empty when the line was taken. A blank line is ignored without a warning.
+std::string TakeModernTemplateLine(const std::string& line, int lineNumber, bool cdfSettings,
+                                   ModernTemplate* result);

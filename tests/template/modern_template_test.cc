@@ -1,0 +1,109 @@
+// The template on the modern command line: the same fields as the classic reader gives, column
+// names as written, BL:PATH, and a numbered warning for every line that adds nothing.
+#include "template/modern_template.h"
+
+#include <gtest/gtest.h>
+
+#include "base/run_state.h"
+#include "dos/file_stream.h"
+#include "support/scratch_dir.h"
+#include "template/template.h"
+
+namespace {
+
+class ModernTemplateTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Reset(); }
+  void TearDown() override { Reset(); }
+  static void Reset() {
+    FreeTemplateFields();
+    FreeAttributeFields();
+    extractSettings = ExtractSettings{};
+  }
+  ModernTemplate Read(const std::string& content, bool cdfSettings = false) {
+    const std::string path = JoinPath(scratch.path, "bom template");  // any name
+    EXPECT_TRUE(WriteFileContent(path, content));
+    ModernTemplate result;
+    EXPECT_TRUE(ReadModernTemplate(path, cdfSettings, &result));
+    return result;
+  }
+  static std::vector<int> Kinds() {
+    std::vector<int> kinds;
+    for (const TemplateField& field : templateFields) kinds.push_back(field.kind);
+    return kinds;
+  }
+  ScratchDirectory scratch;
+};
+
+TEST_F(ModernTemplateTest, FieldsAreTheClassicOnesWithNamesAsWrittenAndPath) {
+  const ModernTemplate result = Read(
+      "bl:DwgName C020000\r\nBL:PATH C040000\r\nBL:x\tN010003\r\nPart_No C012000\r\n"
+      "qty n005002\r\n\r\n   \r\nLast C001000");  // a last line without a line end
+  EXPECT_EQ(Kinds(), (std::vector<int>{kFieldDwgName, kFieldPath, kFieldX, kFieldAttribute,
+                                       kFieldAttribute, kFieldAttribute}));
+  EXPECT_EQ(result.fieldNames,
+            (std::vector<std::string>{"DWGNAME", "PATH", "X", "Part_No", "qty", "Last"}));
+  EXPECT_EQ(result.columnLines, (std::vector<int>{4, 5, 8}));
+  EXPECT_TRUE(result.warnings.empty());
+  EXPECT_EQ(templateFields[1].width, 40);
+  EXPECT_EQ(templateFields[2].width, 10);
+  EXPECT_EQ(templateFields[2].precision, 3);
+  ASSERT_EQ(attributeFields.size(), 3u);
+  EXPECT_EQ(attributeFields[0].tag, "PART_NO");
+  EXPECT_EQ(attributeFields[1].valueType, kValueNumeric);
+  EXPECT_EQ(attributeFields[1].precision, 2);
+}
+
+TEST_F(ModernTemplateTest, EveryLineThatAddsNothingIsReportedWithItsNumber) {
+  const ModernTemplate result = Read(
+      "BL:NAME C008000\n"
+      "BL:NAM C008000\n"
+      "BL:HANDLE\n"
+      "QTY\n"
+      "QTY  \t \n"
+      "Desc\tC020000\n"
+      " PART C010000\n"
+      "C:DELIM ;\n"
+      "C:QUOTE\n"
+      "Tag C010000\n"
+      "TAG C005000\n");
+  EXPECT_EQ(result.warnings,
+            (std::vector<std::string>{
+                "2: unknown block field BL:NAM; line ignored",
+                "3: BL:HANDLE has no field code (as C008000); line ignored",
+                "4: tag QTY has no field code (as C010000 or N005000); line ignored",
+                "5: tag QTY has no field code (as C010000 or N005000); line ignored",
+                "6: a tab after Desc where a blank belongs; line ignored",
+                "7: begins with a blank, so its tag is empty; line ignored",
+                "8: C:DELIM applies to the cdf form only; line ignored",
+                "9: tag C:QUOTE has no field code (as C010000 or N005000); line ignored",
+                "11: tag TAG is on line 10 already: an attribute fills only the first column, "
+                "this one stays empty",
+            }));
+  EXPECT_EQ(Kinds(), (std::vector<int>{kFieldName, kFieldAttribute, kFieldAttribute}));
+  EXPECT_EQ(result.fieldNames, (std::vector<std::string>{"NAME", "Tag", "TAG"}));
+  EXPECT_STREQ(extractSettings.delimiter, ",");
+}
+
+TEST_F(ModernTemplateTest, CdfSettingsApplyWhenTheFormIsCdf) {
+  const ModernTemplate result = Read("C:DELIM ;\nC:QUOTE \"\nTAG C010000\n", true);
+  EXPECT_TRUE(result.warnings.empty());
+  EXPECT_TRUE(result.delimiterOrQuoteSet);
+  EXPECT_STREQ(extractSettings.delimiter, ";");
+  EXPECT_STREQ(extractSettings.quote, "\"");
+}
+
+TEST_F(ModernTemplateTest, AMissingTemplateSaysWhy) {
+  ModernTemplate result;
+  EXPECT_FALSE(ReadModernTemplate(JoinPath(scratch.path, "none.txt"), false, &result));
+  EXPECT_STREQ(OpenErrorText(), "No such file or directory");
+}
+
+TEST_F(ModernTemplateTest, TheClassicReaderKnowsNoPathField) {
+  const std::string path = JoinPath(scratch.path, "T.TXT");
+  ASSERT_TRUE(WriteFileContent(path, "BL:PATH C040000\r\nTAG C010000\r\n"));
+  ASSERT_EQ(ReadTemplate(path.c_str()), 0);
+  EXPECT_EQ(Kinds(), std::vector<int>{kFieldAttribute});
+}
+
+}  // namespace
