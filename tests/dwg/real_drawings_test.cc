@@ -1,5 +1,7 @@
 // The real drawings made by CAD programs: every one is read whole, and the two attributed
 // drawings hold what the CAD program's own export says.
+#include "support/real_drawings.h"
+
 #include <dirent.h>
 
 #include <algorithm>
@@ -12,17 +14,19 @@
 #include "dwg/record_cursor.h"
 #include "dwg/tables.h"
 #include "gtest/gtest.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
+/// The paths of the real drawings, through the link REAL in the current directory.
 std::vector<std::string> RealDrawings() {
   std::vector<std::string> paths;
-  DIR* dir = opendir(TAGSIFT_SHARED_DWG);
+  DIR* dir = opendir("REAL");
   if (dir == nullptr) return paths;
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
     if (name.size() > 4 && (name.ends_with(".DWG") || name.ends_with(".dwg")))
-      paths.push_back(std::string(TAGSIFT_SHARED_DWG) + "/" + name);
+      paths.push_back("REAL/" + name);
   }
   closedir(dir);
   std::sort(paths.begin(), paths.end());
@@ -32,10 +36,12 @@ std::vector<std::string> RealDrawings() {
 class RealDrawingsTest : public testing::Test {
  protected:
   void SetUp() override {
-    paths = RealDrawings();
-    if (paths.empty()) GTEST_SKIP() << "no real drawings in " << TAGSIFT_SHARED_DWG;
+    ASSERT_FALSE(scratch.path.empty());
+    if (LinkRealDrawings("REAL")) paths = RealDrawings();
+    if (paths.empty()) GTEST_SKIP() << "no real drawings in " << RealDrawingsFolder();
   }
   void TearDown() override { CloseDrawing(); }
+  ScratchWorkingDirectory scratch;  // the drawings are opened by short relative paths
   std::vector<std::string> paths;
 };
 
@@ -92,7 +98,7 @@ TEST_F(RealDrawingsTest, EveryDrawingIsReadWhole) {
 TEST_F(RealDrawingsTest, TheAttributedDrawingsHoldTheirInsertionsAndAttribute) {
   for (const char* name : {"R26ENTS.DWG", "R11ENTS.DWG"}) {
     SCOPED_TRACE(name);
-    const std::string path = std::string(TAGSIFT_SHARED_DWG) + "/" + name;
+    const std::string path = std::string("REAL/") + name;
     const bool ac1009 = std::string(name) == "R11ENTS.DWG";
     OpenReal(path);
     EXPECT_EQ(ac1009 ? kVersionAC1009 : kVersionAC1003, drawingReader.header.VersionIndex);

@@ -54,7 +54,7 @@ class DrawingPassTest : public ExtractFileTest {
   /// Writes `drawing` into the scratch folder as `name`, runs the pass on it and returns what
   /// the pass wrote to standard output.
   std::string Extract(const Drawing& drawing, const std::string& name = "PLAN.DWG") {
-    const std::string path = JoinPath(scratch.path, name);
+    const std::string& path = name;
     EXPECT_TRUE(WriteDrawingFile(path, drawing));
     testing::internal::CaptureStdout();
     ExtractDrawing(path.c_str());
@@ -245,7 +245,7 @@ TEST_F(DrawingPassTest, SeveralDrawingsInProcessingOrderEachWithItsOwnNames) {
 TEST_F(DrawingPassTest, UnsupportedVersionIsReportedAndSkipped) {
   Drawing drawing = PlantDrawing();
   AddAttributedInsert(&drawing, 0, 1.0, {{"TAG1", "A"}});
-  const std::string path = JoinPath(scratch.path, "OLD.DWG");
+  const std::string path = "OLD.DWG";
   for (const char* version : {"AC1001", "ac1009", "AC2.10"}) {
     drawing.versionString = version;
     EXPECT_EQ("\n" + path + " -- Invalid AutoCAD version\n", Extract(drawing, "OLD.DWG"));
@@ -260,7 +260,7 @@ TEST_F(DrawingPassTest, UnsupportedVersionIsReportedAndSkipped) {
 TEST_F(DrawingPassTest, DamagedHeaderOrTableIsReportedAndSkipped) {
   Drawing drawing = PlantDrawing();
   AddAttributedInsert(&drawing, 0, 1.0, {{"TAG1", "A"}});
-  const std::string path = JoinPath(scratch.path, "BAD.DWG");
+  const std::string path = "BAD.DWG";
   const std::string message = "\n" + path + " -- Damaged drawing file\n";
   Drawing cut = drawing;
   cut.truncateTo = 300;  // inside the header
@@ -279,7 +279,7 @@ TEST_F(DrawingPassTest, BrokenEntityStreamKeepsTheLinesBeforeTheDamage) {
   AddAttributedInsert(&drawing, 0, 1.0, {{"TAG1", "A"}});
   AddLine(&drawing, {0, 0, 0}, {1, 1, 0}).recordLength = 3;  // shorter than its own header
   AddAttributedInsert(&drawing, 1, 2.0, {{"TAG1", "B"}});
-  const std::string path = JoinPath(scratch.path, "BAD.DWG");
+  const std::string path = "BAD.DWG";
   EXPECT_EQ("\n" + path + " -- Damaged drawing file\n", Extract(drawing, "BAD.DWG"));
   EXPECT_EQ("PUMP  0      1.0A       \r\n", Written());
 }
@@ -312,7 +312,7 @@ TEST_F(DrawingPassTest, CutOrDamagedDrawingsNeverWriteMoreThanTheyHold) {
   }
   DrawingLayout layout;
   const Bytes whole = BuildDrawing(drawing, &layout);
-  const std::string path = JoinPath(scratch.path, "CUT.DWG");
+  const std::string path = "CUT.DWG";
   auto linesOf = [&](const Bytes& bytes) {
     WriteFileBytes(path, bytes);
     const long before = LineCount(Written());
@@ -336,7 +336,7 @@ TEST_F(DrawingPassTest, CutOrDamagedDrawingsNeverWriteMoreThanTheyHold) {
 }
 
 TEST_F(DrawingPassTest, DrawingThatCannotBeOpenedEndsTheRunWith3) {
-  const std::string path = JoinPath(scratch.path, "NONE.DWG");
+  const std::string path = "NONE.DWG";
   EXPECT_EXIT(
       {
         setsid();  // no console: the key wait of the error exit returns at once

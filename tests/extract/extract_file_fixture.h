@@ -1,5 +1,6 @@
 #pragma once
-// A test fixture with the extract file created on a scratch file and the run state reset.
+// A test fixture with the extract file created in a scratch directory that is the current one,
+// and the run state reset.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +15,8 @@ class ExtractFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetRunState();
-    extractPath = JoinPath(scratch.path, "EXTRACT.TXT");
+    ASSERT_FALSE(scratch.path.empty());
+    extractPath = "EXTRACT.TXT";
     ASSERT_TRUE(CreateTextOutput(&extractFile, extractPath.c_str()));
   }
   void TearDown() override {
@@ -38,10 +40,10 @@ class ExtractFileTest : public ::testing::Test {
   void UseTemplate(const std::string& content) {
     FreeTemplateFields();
     FreeAttributeFields();
-    WriteFileContent(JoinPath(scratch.path, "T.TXT"), content);
-    ASSERT_EQ(0, ReadTemplate(JoinPath(scratch.path, "T.TXT").c_str()));
+    WriteFileContent("T.TXT", content);
+    ASSERT_EQ(0, ReadTemplate("T.TXT"));
   }
 
-  ScratchDirectory scratch;
+  ScratchWorkingDirectory scratch;  // the files are named relative to it
   std::string extractPath;
 };

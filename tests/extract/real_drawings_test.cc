@@ -1,5 +1,7 @@
 // The attributed real drawings: what their one qualifying insertion holds, through the whole
 // drawing pass.
+#include "support/real_drawings.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -10,15 +12,15 @@
 
 namespace {
 
-const std::string kRealDrawings = TAGSIFT_SHARED_DWG;
-
 class RealDrawingsTest : public ExtractFileTest,
                          public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(RealDrawingsTest, AttributedInsertionGivesItsOneLine) {
-  const std::string path = kRealDrawings + "/" + GetParam();
+  const std::string path = std::string("REAL/") + GetParam();
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) GTEST_SKIP() << "no real drawings at " << kRealDrawings;
+  if (!LinkRealDrawings("REAL") || stat(path.c_str(), &info) != 0) {
+    GTEST_SKIP() << "no real drawings at " << RealDrawingsFolder();
+  }
   UseTemplate(
       "BL:NAME C008000\nBL:X N008003\nBL:Y N008003\nBL:Z N008003\nBL:LAYER C004000\n"
       "BL:ORIENT N008004\nBL:XSCALE N006002\nBL:YSCALE N006002\nBL:ZSCALE N006002\n"
@@ -42,14 +44,14 @@ using AllRealDrawingsTest = ExtractFileTest;
 
 // None of the other drawings has an attributed insertion; each is read to its end unharmed.
 TEST_F(AllRealDrawingsTest, EveryDrawingIsReadWithoutAMessage) {
-  DIR* folder = opendir(kRealDrawings.c_str());
-  if (folder == nullptr) GTEST_SKIP() << "no real drawings at " << kRealDrawings;
+  DIR* folder = LinkRealDrawings("REAL") ? opendir("REAL") : nullptr;
+  if (folder == nullptr) GTEST_SKIP() << "no real drawings at " << RealDrawingsFolder();
   UseTemplate("BL:NAME C008000\nATTR2 C004000\n");
   int drawings = 0;
   while (dirent* entry = readdir(folder)) {
     const std::string name = entry->d_name;
     if (name.size() < 4 || name.substr(name.size() - 4) != ".DWG") continue;
-    const std::string path = kRealDrawings + "/" + name;
+    const std::string path = "REAL/" + name;
     testing::internal::CaptureStdout();
     ExtractDrawing(path.c_str());
     EXPECT_EQ("", testing::internal::GetCapturedStdout()) << name;

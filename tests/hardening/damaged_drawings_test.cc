@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/real_drawings.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -31,7 +32,7 @@ constexpr char kTemplate[] =
 
 std::vector<std::string> RealDrawings() {
   std::vector<std::string> names;
-  if (DIR* dir = opendir(TAGSIFT_SHARED_DWG)) {
+  if (DIR* dir = opendir(RealDrawingsFolder().c_str())) {
     while (const dirent* entry = readdir(dir)) {
       std::string name = entry->d_name;
       if (name.size() > 4 && name.substr(name.size() - 4) == ".DWG") names.push_back(name);
@@ -94,13 +95,12 @@ class DamagedDrawingsTest : public testing::TestWithParam<int> {};
 
 TEST_P(DamagedDrawingsTest, EveryCutAndChangedDrawingEndsCleanly) {
   const std::vector<std::string> drawings = RealDrawings();
-  if (drawings.empty()) GTEST_SKIP() << "no drawings in " TAGSIFT_SHARED_DWG;
+  if (drawings.empty()) GTEST_SKIP() << "no drawings in " << RealDrawingsFolder();
   const int shard = GetParam();
   for (size_t index = static_cast<size_t>(shard); index < drawings.size(); index += kShards) {
     const std::string& drawingName = drawings[index];
     SCOPED_TRACE(drawingName);
-    const std::string drawing =
-        ReadFileContent(std::string(TAGSIFT_SHARED_DWG) + "/" + drawingName);
+    const std::string drawing = ReadFileContent(RealDrawingsFolder() + "/" + drawingName);
     ASSERT_FALSE(drawing.empty());
     ScratchDirectory scratch;
     ASSERT_FALSE(scratch.path.empty());
@@ -141,15 +141,14 @@ bool JsonLinesOnly(const std::string& output) {
 // dwgdump reads one drawing per run, so it takes every twentieth variant of every third drawing.
 TEST_P(DamagedDrawingsTest, DwgdumpPrintsJsonLinesForEveryDamagedDrawing) {
   const std::vector<std::string> drawings = RealDrawings();
-  if (drawings.empty()) GTEST_SKIP() << "no drawings in " TAGSIFT_SHARED_DWG;
+  if (drawings.empty()) GTEST_SKIP() << "no drawings in " << RealDrawingsFolder();
   ScratchDirectory scratch;
   ASSERT_FALSE(scratch.path.empty());
   const std::string path = JoinPath(scratch.path, "DAMAGED.DWG");
   for (size_t index = static_cast<size_t>(GetParam()) * 3; index < drawings.size();
        index += 3 * kShards) {
     SCOPED_TRACE(drawings[index]);
-    const std::string drawing =
-        ReadFileContent(std::string(TAGSIFT_SHARED_DWG) + "/" + drawings[index]);
+    const std::string drawing = ReadFileContent(RealDrawingsFolder() + "/" + drawings[index]);
     const std::vector<Variant> variants = Variants(drawing, 1000u + static_cast<unsigned>(index));
     for (size_t v = 0; v < variants.size(); v += 20) {
       SCOPED_TRACE(variants[v].name);

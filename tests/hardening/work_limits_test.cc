@@ -188,17 +188,17 @@ void WriteManyInsertions(const std::string& path, int count) {
 }
 
 TEST(WorkLimitsTest, HeapOfThePassDoesNotGrowWithTheEntities) {
-  ScratchDirectory scratch;
+  ScratchWorkingDirectory scratch;  // the files are named relative to it
   ASSERT_FALSE(scratch.path.empty());
-  const std::string templatePath = JoinPath(scratch.path, "TAGS.TXT");
+  const std::string templatePath = "TAGS.TXT";
   ASSERT_TRUE(
       WriteFileContent(templatePath, "BL:NAME C008000\r\nBL:LAYER C008000\r\nTAG C012000\r\n"));
   ASSERT_EQ(ReadTemplate(templatePath.c_str()), 0);
-  ASSERT_TRUE(CreateTextOutput(&extractFile, JoinPath(scratch.path, "OUT.TXT").c_str()));
+  ASSERT_TRUE(CreateTextOutput(&extractFile, "OUT.TXT"));
   size_t growth[2] = {};
   const int counts[2] = {10, 50000};
   for (int i = 0; i < 2; ++i) {
-    const std::string path = JoinPath(scratch.path, "MANY" + std::to_string(i) + ".DWG");
+    const std::string path = "MANY" + std::to_string(i) + ".DWG";
     WriteManyInsertions(path, counts[i]);
     const size_t before = heapNow;
     heapPeak = heapNow;
@@ -216,7 +216,7 @@ TEST(WorkLimitsTest, HeapOfThePassDoesNotGrowWithTheEntities) {
   // nothing to it.
   EXPECT_LE(growth[1], growth[0] + 1024) << growth[0] << " " << growth[1];
   size_t lines = 0;
-  for (char c : ReadFileContent(JoinPath(scratch.path, "OUT.TXT"))) lines += c == '\n';
+  for (char c : ReadFileContent("OUT.TXT")) lines += c == '\n';
   EXPECT_EQ(lines, 50010u);
 }
 

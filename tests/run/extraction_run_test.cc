@@ -9,6 +9,7 @@
 
 #include "drawing_writer/drawing_writer.h"
 #include "run/whole_program_test.h"
+#include "support/real_drawings.h"
 
 namespace {
 
@@ -139,8 +140,9 @@ TEST_F(ExtractionRunTest, ExtractFileThatIsTheTemplateUnderAnySpellingIsNeverCre
 
 TEST_F(ExtractionRunTest, RealDrawingsFolderGivesItsAttributedInsertionsInDirectoryOrder) {
   struct stat info;
-  if (stat(TAGSIFT_SHARED_DWG, &info) != 0) GTEST_SKIP() << "no folder " TAGSIFT_SHARED_DWG;
-  ASSERT_EQ(symlink(TAGSIFT_SHARED_DWG, File("DWG").c_str()), 0);
+  const std::string folder = RealDrawingsFolder();
+  if (stat(folder.c_str(), &info) != 0) GTEST_SKIP() << "no folder " << folder;
+  ASSERT_EQ(symlink(folder.c_str(), File("DWG").c_str()), 0);
   ASSERT_TRUE(WriteFileContent(File("ATTR2.TXT"),
                                "BL:DWGNAME C008000\r\nBL:NAME C008000\r\nATTR2 C004000\r\n"));
   ProgramResult result = Run({"dwg", "ATTR2.TXT", "SDF", "OUT"});

@@ -18,6 +18,22 @@ ScratchDirectory::~ScratchDirectory() {
   if (!path.empty()) RemoveTree(path);
 }
 
+ScratchWorkingDirectory::ScratchWorkingDirectory() {
+  char* current = getcwd(nullptr, 0);
+  if (current) previous = current;
+  free(current);
+  if (path.empty()) return;
+  if (previous.empty() || chdir(path.c_str()) != 0) {
+    RemoveTree(path);
+    path.clear();
+    previous.clear();
+  }
+}
+
+ScratchWorkingDirectory::~ScratchWorkingDirectory() {
+  if (!previous.empty() && chdir(previous.c_str()) != 0) abort();
+}
+
 std::string JoinPath(const std::string& dir, const std::string& name) { return dir + "/" + name; }
 
 bool MakeDirectory(const std::string& path) {

@@ -11,6 +11,16 @@ struct ScratchDirectory {
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 };
 
+/// A scratch directory that is the current directory while the record lives; the one before
+/// is current again at its end. Tests that hand its files to the program's DOS paths name them
+/// relative to it, so that the paths stay within the DOS limits wherever the temporary folder
+/// lies.
+struct ScratchWorkingDirectory : ScratchDirectory {
+  ScratchWorkingDirectory();
+  ~ScratchWorkingDirectory();
+  std::string previous;  // the current directory before
+};
+
 /// `dir` + "/" + `name`.
 std::string JoinPath(const std::string& dir, const std::string& name);
 

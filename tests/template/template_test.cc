@@ -56,10 +56,10 @@ class TemplateTest : public ::testing::Test {
   }
   /// Writes `content` as the template file `name` and reads it.
   int Read(const std::string& content, const std::string& name = "T.TXT") {
-    WriteFileContent(JoinPath(scratch.path, name), content);
-    return ReadTemplate(JoinPath(scratch.path, name).c_str());
+    WriteFileContent(name, content);
+    return ReadTemplate(name.c_str());
   }
-  ScratchDirectory scratch;
+  ScratchWorkingDirectory scratch;  // the files are named relative to it
 };
 
 TEST_F(TemplateTest, UsualTemplate) {
@@ -188,7 +188,7 @@ TEST_F(TemplateTest, LowerCaseExtensionAndLongerExtensionPass) {
 
 TEST_F(TemplateTest, MissingFileReturns9WithTheSystemsReason) {
   testing::internal::CaptureStderr();
-  EXPECT_EQ(9, ReadTemplate(JoinPath(scratch.path, "NONE.TXT").c_str()));
+  EXPECT_EQ(9, ReadTemplate("NONE.TXT"));
   EXPECT_EQ("Error opening template file: No such file or directory\n",
             testing::internal::GetCapturedStderr());
   EXPECT_TRUE(templateFields.empty());
@@ -199,8 +199,8 @@ class TemplateExtensionTest : public TemplateTest,
 
 TEST_P(TemplateExtensionTest, OtherThanTxtEndsWith13BeforeOpening) {
   // The file exists, so only the name decides.
-  WriteFileContent(JoinPath(scratch.path, GetParam()), "QTY N005000\n");
-  std::string path = JoinPath(scratch.path, GetParam());
+  WriteFileContent(GetParam(), "QTY N005000\n");
+  std::string path = GetParam();
   EXPECT_EXIT(
       {
         setsid();  // no console: the key wait of the error exit returns at once
