@@ -1,5 +1,7 @@
 // The binary on a pseudo-terminal: the key prompts wait until a key is typed, and on a
 // terminal the error prefix and its message form one line.
+#include <termios.h>
+
 #include "run/whole_program_test.h"
 
 namespace {
@@ -71,6 +73,11 @@ TEST_F(TerminalTest, StandardInputFromElsewhereNeitherWaitsNorTakesTheKeysTypedA
                                "read -r typed; echo \"<$typed>\"",
                                TagsiftBinary()},
                               scratch.path));
+  // Without echo, so that the keys do not show up inside the program's screen.
+  termios mode;
+  ASSERT_EQ(tcgetattr(program.master, &mode), 0);
+  mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  ASSERT_EQ(tcsetattr(program.master, TCSANOW, &mode), 0);
   for (char key : std::string("ahead\n")) SendKey(&program, key);
   EXPECT_TRUE(WaitForScreenText(&program, "<ahead>", kTimeoutMs)) << program.screen;
   EXPECT_EQ(WaitForExit(&program, kTimeoutMs), 0);
