@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs each fuzz target for a bounded time on top of its stored corpus (fuzz/corpus/<target>),
-# the drawing writer's seeds and, for drawings, the real drawings folder ../shared/dwg when it is
-# there. Any finding (crash, sanitizer report, broken check, hang, runaway memory) fails the run
-# and is left in <build>/fuzz-run/<target>/findings/.
+# the drawing writer's seeds and, for drawings, the real drawings folder ($TAGSIFT_REAL_DRAWINGS,
+# else ../shared/dwg) when it is there. Any finding (crash, sanitizer report, broken check, hang,
+# runaway memory) fails the run and is left in <build>/fuzz-run/<target>/findings/.
 #   fuzz/run.sh [SECONDS_PER_TARGET]      default 60
 # Environment: FUZZ_BUILD     build directory (default build-fuzz)
 #              FUZZ_FORKS     parallel fuzzing processes per target (default 1)
@@ -16,7 +16,7 @@ seconds=${1:-60}
 build=$root/${FUZZ_BUILD:-build-fuzz}
 forks=${FUZZ_FORKS:-1}
 targets=${FUZZ_TARGETS:-drawing template drawing_arg}
-shared=$(cd "$root/.." && pwd)/shared/dwg
+shared=${TAGSIFT_REAL_DRAWINGS:-$(cd "$root/.." && pwd)/shared/dwg}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTAGSIFT_SANITIZE=ON -DTAGSIFT_FUZZ=ON >/dev/null

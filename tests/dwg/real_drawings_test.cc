@@ -90,15 +90,18 @@ TEST_F(RealDrawingsTest, EveryDrawingIsReadWhole) {
     jumps += entityWalk.jumpCount;
     CloseDrawing();
   }
-  // The collection has jump records and extended data; both were met.
-  EXPECT_GT(jumps, 0);
-  EXPECT_GT(withExtendedData, 0);
+  // The shared collection has jump records and extended data; both were met.
+  if (RealDrawingsAreTheSharedCollection()) {
+    EXPECT_GT(jumps, 0);
+    EXPECT_GT(withExtendedData, 0);
+  }
 }
 
 TEST_F(RealDrawingsTest, TheAttributedDrawingsHoldTheirInsertionsAndAttribute) {
   for (const char* name : {"R26ENTS.DWG", "R11ENTS.DWG"}) {
     SCOPED_TRACE(name);
     const std::string path = std::string("REAL/") + name;
+    if (std::find(paths.begin(), paths.end(), path) == paths.end()) continue;
     const bool ac1009 = std::string(name) == "R11ENTS.DWG";
     OpenReal(path);
     EXPECT_EQ(ac1009 ? kVersionAC1009 : kVersionAC1003, drawingReader.header.VersionIndex);

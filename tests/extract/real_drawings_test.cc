@@ -42,11 +42,13 @@ namespace {
 
 using AllRealDrawingsTest = ExtractFileTest;
 
-// None of the other drawings has an attributed insertion; each is read to its end unharmed.
+// Each drawing is read to its end unharmed; in the shared collection none but the two has an
+// attributed insertion.
 TEST_F(AllRealDrawingsTest, EveryDrawingIsReadWithoutAMessage) {
   DIR* folder = LinkRealDrawings("REAL") ? opendir("REAL") : nullptr;
   if (folder == nullptr) GTEST_SKIP() << "no real drawings at " << RealDrawingsFolder();
   UseTemplate("BL:NAME C008000\nATTR2 C004000\n");
+  const bool shared = RealDrawingsAreTheSharedCollection();
   int drawings = 0;
   while (dirent* entry = readdir(folder)) {
     const std::string name = entry->d_name;
@@ -56,14 +58,18 @@ TEST_F(AllRealDrawingsTest, EveryDrawingIsReadWithoutAMessage) {
     ExtractDrawing(path.c_str());
     EXPECT_EQ("", testing::internal::GetCapturedStdout()) << name;
     const bool attributed = name == "R26ENTS.DWG" || name == "R11ENTS.DWG";
-    EXPECT_EQ(attributed ? "BLOCK2  4   \r\n" : "", Written()) << name;
+    if (shared) {
+      EXPECT_EQ(attributed ? "BLOCK2  4   \r\n" : "", Written()) << name;
+    }
     std::remove(extractPath.c_str());
     CloseTextOutput(&extractFile);
     ASSERT_TRUE(CreateTextOutput(&extractFile, extractPath.c_str()));
     ++drawings;
   }
   closedir(folder);
-  EXPECT_GT(drawings, 300);
+  if (shared) {
+    EXPECT_GT(drawings, 300);
+  }
 }
 
 }  // namespace

@@ -142,6 +142,8 @@ TEST_F(ExtractionRunTest, RealDrawingsFolderGivesItsAttributedInsertionsInDirect
   struct stat info;
   const std::string folder = RealDrawingsFolder();
   if (stat(folder.c_str(), &info) != 0) GTEST_SKIP() << "no folder " << folder;
+  if (!RealDrawingsAreTheSharedCollection())
+    GTEST_SKIP() << folder << " is not the shared collection";
   ASSERT_EQ(symlink(folder.c_str(), File("DWG").c_str()), 0);
   ASSERT_TRUE(WriteFileContent(File("ATTR2.TXT"),
                                "BL:DWGNAME C008000\r\nBL:NAME C008000\r\nATTR2 C004000\r\n"));

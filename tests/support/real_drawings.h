@@ -1,6 +1,8 @@
 #pragma once
 // The folder of real drawings made by real CAD programs: $TAGSIFT_REAL_DRAWINGS when it is set,
-// else ../shared/dwg beside the checkout. Tests that use it skip when it is absent.
+// else ../shared/dwg beside the checkout. Tests that use it skip when it is absent; what holds
+// for every real drawing is checked in any such folder, what the shared collection holds as a
+// whole only in that collection.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +12,14 @@
 inline std::string RealDrawingsFolder() {
   const char* folder = std::getenv("TAGSIFT_REAL_DRAWINGS");
   return folder && *folder ? folder : TAGSIFT_SHARED_DWG;
+}
+
+/// True when the folder is the shared collection, wherever it lies: it holds the collection's
+/// two drawings with attributed insertions, R11ENTS.DWG and R26ENTS.DWG.
+inline bool RealDrawingsAreTheSharedCollection() {
+  const std::string folder = RealDrawingsFolder();
+  return access((folder + "/R11ENTS.DWG").c_str(), R_OK) == 0 &&
+         access((folder + "/R26ENTS.DWG").c_str(), R_OK) == 0;
 }
 
 /// Makes `name` in the current directory a link to the real drawings folder, so that a test
