@@ -288,7 +288,7 @@ TEST_F(DrawingPassTest, BrokenEntityStreamKeepsTheLinesBeforeTheDamage) {
 // damaged, and the insertion inside the loop is written once.
 TEST_F(DrawingPassTest, AnInsertionInsideAJumpLoopIsWrittenOnceBehindAnyChain) {
   UseTemplate("BL:NAME C006000\nTAG C008000\n");
-  const std::string path = JoinPath(scratch.path, "LOOP.DWG");
+  const std::string path = "LOOP.DWG";
   for (size_t length : {1, 15, 16, 17, 100}) {
     for (ChainLoop loop : {ChainLoop::kJumpBack, ChainLoop::kWalkOnIntoTheChain,
                            ChainLoop::kWalkOnIntoTheInsertion}) {
