@@ -1,0 +1,44 @@
+#pragma once
+// What the modern command line says about its run on the error stream: the counts, the summary
+// line at the end, and the progress line that a terminal shows while the drawings are read.
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+/// The counts of a run.
+struct RunCounts {
+  uint64_t found = 0;         // drawings the PATHs gave
+  uint64_t done = 0;          // drawings dealt with so far, read or skipped
+  uint64_t lines = 0;         // extract lines written
+  uint64_t damaged = 0;       // drawings skipped or cut short as damaged
+  uint64_t unreadable = 0;    // drawings that could not be opened
+  uint64_t otherVersion = 0;  // drawings of a version that is not read
+};
+
+/// `count` in decimal with a comma between groups of three digits: "1,204".
+std::string GroupedCount(uint64_t count);
+
+/// The summary line, without its line end: "1,204 drawings, 3,918 lines, 2 damaged,
+/// 1 unreadable, 0.41 s". Counts of drawings skipped are shown only when not 0.
+std::string SummaryLine(const RunCounts& counts, double seconds);
+
+/// The progress line: "12/1,204 drawings, 3,918 lines: PATH", cut to `columns` - 1 characters
+/// (the path loses its start first, shown as "...").
+std::string ProgressText(const RunCounts& counts, const std::string& path, int columns);
+
+/// The progress line on a terminal: refreshed at most ten times a second, cleared at the end.
+struct ProgressLine {
+  bool shown = false;  // the error stream is a terminal and the line is wanted
+  int columns = 80;
+  std::chrono::steady_clock::time_point lastShown{};
+  size_t width = 0;  // characters of the line on the screen now
+};
+
+/// Starts the progress line when `wanted` and the error stream is a terminal.
+void StartProgress(ProgressLine* progress, bool wanted);
+
+/// Shows the counts and the current path, unless the last refresh was less than 0.1 s ago.
+void ShowProgress(ProgressLine* progress, const RunCounts& counts, const std::string& path);
+
+/// Takes the line off the screen, so that a message or the summary takes its place.
+void ClearProgress(ProgressLine* progress);
