@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "extract/csv_jsonl_text.h"
+
 namespace {
 
 constexpr size_t kColumns = 7;
@@ -15,15 +17,19 @@ constexpr std::array<const char*, kColumns> kColumnNames = {
 constexpr std::array<bool, kColumns> kRightAligned = {false, false, true, true, true, false, false};
 
 using Row = std::array<std::string, kColumns>;
+// The columns that hold drawing texts.
+constexpr std::array<bool, kColumns> kIsText = {true, true, false, false, false, false, true};
 
-Row RowOf(const TagEntry& entry, const char* yes, const char* no) {
-  return {entry.block,
-          entry.tag,
-          std::to_string(entry.insertions),
-          std::to_string(entry.drawings),
-          std::to_string(entry.width),
-          TagIsNumeric(entry) ? yes : no,
-          entry.sample};
+Row RowOf(const TagEntry& entry, Codepage codepage, const char* yes, const char* no) {
+  Row row;
+  AppendAsUtf8(entry.block, codepage, &row[0]);
+  AppendAsUtf8(entry.tag, codepage, &row[1]);
+  row[2] = std::to_string(entry.insertions);
+  row[3] = std::to_string(entry.drawings);
+  row[4] = std::to_string(entry.width);
+  row[5] = TagIsNumeric(entry) ? yes : no;
+  AppendAsUtf8(entry.sample, codepage, &row[6]);
+  return row;
 }
 
 /// The characters of UTF-8 text: every byte that does not continue a sequence.
@@ -39,43 +45,15 @@ std::string WithoutControlCharacters(std::string text) {
   return text;
 }
 
-std::string CsvField(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
-}
-
-std::string JsonString(const std::string& text) {
-  std::string json = "\"";
-  for (char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      json += '\\';
-      json += c;
-    } else if (byte < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04X", byte);
-      json += escape;
-    } else {
-      json += c;
-    }
-  }
-  return json + '"';
-}
-
 }  // namespace
 
-std::string InventoryTable(const TagInventory& inventory) {
+std::string InventoryTable(const TagInventory& inventory, Codepage codepage) {
   std::vector<Row> rows;
   rows.push_back({});
   std::copy(kColumnNames.begin(), kColumnNames.end(), rows[0].begin());
   for (const TagEntry* entry : SortedTagEntries(inventory)) {
-    rows.push_back(RowOf(*entry, "yes", "no"));
-    rows.back()[kColumns - 1] = WithoutControlCharacters(rows.back()[kColumns - 1]);
+    rows.push_back(RowOf(*entry, codepage, "yes", "no"));
+    for (std::string& text : rows.back()) text = WithoutControlCharacters(text);
   }
   std::array<size_t, kColumns> widths{};
   for (const Row& row : rows) {
@@ -95,27 +73,35 @@ std::string InventoryTable(const TagInventory& inventory) {
   return table;
 }
 
-std::string InventoryCsv(const TagInventory& inventory) {
-  std::string csv;
+std::string InventoryCsv(const TagInventory& inventory, Codepage codepage) {
+  std::string csv(kUtf8ByteOrderMark);
   for (size_t i = 0; i < kColumns; ++i) csv += std::string(i ? "," : "") + kColumnNames[i];
-  csv += "\r\n";
+  csv += kCsvLineEnd;
   for (const TagEntry* entry : SortedTagEntries(inventory)) {
-    const Row row = RowOf(*entry, "true", "false");
-    for (size_t i = 0; i < kColumns; ++i) csv += (i ? "," : "") + CsvField(row[i]);
-    csv += "\r\n";
+    const Row row = RowOf(*entry, codepage, "true", "false");
+    for (size_t i = 0; i < kColumns; ++i) {
+      if (i > 0) csv += ',';
+      AppendCsvText(row[i], &csv);
+    }
+    csv += kCsvLineEnd;
   }
   return csv;
 }
 
-std::string InventoryJsonl(const TagInventory& inventory) {
+std::string InventoryJsonl(const TagInventory& inventory, Codepage codepage) {
   std::string jsonl;
   for (const TagEntry* entry : SortedTagEntries(inventory)) {
-    const Row row = RowOf(*entry, "true", "false");
-    jsonl += "{";
+    const Row row = RowOf(*entry, codepage, "true", "false");
+    jsonl += '{';
     for (size_t i = 0; i < kColumns; ++i) {
-      const bool quoted = i < 2 || i == kColumns - 1;
-      jsonl += std::string(i ? "," : "") + "\"" + kColumnNames[i] + "\":";
-      jsonl += quoted ? JsonString(row[i]) : row[i];
+      if (i > 0) jsonl += ',';
+      AppendJsonString(kColumnNames[i], &jsonl);
+      jsonl += ':';
+      if (kIsText[i]) {
+        AppendJsonString(row[i], &jsonl);
+      } else {
+        jsonl += row[i];
+      }
     }
     jsonl += "}\n";
   }

@@ -49,26 +49,6 @@ TagInventory Archive() {
   return run;
 }
 
-/// The archive with its texts made UTF-8 (from Latin-1), as they are written out.
-TagInventory Utf8Archive() {
-  TagInventory run = Archive();
-  auto convert = [](std::string* text) {
-    std::string utf8;
-    for (char c : *text) {
-      const unsigned char byte = static_cast<unsigned char>(c);
-      if (byte < 0x80) {
-        utf8 += c;
-      } else {
-        utf8 += static_cast<char>(0xC0 | byte >> 6);
-        utf8 += static_cast<char>(0x80 | (byte & 0x3F));
-      }
-    }
-    *text = utf8;
-  };
-  for (TagEntry& entry : run.entries) convert(&entry.sample);
-  return run;
-}
-
 TEST(TagInventoryTest, CountsInsertionsAndDrawingsPerBlockAndTag) {
   const TagInventory run = Archive();
   struct Expected {
@@ -159,23 +139,29 @@ TEST(InventoryTextTest, TableIsAlignedInCharacters) {
       "PUMP   NOTE              2         2      7  no       Ø 40 ±1\n"
       "VALVE  TAG               2         1      4  no       V-1\n"
       "VALVE  DN                2         1      2  yes      50\n",
-      InventoryTable(Utf8Archive()));
+      InventoryTable(Archive(), Codepage::kLatin1));
   EXPECT_EQ("block  tag  insertions  drawings  width  numeric  sample\n",
-            InventoryTable(TagInventory{}));
+            InventoryTable(TagInventory{}, Codepage::kLatin1));
 }
 
 TEST(InventoryTextTest, CsvAndJsonLinesReadBack) {
-  const TagInventory run = Utf8Archive();
+  const TagInventory run = Archive();
   const std::vector<const TagEntry*> sorted = SortedTagEntries(run);
+  const std::string csv = InventoryCsv(run, Codepage::kLatin1);
+  ASSERT_EQ("\xEF\xBB\xBF", csv.substr(0, 3));  // the byte order mark, for spreadsheets
   bool valid;
-  const auto records = ParseCsv(InventoryCsv(run), &valid);
+  const auto records = ParseCsv(csv.substr(3), &valid);
   ASSERT_TRUE(valid);
   ASSERT_EQ(sorted.size() + 1, records.size());
+  EXPECT_EQ(
+      "\xC3\x98 40\n\xC2\xB1"
+      "1",
+      records[3][6]);  // a line feed, quoted, in UTF-8
   EXPECT_EQ((std::vector<std::string>{"block", "tag", "insertions", "drawings", "width", "numeric",
                                       "sample"}),
             records[0]);
   std::vector<std::string> lines;
-  const std::string jsonl = InventoryJsonl(run);
+  const std::string jsonl = InventoryJsonl(run, Codepage::kLatin1);
   for (size_t at = 0; at < jsonl.size();) {
     const size_t end = jsonl.find('\n', at);
     lines.push_back(jsonl.substr(at, end - at));
@@ -184,13 +170,15 @@ TEST(InventoryTextTest, CsvAndJsonLinesReadBack) {
   ASSERT_EQ(sorted.size(), lines.size());
   for (size_t i = 0; i < sorted.size(); ++i) {
     const TagEntry& entry = *sorted[i];
+    std::string sample;
+    AppendAsUtf8(entry.sample, Codepage::kLatin1, &sample);
     const std::vector<std::string> want = {entry.block,
                                            entry.tag,
                                            std::to_string(entry.insertions),
                                            std::to_string(entry.drawings),
                                            std::to_string(entry.width),
                                            TagIsNumeric(entry) ? "true" : "false",
-                                           entry.sample};
+                                           sample};
     EXPECT_EQ(want, records[i + 1]);
     const auto object = ParseJsonObject(lines[i], &valid);
     ASSERT_TRUE(valid) << lines[i];
