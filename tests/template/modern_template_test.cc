@@ -32,7 +32,7 @@ class ModernTemplateTest : public ::testing::Test {
     for (const TemplateField& field : templateFields) kinds.push_back(field.kind);
     return kinds;
   }
-  ScratchDirectory scratch;
+  ScratchWorkingDirectory scratch;  // the classic reader is given names relative to it
 };
 
 TEST_F(ModernTemplateTest, FieldsAreTheClassicOnesWithNamesAsWrittenAndPath) {
@@ -100,9 +100,8 @@ TEST_F(ModernTemplateTest, AMissingTemplateSaysWhy) {
 }
 
 TEST_F(ModernTemplateTest, TheClassicReaderKnowsNoPathField) {
-  const std::string path = JoinPath(scratch.path, "T.TXT");
-  ASSERT_TRUE(WriteFileContent(path, "BL:PATH C040000\r\nTAG C010000\r\n"));
-  ASSERT_EQ(ReadTemplate(path.c_str()), 0);
+  ASSERT_TRUE(WriteFileContent("T.TXT", "BL:PATH C040000\r\nTAG C010000\r\n"));
+  ASSERT_EQ(ReadTemplate("T.TXT"), 0);
   EXPECT_EQ(Kinds(), std::vector<int>{kFieldAttribute});
 }
 
