@@ -17,3 +17,7 @@ void ConsoleMoveCursor(int column, int row);
 /// Flushes standard output, then waits for one key, read without echo, and returns its code
 /// (27 for ESC); -1 at once when there is no console.
 int ConsoleWaitKey();
+
+/// Puts the console back as it was before a key wait or a cursor query that is under way; only
+/// async-signal-safe calls, for the interrupt handler.
+void ConsoleRestoreAfterSignal();

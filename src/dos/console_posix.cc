@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -53,18 +54,30 @@ void WriteConsole(const char* text) {
   }
 }
 
+/// The settings raw mode replaced and the handle it is on, while it is on (-1 otherwise), for
+/// the interrupt handler.
+termios settingsBeforeRaw;
+volatile sig_atomic_t rawModeHandle = -1;
+
 /// Switches the console to raw input without echo, keeping the previous settings in `saved`.
 bool EnterRawMode(int handle, termios* saved) {
   if (tcgetattr(handle, saved) != 0) return false;
+  settingsBeforeRaw = *saved;
+  rawModeHandle = handle;
   termios raw = *saved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  return tcsetattr(handle, TCSANOW, &raw) == 0;
+  if (tcsetattr(handle, TCSANOW, &raw) == 0) return true;
+  rawModeHandle = -1;
+  return false;
 }
 
-void LeaveRawMode(int handle, const termios& saved) { tcsetattr(handle, TCSANOW, &saved); }
+void LeaveRawMode(int handle, const termios& saved) {
+  tcsetattr(handle, TCSANOW, &saved);
+  rawModeHandle = -1;
+}
 
 /// Reads one byte when one arrives within `milliseconds` (-1: wait without limit); -1 otherwise.
 int ReadConsoleByte(int handle, int milliseconds) {
@@ -146,4 +159,9 @@ int ConsoleWaitKey() {
   }
   LeaveRawMode(handle, saved);
   return key;
+}
+
+void ConsoleRestoreAfterSignal() {
+  const int handle = rawModeHandle;
+  if (handle >= 0) tcsetattr(handle, TCSANOW, &settingsBeforeRaw);
 }

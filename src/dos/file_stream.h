@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dos/signals.h"
+
 /// Text input: carriage returns are dropped and a Ctrl-Z character ends the file.
 struct TextInputStream {
   int handle = -1;
@@ -26,7 +28,9 @@ int ReadTextLine(TextInputStream* stream, char* line, int size);
 
 void CloseTextInput(TextInputStream* stream);
 
-/// Text output: every line feed is written as carriage return and line feed.
+/// Text output: every line feed is written as carriage return and line feed. A full buffer is
+/// handed to the file up to its last line end, so that between writes the file holds whole
+/// lines; an interrupt (signals.h) cuts it back to them should it come during a write.
 struct TextOutputStream {
   int handle = -1;
   char* buffer = nullptr;
@@ -35,6 +39,7 @@ struct TextOutputStream {
   bool failed = false;        // a write to the file failed; what it held is lost
   int64_t written = 0;        // bytes handed to the file
   int64_t wholeLinesEnd = 0;  // where the last whole line handed to the file ends
+  WholeLineMarks marks;       // the same, for the interrupt handler
 };
 
 /// Creates `dosPath` for text writing, truncating an existing file; a name that matches an

@@ -1,5 +1,6 @@
-// Text output streams: buffered, every line feed written as carriage return and line feed.
-// Streams still open at process end are flushed and closed then.
+// Text output streams: buffered, every line feed written as carriage return and line feed, a
+// full buffer handed to the file up to its last line end. Streams still open at process end are
+// flushed and closed then.
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -57,25 +58,50 @@ const char* LastLineFeed(const char* data, size_t length) {
   return nullptr;
 }
 
-/// Writes the buffer out. When the file takes only part of it (a full disk), the file is cut
-/// back to its last whole line: a part line would pass for a whole one.
-void WriteBuffer(TextOutputStream* stream) {
-  const size_t done = WriteHostFile(stream->handle, stream->buffer, stream->fill);
-  const char* lastLineFeed = LastLineFeed(stream->buffer, done);
-  if (lastLineFeed != nullptr) {
-    stream->wholeLinesEnd = stream->written + (lastLineFeed - stream->buffer) + 1;
+/// Hands the buffer to the file: only up to its last line end when `wholeLinesOnly` and it holds
+/// one (the rest moves to the buffer's start), all of it otherwise. When the file takes only part
+/// of it (a full disk), the file is cut back to its last whole line: a part line would pass for a
+/// whole one.
+void WriteBuffer(TextOutputStream* stream, bool wholeLinesOnly) {
+  const char* lastLineFeed = LastLineFeed(stream->buffer, stream->fill);
+  size_t count = stream->fill;
+  if (wholeLinesOnly && lastLineFeed != nullptr)
+    count = static_cast<size_t>(lastLineFeed - stream->buffer) + 1;
+  WholeLineMarks& marks = stream->marks;
+  marks.writeEnd = stream->written + static_cast<int64_t>(count);
+  marks.lineEndIfWritten = lastLineFeed == nullptr
+                               ? stream->wholeLinesEnd
+                               : stream->written + (lastLineFeed - stream->buffer) + 1;
+  const size_t done = WriteHostFile(stream->handle, stream->buffer, count);
+  const char* doneLineFeed = LastLineFeed(stream->buffer, done);
+  if (doneLineFeed != nullptr) {
+    stream->wholeLinesEnd = stream->written + (doneLineFeed - stream->buffer) + 1;
   }
   stream->written += static_cast<int64_t>(done);
-  if (done == stream->fill) return;
+  if (done == count) {
+    memmove(stream->buffer, stream->buffer + count, stream->fill - count);
+    stream->fill -= count;
+    marks.lineEnd = stream->wholeLinesEnd;
+    return;
+  }
   stream->failed = true;
+  stream->fill = 0;
   // A file that cannot be cut (a device) keeps what it took.
   TruncateHostFile(stream->handle, stream->wholeLinesEnd);
+  marks.lineEnd = stream->wholeLinesEnd;
+}
+
+/// Makes room in a full buffer. After a failed write the file is incomplete: what follows is
+/// dropped, not appended to it.
+void MakeRoom(TextOutputStream* stream) {
+  if (!stream->failed) WriteBuffer(stream, true);
+  if (stream->failed) stream->fill = 0;
 }
 
 /// Appends bytes that hold no line feed to the buffer, writing it out whenever it is full.
 void Buffer(TextOutputStream* stream, const char* text, size_t length) {
   while (length > 0) {
-    if (stream->fill == stream->capacity) FlushTextOutput(stream);
+    if (stream->fill == stream->capacity) MakeRoom(stream);
     size_t piece = std::min(length, stream->capacity - stream->fill);
     memcpy(stream->buffer + stream->fill, text, piece);
     stream->fill += piece;
@@ -99,7 +125,14 @@ bool CreateTextOutput(TextOutputStream* stream, const char* dosPath) {
   }
   stream->capacity = kTextOutputBufferSize;
   stream->handle = CreateDosFile(dosPath);
-  if (stream->handle >= 0 && RegisterStream(stream)) return true;
+  if (stream->handle >= 0 && RegisterStream(stream)) {
+    stream->marks.writeEnd = 0;
+    stream->marks.lineEndIfWritten = 0;
+    stream->marks.lineEnd = 0;
+    stream->marks.handle = stream->handle;
+    GuardWholeLines(&stream->marks);  // beyond the handler's few files, one is left unguarded
+    return true;
+  }
   if (stream->handle >= 0) {
     CloseHostFile(stream->handle);
     RememberOpenError(ENOMEM);
@@ -150,7 +183,7 @@ void WriteTextFormatted(TextOutputStream* stream, const char* format, ...) {
 bool FlushTextOutput(TextOutputStream* stream) {
   if (stream->handle >= 0 && stream->fill > 0) {
     // After a failed write the file is incomplete; what follows is dropped, not appended to it.
-    if (!stream->failed) WriteBuffer(stream);
+    if (!stream->failed) WriteBuffer(stream, false);
     stream->fill = 0;
   }
   return !stream->failed;
@@ -159,6 +192,8 @@ bool FlushTextOutput(TextOutputStream* stream) {
 bool CloseTextOutput(TextOutputStream* stream) {
   if (stream->handle < 0) return !stream->failed;
   FlushTextOutput(stream);
+  UnguardWholeLines(&stream->marks);
+  stream->marks.handle = -1;
   if (!CloseHostFile(stream->handle)) stream->failed = true;
   stream->handle = -1;
   UnregisterStream(stream);

@@ -92,6 +92,18 @@ TEST(TextOutput, LongTextsPassThroughTheBufferWhole) {
             expectedLine + expectedLine + expectedLine + std::string(2999, ' ') + "7\r\n");
 }
 
+// A full buffer goes to the file up to its last line end; the part line waits for its end.
+TEST(TextOutput, AFullBufferIsHandedToTheFileInWholeLines) {
+  ScratchTree tree;
+  const std::string line = std::string(98, 'x') + "\n";  // 100 bytes in the file
+  TextOutputStream stream;
+  ASSERT_TRUE(CreateTextOutput(&stream, tree.Dos("LINES.TXT").c_str()));
+  for (int i = 0; i < 700; ++i) WriteText(&stream, line.data(), line.size());
+  EXPECT_EQ(tree.Read("LINES.TXT").size(), 65500u);  // 655 lines; the buffer holds 65536 bytes
+  ASSERT_TRUE(CloseTextOutput(&stream));
+  EXPECT_EQ(tree.Read("LINES.TXT").size(), 70000u);
+}
+
 TEST(TextOutput, CreatingReplacesAnEntryThatMatchesWithoutRegardToCase) {
   ScratchTree tree;
   tree.File("report.txt", "old content that is longer");

@@ -1,0 +1,29 @@
+#pragma once
+// Signals from outside the run. Screen output that no one reads any more (a pipe whose reader
+// has gone) fails instead of ending the process. An interrupt, a termination request or a
+// hang-up cuts each guarded file back to its last whole line and puts the console back as it
+// was before the process ends as the signal asks.
+#include <atomic>
+#include <cstdint>
+
+/// What the interrupt handler needs to cut a file back to its last whole line, whenever it
+/// comes: the file's handle and, around each write, where the file ends once the write under way
+/// is done and where the last whole line ends before and after that write. The writer sets
+/// writeEnd first, then lineEndIfWritten, writes, then lineEnd; a file shorter than writeEnd is
+/// cut to lineEnd, one that reached it to lineEndIfWritten.
+struct WholeLineMarks {
+  std::atomic<int> handle{-1};
+  std::atomic<int64_t> writeEnd{0};
+  std::atomic<int64_t> lineEndIfWritten{0};
+  std::atomic<int64_t> lineEnd{0};
+};
+
+/// Installs the handling of the signals. Called once at start-up.
+void SetUpSignals();
+
+/// Puts the file of `marks` under the interrupt handler; false when no more files can be
+/// guarded.
+bool GuardWholeLines(WholeLineMarks* marks);
+
+/// Takes the file of `marks` from the interrupt handler, before its handle is closed.
+void UnguardWholeLines(WholeLineMarks* marks);
