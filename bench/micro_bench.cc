@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,16 +50,16 @@ Drawing WalkDrawing(int groups) {
 }
 
 /// Walks every entity of the open drawing and decodes it; the number of entities.
-int64_t WalkOnce() {
-  SeekEntities();
+int64_t WalkOnce(DrawingReader* reader) {
+  SeekEntities(reader);
   int64_t entities = 0;
-  while (NextEntity() != 0) {
-    if (entityRecord.hasExtendedData) {
-      BeginExtendedData();
-      while (NextExtendedItem() != 0) {
+  while (NextEntity(reader) != 0) {
+    if (reader->entityRecord.hasExtendedData) {
+      BeginExtendedData(reader);
+      while (NextExtendedItem(reader) != 0) {
       }
     }
-    ReadEntityBody();
+    ReadEntityBody(reader);
     ++entities;
   }
   return entities;
@@ -72,16 +73,18 @@ void BM_EntityWalk(benchmark::State& state) {
   }
   const std::string path = std::string(directory) + "/WALK.DWG";
   DrawingLayout layout;
+  auto drawingReader = std::make_unique<DrawingReader>();
+  DrawingReader* reader = drawingReader.get();
   if (!WriteDrawingFile(path, WalkDrawing(static_cast<int>(state.range(0))), &layout) ||
-      !OpenDrawing(path.c_str(), kDrawingStreamBufferSize, kDrawingStreamBufferSize,
+      !OpenDrawing(reader, path.c_str(), kDrawingStreamBufferSize, kDrawingStreamBufferSize,
                    kDrawingStreamBufferSize) ||
-      ReadDrawingHeader() != HeaderResult::kRead) {
+      ReadDrawingHeader(reader) != HeaderResult::kRead) {
     state.SkipWithError("cannot write or open the drawing");
     return;
   }
   int64_t entities = 0;
-  for (auto _ : state) entities += WalkOnce();
-  CloseDrawing();
+  for (auto _ : state) entities += WalkOnce(reader);
+  CloseDrawing(reader);
   std::remove(path.c_str());
   rmdir(directory);
   state.SetItemsProcessed(entities);

@@ -3,12 +3,12 @@
 // extract file. An odd input size writes CDF, an even one SDF.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/run_state.h"
-#include "dwg/entity_stream.h"
+#include "extract/drawing_context.h"
 #include "extract/drawing_pass.h"
-#include "extract/name_index.h"
 #include "fuzz_harness.h"
 #include "fuzz_targets.h"
 #include "template/template.h"
@@ -38,13 +38,19 @@ int FuzzDrawing(const uint8_t* data, size_t size) {
   // Made before the landing is set: a landing skips the destructors of what lies between.
   static const std::string templatePath = ScratchPath("DRAWING.TXT");
   static const std::string drawingPath = ScratchPath("FUZZ.DWG");
+  auto drawing = std::make_unique<DrawingContext>();
+  DrawingContext* context = drawing.get();
+  context->drawingPath = drawingPath;
+  SetExtractDrawingName(context, drawingPath.c_str());
   std::jmp_buf landing;
   errorExitLanding = &landing;
   if (setjmp(landing) == 0) {
     if (ReadTemplate(templatePath.c_str()) != 0) FuzzFailure("the drawing template cannot be read");
     extractSettings.outputFormat = size % 2 == 1 ? kOutputCdf : kOutputSdf;
     OpenScratchExtract();
-    ExtractDrawing(drawingPath.c_str());
+    if (ExtractDrawing(context) == DrawingOutcome::kCannotOpen)
+      FuzzFailure("the drawing file cannot be opened");
+    WriteText(&extractFile, context->extractBytes.data(), context->extractBytes.size());
   }
   errorExitLanding = nullptr;
   // A drawing file that can be opened never ends the run, however damaged it is.
@@ -54,10 +60,12 @@ int FuzzDrawing(const uint8_t* data, size_t size) {
   // The work is bounded by the file: every record met counts at least four of its bytes
   // against twice the file size, and a table holds no more records of 33 bytes or more than
   // the file does (the two tables may share their bytes).
-  const int64_t records = int64_t{entityWalk.entityCount} + entityWalk.jumpCount;
+  const EntityWalk& walk = context->drawingReader.entityWalk;
+  const int64_t records = int64_t{walk.entityCount} + walk.jumpCount;
   if (records > static_cast<int64_t>(size / 2) + 1)
     FuzzFailure("the entity walk met more records than the file can hold");
-  if (blockNames.entries.size() > size / 33 || layerNames.entries.size() > size / 33)
+  if (context->blockNames.entries.size() > size / 33 ||
+      context->layerNames.entries.size() > size / 33)
     FuzzFailure("more names than the file can hold");
   CloseScratchExtract();
   return 0;

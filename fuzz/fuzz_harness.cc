@@ -11,14 +11,6 @@
 
 #include "base/error_exit.h"
 #include "base/run_state.h"
-#include "dwg/drawing_reader.h"
-#include "dwg/entity_bodies.h"
-#include "dwg/entity_stream.h"
-#include "dwg/record_cursor.h"
-#include "dwg/tables.h"
-#include "extract/insert_snapshot.h"
-#include "extract/name_index.h"
-#include "extract/record_writer.h"
 #include "select/spec_list.h"
 #include "template/template.h"
 
@@ -100,23 +92,11 @@ std::string ReadScratchFile(const char* name) {
 }
 
 void ResetRunState() {
-  CloseDrawing();
   offendingName = nullptr;
-  FreeNameIndexList(&blockNames);
-  FreeNameIndexList(&layerNames);
   FreeTemplateFields();
   FreeAttributeFields();
   FreeSpecList(&drawingSpecs);
   extractSettings = ExtractSettings{};
-  entityRecord = EntityRecord{};
-  extendedDataItem = ExtendedDataItem{};
-  entityWalk = EntityWalk{};
-  recordCursor = RecordCursor{};
-  blockRecord = BlockRecord{};
-  layerRecord = LayerRecord{};
-  insertSnapshot = InsertSnapshot{};
-  sequenceOpen = false;
-  extractDrawingName[0] = '\0';
   errorExitCode = 0;
 }
 

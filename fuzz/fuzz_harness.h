@@ -43,7 +43,8 @@ void WriteScratchFile(const char* name, const uint8_t* data, size_t size);
 std::string ReadScratchFile(const char* name);
 
 /// Brings every process-wide record of the run back to its state at program start: lists
-/// emptied, settings and the current entity at their initial values, no offending name.
+/// emptied, settings at their initial values, no offending name. (A drawing's state lives in
+/// the target's own drawing context.)
 void ResetRunState();
 
 /// Creates the extract file "EXTRACT.TXT" in the scratch directory as extractFile.

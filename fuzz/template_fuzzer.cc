@@ -2,11 +2,12 @@
 // one SDF and one CDF line into a scratch extract file, which must hold exactly those two lines.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/run_state.h"
 #include "extract/attribute_values.h"
-#include "extract/insert_snapshot.h"
+#include "extract/drawing_context.h"
 #include "extract/record_writer.h"
 #include "fuzz_harness.h"
 #include "fuzz_targets.h"
@@ -31,14 +32,15 @@ const char* const kValues[] = {
     "",
     "A value as long as a field can be written, and longer than most columns"};
 
-void FillInsertion() {
-  insertSnapshot.blockIndex = 0;
-  insertSnapshot.insertPoint = Point3{1.5, -2.25, 1e300};
-  insertSnapshot.rotation = -0.0;
-  insertSnapshot.scale = Point3{1.0, 1e-300, -4.0};
-  insertSnapshot.extrusion = Point3{0.0, 0.0, 1.0};
-  std::strcpy(insertSnapshot.handleText, "12AB");
-  std::strcpy(extractDrawingName, "FUZZ");
+void FillInsertion(DrawingContext* context) {
+  InsertSnapshot& insert = context->insertSnapshot;
+  insert.blockIndex = 0;
+  insert.insertPoint = Point3{1.5, -2.25, 1e300};
+  insert.rotation = -0.0;
+  insert.scale = Point3{1.0, 1e-300, -4.0};
+  insert.extrusion = Point3{0.0, 0.0, 1.0};
+  std::strcpy(insert.handleText, "12AB");
+  context->extractDrawingName = "FUZZ";
 }
 
 }  // namespace
@@ -48,21 +50,25 @@ int FuzzTemplate(const uint8_t* data, size_t size) {
   WriteScratchFile("FUZZ.TXT", data, size);
   // Made before the landing is set: a landing skips the destructors of what lies between.
   static const std::string templatePath = ScratchPath("FUZZ.TXT");
+  auto drawing = std::make_unique<DrawingContext>();
+  DrawingContext* context = drawing.get();
   std::jmp_buf landing;
   errorExitLanding = &landing;
   int code = 0;
   if (setjmp(landing) == 0) {
     code = ReadTemplate(templatePath.c_str());
-    FillInsertion();
+    FillInsertion(context);
+    ClearAttributeValues(context);
     size_t next = 0;
     for (const AttributeField& column : attributeFields) {
-      MatchAttribute(column.tag.c_str(), kValues[next++ % std::size(kValues)]);
+      MatchAttribute(context, column.tag.c_str(), kValues[next++ % std::size(kValues)]);
     }
     OpenScratchExtract();
     extractSettings.outputFormat = kOutputSdf;
-    WriteExtractRecord(templateFields);
+    WriteExtractRecord(context, templateFields);
     extractSettings.outputFormat = kOutputCdf;
-    WriteExtractRecord(templateFields);
+    WriteExtractRecord(context, templateFields);
+    WriteText(&extractFile, context->extractBytes.data(), context->extractBytes.size());
   }
   errorExitLanding = nullptr;
   if (errorExitCode != 0)

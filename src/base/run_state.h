@@ -10,11 +10,9 @@ inline constexpr int16_t kOutputSdf = 1;
 inline constexpr int16_t kOutputCdf = 2;
 
 struct ExtractSettings {
-  int16_t attributesFound = 0;  // 1 once an attribute of the current insertion has matched
-  char delimiter[2] = ",";      // written between CDF fields; may be made empty
-  char quote[2] = "'";          // encloses CDF text fields; may be made empty
+  char delimiter[2] = ",";  // written between CDF fields; may be made empty
+  char quote[2] = "'";      // encloses CDF text fields; may be made empty
   int16_t outputFormat = kOutputSdf;
-  int16_t fieldWritten = 0;         // 1 once a field of the current line has been written
   bool walkSubdirectories = false;  // the subdirectory search is on
 };
 

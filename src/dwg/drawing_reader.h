@@ -11,6 +11,9 @@
 #include <cstring>
 
 #include "dos/file_stream.h"
+#include "dwg/entity_stream.h"
+#include "dwg/record_cursor.h"
+#include "dwg/tables.h"
 
 /// Values of DrawingHeader::VersionIndex.
 inline constexpr int16_t kVersionAC1002 = 0;
@@ -57,8 +60,14 @@ enum class HeaderResult {
   kDamaged,         // the file ends inside the header, or a section address cannot be used
 };
 
-/// The reader's one process-wide state.
+/// Everything the reader knows of one open drawing: its streams and header, the record last
+/// read, and the state of the entity walk. One per drawing; it holds a pointer into itself, so
+/// it is never copied.
 struct DrawingReader {
+  DrawingReader() = default;
+  DrawingReader(const DrawingReader&) = delete;
+  DrawingReader& operator=(const DrawingReader&) = delete;
+
   BinaryInputStream mainStream;                    // header, tables and entities section
   BinaryInputStream extrasStream;                  // the extras section, reached by section jumps
   BinaryInputStream blockSectionStream;            // opened and closed with the others, never read
@@ -67,61 +76,71 @@ struct DrawingReader {
   unsigned char recordBuffer[kRecordBufferSize] = {};
   int32_t nextBlockRecordPos = 0;  // where the next block record begins
   bool readPastEnd = false;        // a read since the last positioning ran into the end
+  BlockRecord blockRecord;         // the table records last read
+  LayerRecord layerRecord;
+  EntityRecord entityRecord;  // the current entity
+  ExtendedDataItem extendedDataItem;
+  EntityWalk entityWalk;
+  RecordCursor recordCursor;  // over the current entity's data part
+  // Set while a sequence of attributes or vertices is open: the SEQEND that closes it carries a
+  // 4-byte field. Set by an INSERT with attributes and by every POLYLINE; cleared by SEQEND and
+  // by OpenDrawing.
+  bool sequenceOpen = false;
 };
-
-extern DrawingReader drawingReader;
 
 /// Opens `path` (a DOS path) once, as the three streams with the given buffer sizes on the one
 /// open file, and clears the open-sequence flag. False, with nothing left open, when the file
 /// or a buffer cannot be had.
-bool OpenDrawing(const char* path, int32_t mainBufferSize, int32_t blockSectionBufferSize,
-                 int32_t extrasBufferSize);
+bool OpenDrawing(DrawingReader* reader, const char* path, int32_t mainBufferSize,
+                 int32_t blockSectionBufferSize, int32_t extrasBufferSize);
 
 /// Closes the three streams.
-void CloseDrawing();
+void CloseDrawing(DrawingReader* reader);
 
-/// Reads the version string and, when it is known, the whole header into drawingReader.header.
-HeaderResult ReadDrawingHeader();
+/// Reads the version string and, when it is known, the whole header into the reader's header.
+HeaderResult ReadDrawingHeader(DrawingReader* reader);
 
 /// Size of the open drawing file in bytes.
-inline int64_t DrawingFileSize() { return drawingReader.mainStream.fileSize; }
+inline int64_t DrawingFileSize(DrawingReader* reader) { return reader->mainStream.fileSize; }
 
 /// Whether `table` with `recordCount` records lies inside the file and its `recordSize` fits the
 /// record buffer and holds the flags byte and the name. An empty table is always sound.
-bool TableIsSound(const TableDescriptor& table);
+bool TableIsSound(DrawingReader* reader, const TableDescriptor& table);
 
 /// Makes mainStream current at the block table and sets nextBlockRecordPos there. False when
 /// the table is not sound: none of its records is to be read then.
-bool SeekBlockTable();
+bool SeekBlockTable(DrawingReader* reader);
 
 /// Makes mainStream current at the layer table. False when the table is not sound.
-bool SeekLayerTable();
+bool SeekLayerTable(DrawingReader* reader);
 
 /// Makes mainStream current at entitiesStart and starts a new entity walk.
-void SeekEntities();
+void SeekEntities(DrawingReader* reader);
 
 /// Positions the current stream at `position`; clears readPastEnd. False when it is negative.
-bool SeekCurrent(int64_t position);
+bool SeekCurrent(DrawingReader* reader, int64_t position);
 
 /// The position of the current stream.
-inline int64_t CurrentPosition() { return StreamPosition(drawingReader.currentStream); }
+inline int64_t CurrentPosition(DrawingReader* reader) {
+  return StreamPosition(reader->currentStream);
+}
 
 /// One byte of the current stream; 0xFF at the end of the file.
-inline uint8_t ReadByte() {
-  int byte = ReadStreamByte(drawingReader.currentStream);
+inline uint8_t ReadByte(DrawingReader* reader) {
+  int byte = ReadStreamByte(reader->currentStream);
   if (byte >= 0) return static_cast<uint8_t>(byte);
-  drawingReader.readPastEnd = true;
+  reader->readPastEnd = true;
   return 0xFF;
 }
 
 /// Copies the next `count` bytes into `buffer`; bytes past the end of the file are zero.
 /// Returns how many bytes the file held.
-size_t ReadBytes(void* buffer, size_t count);
+size_t ReadBytes(DrawingReader* reader, void* buffer, size_t count);
 
 /// The next `count` bytes of the current stream in place, when its buffer holds them all; they
 /// stay valid until the stream is read again. nullptr, with nothing read, otherwise.
-inline const unsigned char* ReadInPlace(size_t count) {
-  BinaryInputStream* stream = drawingReader.currentStream;
+inline const unsigned char* ReadInPlace(DrawingReader* reader, size_t count) {
+  BinaryInputStream* stream = reader->currentStream;
   if (static_cast<size_t>(stream->bufferFill - stream->bufferPos) < count) return nullptr;
   const unsigned char* bytes = stream->buffer + stream->bufferPos;
   stream->bufferPos += static_cast<int32_t>(count);
@@ -129,39 +148,39 @@ inline const unsigned char* ReadInPlace(size_t count) {
 }
 
 /// Reads `count` bytes and keeps none of them.
-void SkipBytes(size_t count);
+void SkipBytes(DrawingReader* reader, size_t count);
 
 /// Fills `out` with the next `count` (at most 8) bytes, 0xFF past the end of the file.
-inline void ReadSmall(unsigned char* out, int count) {
-  BinaryInputStream* stream = drawingReader.currentStream;
+inline void ReadSmall(DrawingReader* reader, unsigned char* out, int count) {
+  BinaryInputStream* stream = reader->currentStream;
   if (stream->bufferFill - stream->bufferPos >= count) {
     std::memcpy(out, stream->buffer + stream->bufferPos, count);
     stream->bufferPos += count;
     return;
   }
-  for (int i = 0; i < count; ++i) out[i] = ReadByte();
+  for (int i = 0; i < count; ++i) out[i] = ReadByte(reader);
 }
 
 /// A 16-bit integer, low byte first.
-inline int16_t ReadInt16() {
+inline int16_t ReadInt16(DrawingReader* reader) {
   unsigned char bytes[2];
-  ReadSmall(bytes, 2);
+  ReadSmall(reader, bytes, 2);
   return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
 }
 
 /// A 32-bit integer, least significant byte first.
-inline int32_t ReadInt32() {
+inline int32_t ReadInt32(DrawingReader* reader) {
   unsigned char bytes[4];
-  ReadSmall(bytes, 4);
+  ReadSmall(reader, bytes, 4);
   return static_cast<int32_t>(
       static_cast<uint32_t>(bytes[0]) | (static_cast<uint32_t>(bytes[1]) << 8) |
       (static_cast<uint32_t>(bytes[2]) << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
 }
 
 /// An 8-byte IEEE 754 double, little-endian.
-inline double ReadDouble() {
+inline double ReadDouble(DrawingReader* reader) {
   unsigned char bytes[8];
-  ReadSmall(bytes, 8);
+  ReadSmall(reader, bytes, 8);
   uint64_t bits = 0;
   for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes[i];
   double value;

@@ -4,76 +4,73 @@
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_bodies.h"
 
-DrawingReader drawingReader;
-
-bool OpenDrawing(const char* path, int32_t mainBufferSize, int32_t blockSectionBufferSize,
-                 int32_t extrasBufferSize) {
-  DrawingReader& reader = drawingReader;
-  sequenceOpen = false;
-  reader.currentStream = &reader.mainStream;
-  reader.readPastEnd = false;
+bool OpenDrawing(DrawingReader* reader, const char* path, int32_t mainBufferSize,
+                 int32_t blockSectionBufferSize, int32_t extrasBufferSize) {
+  reader->sequenceOpen = false;
+  reader->currentStream = &reader->mainStream;
+  reader->readPastEnd = false;
   // One open: the other two streams share its handle, so all three read the same file even
   // when the path is given another file meanwhile.
-  if (!OpenBinaryInput(&reader.mainStream, path, mainBufferSize)) return false;
-  if (!ShareBinaryInput(&reader.extrasStream, reader.mainStream, extrasBufferSize) ||
-      !ShareBinaryInput(&reader.blockSectionStream, reader.mainStream, blockSectionBufferSize)) {
-    CloseBinaryInput(&reader.extrasStream);
-    CloseBinaryInput(&reader.mainStream);
+  if (!OpenBinaryInput(&reader->mainStream, path, mainBufferSize)) return false;
+  if (!ShareBinaryInput(&reader->extrasStream, reader->mainStream, extrasBufferSize) ||
+      !ShareBinaryInput(&reader->blockSectionStream, reader->mainStream, blockSectionBufferSize)) {
+    CloseBinaryInput(&reader->extrasStream);
+    CloseBinaryInput(&reader->mainStream);
     return false;
   }
   return true;
 }
 
-void CloseDrawing() {
-  CloseBinaryInput(&drawingReader.extrasStream);
-  CloseBinaryInput(&drawingReader.blockSectionStream);
-  CloseBinaryInput(&drawingReader.mainStream);
-  drawingReader.currentStream = &drawingReader.mainStream;
+void CloseDrawing(DrawingReader* reader) {
+  CloseBinaryInput(&reader->extrasStream);
+  CloseBinaryInput(&reader->blockSectionStream);
+  CloseBinaryInput(&reader->mainStream);
+  reader->currentStream = &reader->mainStream;
 }
 
-size_t ReadBytes(void* buffer, size_t count) {
-  size_t got = ReadStreamBlock(drawingReader.currentStream, buffer, count);
+size_t ReadBytes(DrawingReader* reader, void* buffer, size_t count) {
+  size_t got = ReadStreamBlock(reader->currentStream, buffer, count);
   if (got < count) {
     std::memset(static_cast<unsigned char*>(buffer) + got, 0, count - got);
-    drawingReader.readPastEnd = true;
+    reader->readPastEnd = true;
   }
   return got;
 }
 
-void SkipBytes(size_t count) {
-  BinaryInputStream* stream = drawingReader.currentStream;
+void SkipBytes(DrawingReader* reader, size_t count) {
+  BinaryInputStream* stream = reader->currentStream;
   int64_t target = StreamPosition(stream) + static_cast<int64_t>(count);
   SeekStream(stream, target, false);
-  if (target > stream->fileSize) drawingReader.readPastEnd = true;
+  if (target > stream->fileSize) reader->readPastEnd = true;
 }
 
-bool SeekCurrent(int64_t position) {
+bool SeekCurrent(DrawingReader* reader, int64_t position) {
   if (position < 0) return false;
-  drawingReader.readPastEnd = false;
-  return SeekStream(drawingReader.currentStream, position, false);
+  reader->readPastEnd = false;
+  return SeekStream(reader->currentStream, position, false);
 }
 
-bool TableIsSound(const TableDescriptor& table) {
+bool TableIsSound(DrawingReader* reader, const TableDescriptor& table) {
   if (table.recordCount == 0) return true;
   if (table.recordCount < 0 || table.tableAddress < 0) return false;
   if (table.recordSize < 33 || table.recordSize > kRecordBufferSize) return false;
   int64_t end = table.tableAddress + int64_t{table.recordSize} * table.recordCount;
-  return end <= DrawingFileSize();
+  return end <= DrawingFileSize(reader);
 }
 
-bool SeekBlockTable() {
-  const TableDescriptor& table = drawingReader.header.blockTable;
-  drawingReader.currentStream = &drawingReader.mainStream;
-  drawingReader.nextBlockRecordPos = table.tableAddress;
-  if (!TableIsSound(table)) return false;
-  SeekCurrent(table.tableAddress);
+bool SeekBlockTable(DrawingReader* reader) {
+  const TableDescriptor& table = reader->header.blockTable;
+  reader->currentStream = &reader->mainStream;
+  reader->nextBlockRecordPos = table.tableAddress;
+  if (!TableIsSound(reader, table)) return false;
+  SeekCurrent(reader, table.tableAddress);
   return true;
 }
 
-bool SeekLayerTable() {
-  const TableDescriptor& table = drawingReader.header.layerTable;
-  drawingReader.currentStream = &drawingReader.mainStream;
-  if (!TableIsSound(table)) return false;
-  SeekCurrent(table.tableAddress);
+bool SeekLayerTable(DrawingReader* reader) {
+  const TableDescriptor& table = reader->header.layerTable;
+  reader->currentStream = &reader->mainStream;
+  if (!TableIsSound(reader, table)) return false;
+  SeekCurrent(reader, table.tableAddress);
   return true;
 }

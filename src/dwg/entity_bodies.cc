@@ -8,30 +8,32 @@
 
 namespace {
 
-int16_t Version() { return drawingReader.header.VersionIndex; }
+int16_t Version(DrawingReader* reader) { return reader->header.VersionIndex; }
 
 // AC1006 and AC1009 drawings store extrusions and the "no z" marker.
-bool Has3dFields() { return Version() >= kVersionAC1006; }
+bool Has3dFields(DrawingReader* reader) { return Version(reader) >= kVersionAC1006; }
 
 // In AC1006 and AC1009 drawings, entityFlags bit 2 clear: each point's z follows its y.
-bool StoresZ() { return (entityRecord.entityFlags & 0x04) == 0; }
+bool StoresZ(DrawingReader* reader) { return (reader->entityRecord.entityFlags & 0x04) == 0; }
 
-void TakePoint2(Point3* point) {
-  point->x = TakeDouble();
-  point->y = TakeDouble();
+void TakePoint2(RecordCursor* cursor, Point3* point) {
+  point->x = TakeDouble(cursor);
+  point->y = TakeDouble(cursor);
 }
 
 }  // namespace
 
-void ReadExtrusion() {
-  Point3& extrusion = entityRecord.extrusion;
-  extrusion.x = TakeDouble();
-  extrusion.y = TakeDouble();
-  extrusion.z = TakeDouble();
+void ReadExtrusion(DrawingReader* reader) {
+  RecordCursor* cursor = &reader->recordCursor;
+  Point3& extrusion = reader->entityRecord.extrusion;
+  extrusion.x = TakeDouble(cursor);
+  extrusion.y = TakeDouble(cursor);
+  extrusion.z = TakeDouble(cursor);
 }
 
-void ReadTextOptions(uint16_t m) {
-  EntityRecord& entity = entityRecord;
+void ReadTextOptions(DrawingReader* reader, uint16_t m) {
+  RecordCursor* cursor = &reader->recordCursor;
+  EntityRecord& entity = reader->entityRecord;
   const uint16_t bits = entity.optionFlags;
   entity.verticalAlignment = 0;
   entity.obliqueAngle = 0.0;
@@ -42,111 +44,119 @@ void ReadTextOptions(uint16_t m) {
   entity.horizontalAlignment = 0;
   entity.generationFlags = 0;
   // clang-format off
-  if (bits & m)         entity.rotation = TakeDouble();
-  if (bits & (m * 2))   entity.widthFactor = TakeDouble();
-  if (bits & (m * 4))   entity.obliqueAngle = TakeDouble();
-  if (bits & (m * 8))   entity.styleIndex = TakeByte();
-  if (bits & (m * 16))  entity.generationFlags = TakeByte();
-  if (bits & (m * 32))  entity.horizontalAlignment = TakeByte();
-  if (bits & (m * 64))  { entity.alignPoint.x = TakeDouble(); entity.alignPoint.y = TakeDouble(); }
-  if ((bits & (m * 128)) && Has3dFields())        ReadExtrusion();
-  if ((bits & (m * 256)) && Version() == kVersionAC1009) entity.verticalAlignment = TakeByte();
+  if (bits & m)         entity.rotation = TakeDouble(cursor);
+  if (bits & (m * 2))   entity.widthFactor = TakeDouble(cursor);
+  if (bits & (m * 4))   entity.obliqueAngle = TakeDouble(cursor);
+  if (bits & (m * 8))   entity.styleIndex = TakeByte(cursor);
+  if (bits & (m * 16))  entity.generationFlags = TakeByte(cursor);
+  if (bits & (m * 32))  entity.horizontalAlignment = TakeByte(cursor);
+  if (bits & (m * 64))  { entity.alignPoint.x = TakeDouble(cursor); entity.alignPoint.y = TakeDouble(cursor); }
+  if ((bits & (m * 128)) && Has3dFields(reader))        ReadExtrusion(reader);
+  if ((bits & (m * 256)) && Version(reader) == kVersionAC1009) entity.verticalAlignment = TakeByte(cursor);
   // clang-format on
 }
 
-void DecodeLine() {
-  EntityRecord& entity = entityRecord;
+void DecodeLine(DrawingReader* reader) {
+  RecordCursor* cursor = &reader->recordCursor;
+  EntityRecord& entity = reader->entityRecord;
   entity.points[0].z = entity.elevation;
   entity.points[1].z = entity.elevation;
-  if (Has3dFields() && StoresZ()) entity.points[0].z = TakeDouble();
-  TakePoint2(&entity.points[1]);
-  if (Has3dFields() && StoresZ()) entity.points[1].z = TakeDouble();
-  if (Has3dFields() && (entity.optionFlags & 0x01)) ReadExtrusion();
+  if (Has3dFields(reader) && StoresZ(reader)) entity.points[0].z = TakeDouble(cursor);
+  TakePoint2(cursor, &entity.points[1]);
+  if (Has3dFields(reader) && StoresZ(reader)) entity.points[1].z = TakeDouble(cursor);
+  if (Has3dFields(reader) && (entity.optionFlags & 0x01)) ReadExtrusion(reader);
 }
 
-void DecodePoint() {
-  EntityRecord& entity = entityRecord;
+void DecodePoint(DrawingReader* reader) {
+  RecordCursor* cursor = &reader->recordCursor;
+  EntityRecord& entity = reader->entityRecord;
   entity.points[0].z = entity.elevation;
   entity.rotation = 0.0;
-  if (Has3dFields() && StoresZ()) entity.points[0].z = TakeDouble();
-  if (Has3dFields() && (entity.optionFlags & 0x01)) {
-    ReadExtrusion();
-    entity.rotation = TakeDouble();
+  if (Has3dFields(reader) && StoresZ(reader)) entity.points[0].z = TakeDouble(cursor);
+  if (Has3dFields(reader) && (entity.optionFlags & 0x01)) {
+    ReadExtrusion(reader);
+    entity.rotation = TakeDouble(cursor);
   }
 }
 
-void DecodeCircle() {
-  EntityRecord& entity = entityRecord;
+void DecodeCircle(DrawingReader* reader) {
+  RecordCursor* cursor = &reader->recordCursor;
+  EntityRecord& entity = reader->entityRecord;
   entity.points[0].z = entity.elevation;
-  entity.radius = TakeDouble();
-  if (Has3dFields() && (entity.optionFlags & 0x01)) ReadExtrusion();
+  entity.radius = TakeDouble(cursor);
+  if (Has3dFields(reader) && (entity.optionFlags & 0x01)) ReadExtrusion(reader);
 }
 
-void DecodeShape() {
-  EntityRecord& entity = entityRecord;
+void DecodeShape(DrawingReader* reader) {
+  RecordCursor* cursor = &reader->recordCursor;
+  EntityRecord& entity = reader->entityRecord;
   const uint16_t bits = entity.optionFlags;
   entity.points[0].z = entity.elevation;
   entity.rotation = 0.0;
   entity.widthFactor = 1.0;
-  entity.shapeSize = TakeDouble();
-  entity.shapeNumber = TakeByte();
-  if (bits & 0x01) entity.rotation = TakeDouble();
-  entity.shapeFile = TakeByte();
-  if (bits & 0x04) entity.widthFactor = TakeDouble();
-  if (bits & 0x08) SkipTaken(8);  // a double the program does not keep
-  if (Has3dFields() && (bits & 0x10)) ReadExtrusion();
+  entity.shapeSize = TakeDouble(cursor);
+  entity.shapeNumber = TakeByte(cursor);
+  if (bits & 0x01) entity.rotation = TakeDouble(cursor);
+  entity.shapeFile = TakeByte(cursor);
+  if (bits & 0x04) entity.widthFactor = TakeDouble(cursor);
+  if (bits & 0x08) SkipTaken(cursor, 8);  // a double the program does not keep
+  if (Has3dFields(reader) && (bits & 0x10)) ReadExtrusion(reader);
 }
 
-void DecodeText() {
-  EntityRecord& entity = entityRecord;
+void DecodeText(DrawingReader* reader) {
+  RecordCursor* cursor = &reader->recordCursor;
+  EntityRecord& entity = reader->entityRecord;
   entity.points[0].z = entity.elevation;
-  entity.height = TakeDouble();
-  TakeString(entity.text, sizeof entity.text);
-  ReadTextOptions(1);
+  entity.height = TakeDouble(cursor);
+  TakeString(cursor, entity.text, sizeof entity.text);
+  ReadTextOptions(reader, 1);
 }
 
-void DecodeArc() {
-  EntityRecord& entity = entityRecord;
+void DecodeArc(DrawingReader* reader) {
+  RecordCursor* cursor = &reader->recordCursor;
+  EntityRecord& entity = reader->entityRecord;
   entity.points[0].z = entity.elevation;
-  entity.radius = TakeDouble();
-  entity.startAngle = TakeDouble();
-  entity.endAngle = TakeDouble();
-  if (Has3dFields() && (entity.optionFlags & 0x01)) ReadExtrusion();
+  entity.radius = TakeDouble(cursor);
+  entity.startAngle = TakeDouble(cursor);
+  entity.endAngle = TakeDouble(cursor);
+  if (Has3dFields(reader) && (entity.optionFlags & 0x01)) ReadExtrusion(reader);
 }
 
-void DecodeFourCorner() {
-  EntityRecord& entity = entityRecord;
+void DecodeFourCorner(DrawingReader* reader) {
+  RecordCursor* cursor = &reader->recordCursor;
+  EntityRecord& entity = reader->entityRecord;
   entity.points[0].z = entity.elevation;
   entity.points[2].z = 0.0;
   entity.points[3].z = 0.0;
-  TakePoint2(&entity.points[1]);
-  TakePoint2(&entity.points[2]);
-  TakePoint2(&entity.points[3]);
-  if (Has3dFields() && (entity.optionFlags & 0x01)) ReadExtrusion();
+  TakePoint2(cursor, &entity.points[1]);
+  TakePoint2(cursor, &entity.points[2]);
+  TakePoint2(cursor, &entity.points[3]);
+  if (Has3dFields(reader) && (entity.optionFlags & 0x01)) ReadExtrusion(reader);
 }
 
-void DecodeBlock() {
-  EntityRecord& entity = entityRecord;
+void DecodeBlock(DrawingReader* reader) {
+  RecordCursor* cursor = &reader->recordCursor;
+  EntityRecord& entity = reader->entityRecord;
   const uint16_t bits = entity.optionFlags;
   entity.blockText[0] = '\0';
   entity.blockName[0] = '\0';
   entity.basePoint.z = entity.elevation;
-  TakePoint2(&entity.basePoint);
-  if (Has3dFields() && (bits & 0x01)) entity.basePoint.z = TakeDouble();
-  if (Version() == kVersionAC1009 && (bits & 0x02))
-    TakeString(entity.blockText, sizeof entity.blockText);
-  if (Version() == kVersionAC1009 && (bits & 0x04))
-    TakeString(entity.blockName, sizeof entity.blockName);
+  TakePoint2(cursor, &entity.basePoint);
+  if (Has3dFields(reader) && (bits & 0x01)) entity.basePoint.z = TakeDouble(cursor);
+  if (Version(reader) == kVersionAC1009 && (bits & 0x02))
+    TakeString(cursor, entity.blockText, sizeof entity.blockText);
+  if (Version(reader) == kVersionAC1009 && (bits & 0x04))
+    TakeString(cursor, entity.blockName, sizeof entity.blockName);
 }
 
-void DecodeEndblk() {}
+void DecodeEndblk(DrawingReader* reader) {}
 
 namespace {
 
 struct DecoderEntry {
-  void (*decode)() = nullptr;            // nullptr: the type has no entry
-  int16_t fromVersion = kVersionAC1002;  // the decoder runs from this VersionIndex on
-  int16_t toVersion = kVersionAC1009;    // up to this one
+  void (*decode)(DrawingReader*) = nullptr;  // nullptr: the type has no entry
+  int16_t fromVersion = kVersionAC1002;      // the decoder runs from this VersionIndex on
+  int16_t toVersion = kVersionAC1009;        // up to this one
 };
 
 // Indexed by entity type.
@@ -180,10 +190,11 @@ constexpr DecoderEntry kDispatch[25] = {
 
 }  // namespace
 
-bool DecodeEntityType() {
-  const uint8_t type = entityRecord.entityType;
+bool DecodeEntityType(DrawingReader* reader) {
+  const uint8_t type = reader->entityRecord.entityType;
   if (type >= 25 || kDispatch[type].decode == nullptr) return false;
   const DecoderEntry& entry = kDispatch[type];
-  if (Version() >= entry.fromVersion && Version() <= entry.toVersion) entry.decode();
+  if (Version(reader) >= entry.fromVersion && Version(reader) <= entry.toVersion)
+    entry.decode(reader);
   return true;
 }

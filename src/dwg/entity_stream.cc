@@ -13,9 +13,6 @@
 #include "dwg/entity_bodies.h"
 #include "dwg/record_cursor.h"
 
-EntityRecord entityRecord;
-EntityWalk entityWalk;
-
 namespace {
 
 // Types that end the walk where a record was due.
@@ -30,14 +27,16 @@ uint16_t LittleEndian16(const unsigned char* bytes) {
   return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
-int EndWalk(WalkEnd end, int64_t position, int result) {
-  entityWalk.end = end;
-  entityWalk.endPosition = position;
-  entityWalk.endInExtras = drawingReader.currentStream == &drawingReader.extrasStream;
+int EndWalk(DrawingReader* reader, WalkEnd end, int64_t position, int result) {
+  reader->entityWalk.end = end;
+  reader->entityWalk.endPosition = position;
+  reader->entityWalk.endInExtras = reader->currentStream == &reader->extrasStream;
   return result;
 }
 
-WalkedStretches& LeftBehind(bool inExtras) { return entityWalk.leftBehind[inExtras ? 1 : 0]; }
+WalkedStretches& LeftBehind(EntityWalk* walk, bool inExtras) {
+  return walk->leftBehind[inExtras ? 1 : 0];
+}
 
 bool InStretch(const WalkedStretch& stretch, int64_t start, bool inExtras) {
   return stretch.inExtras == inExtras && start >= stretch.from && start < stretch.to;
@@ -45,13 +44,13 @@ bool InStretch(const WalkedStretch& stretch, int64_t start, bool inExtras) {
 
 // Whether the record at `start` begins a stretch, or walks on into one, that the walk has met.
 // A record that continues the current stretch below the next stretch above it needs no search.
-bool WalksIntoMetRecords(int64_t start, bool inExtras) {
-  EntityWalk& walk = entityWalk;
+bool WalksIntoMetRecords(DrawingReader* reader, int64_t start, bool inExtras) {
+  EntityWalk& walk = reader->entityWalk;
   const bool continues = walk.current.to > walk.current.from && walk.current.inExtras == inExtras &&
                          walk.current.to == start;
   if (continues && start < walk.nextStretchStart) return false;
   if (InStretch(walk.current, start, inExtras)) return true;
-  const WalkedStretches& met = LeftBehind(inExtras);
+  const WalkedStretches& met = LeftBehind(&walk, inExtras);
   auto above = met.upper_bound(start);
   if (above != met.begin() && start < std::prev(above)->second) return true;
   // The current stretch is left behind when this record begins a new one.
@@ -62,10 +61,10 @@ bool WalksIntoMetRecords(int64_t start, bool inExtras) {
 }
 
 // Puts the current stretch among those left behind, joined with any it overlaps or touches.
-void LeaveCurrentBehind() {
-  const WalkedStretch& current = entityWalk.current;
+void LeaveCurrentBehind(EntityWalk* walk) {
+  const WalkedStretch& current = walk->current;
   if (current.to <= current.from) return;
-  WalkedStretches& met = LeftBehind(current.inExtras);
+  WalkedStretches& met = LeftBehind(walk, current.inExtras);
   int64_t from = current.from;
   int64_t to = current.to;
   auto first = met.upper_bound(from);
@@ -89,21 +88,21 @@ void LeaveCurrentBehind() {
 }
 
 // Whether the record at `start` continues the current stretch.
-bool ContinuesCurrentStretch(int64_t start, bool inExtras) {
-  const WalkedStretch& current = entityWalk.current;
+bool ContinuesCurrentStretch(DrawingReader* reader, int64_t start, bool inExtras) {
+  const WalkedStretch& current = reader->entityWalk.current;
   return current.to > current.from && current.inExtras == inExtras && current.to == start;
 }
 
 // Adds the record to the current stretch when it continues it, or leaves that behind and
 // begins a new one after a jump. False when there is no memory to note it.
-bool NoteWalked(int64_t start, uint16_t length, bool inExtras) {
-  WalkedStretch& current = entityWalk.current;
+bool NoteWalked(DrawingReader* reader, int64_t start, uint16_t length, bool inExtras) {
+  WalkedStretch& current = reader->entityWalk.current;
   if (current.to > current.from && current.inExtras == inExtras && current.to == start) {
     current.to = start + length;
     return true;
   }
   try {
-    LeaveCurrentBehind();
+    LeaveCurrentBehind(&reader->entityWalk);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -145,20 +144,20 @@ void PassHeaderBytes(BinaryInputStream* stream, size_t count, size_t available) 
 
 // Reads one record header. 1 when read (a jump record included), 0 for a type that ends the
 // walk or a record that cannot be walked, -1 for the end marker or the end of the file.
-int ReadEntityHeader() {
-  EntityRecord& entity = entityRecord;
-  BinaryInputStream* stream = drawingReader.currentStream;
+int ReadEntityHeader(DrawingReader* reader) {
+  EntityRecord& entity = reader->entityRecord;
+  BinaryInputStream* stream = reader->currentStream;
   const int64_t start = StreamPosition(stream);
-  if (start >= DrawingFileSize()) return EndWalk(WalkEnd::kEndOfFile, start, -1);
-  drawingReader.readPastEnd = false;
+  if (start >= DrawingFileSize(reader)) return EndWalk(reader, WalkEnd::kEndOfFile, start, -1);
+  reader->readPastEnd = false;
   unsigned char local[kHeaderBytes];
   size_t available;
   const unsigned char* bytes = PeekHeaderBytes(stream, local, &available);
   const uint8_t typeByte = bytes[0];
-  entityWalk.endTypeByte = typeByte;
+  reader->entityWalk.endTypeByte = typeByte;
   if (typeByte == 0xFF) {
     PassHeaderBytes(stream, 1, available);
-    return EndWalk(WalkEnd::kEndMarker, start, -1);
+    return EndWalk(reader, WalkEnd::kEndMarker, start, -1);
   }
 
   entity.erased = false;
@@ -170,7 +169,7 @@ int ReadEntityHeader() {
   entity.entityType = typeByte & 0x7F;
   if (EndsWalk(entity.entityType)) {
     PassHeaderBytes(stream, 1, available);  // the stream stays just behind the type byte
-    return EndWalk(WalkEnd::kEndingType, start, 0);
+    return EndWalk(reader, WalkEnd::kEndingType, start, 0);
   }
 
   entity.entityFlags = bytes[1];
@@ -178,80 +177,84 @@ int ReadEntityHeader() {
   const bool jump = entity.entityType == kEntityJump;
   const uint16_t headerLength = (entity.entityFlags & 0x40) && !jump ? 9 : 8;
   if (available < 4 || recordLength < headerLength)
-    return EndWalk(WalkEnd::kDamagedRecord, start, 0);
+    return EndWalk(reader, WalkEnd::kDamagedRecord, start, 0);
   // A record the walk has already met, reached again through a jump or by walking on into
   // them from below: the walk is going round a jump cycle and would deliver them again.
-  const bool inExtras = stream == &drawingReader.extrasStream;
-  if (WalksIntoMetRecords(start, inExtras)) return EndWalk(WalkEnd::kByteBudget, start, 0);
+  const bool inExtras = stream == &reader->extrasStream;
+  if (WalksIntoMetRecords(reader, start, inExtras))
+    return EndWalk(reader, WalkEnd::kByteBudget, start, 0);
   // The bytes of the record that the file holds count against the file's size: a walk that
   // has met more than that is going round a jump cycle.
-  const int64_t inFile = DrawingFileSize() - start;
-  const int64_t walked = entityWalk.bytesWalked + (recordLength < inFile ? recordLength : inFile);
-  if (walked > DrawingFileSize()) return EndWalk(WalkEnd::kByteBudget, start, 0);
-  entityWalk.bytesWalked = walked;
+  const int64_t inFile = DrawingFileSize(reader) - start;
+  const int64_t walked =
+      reader->entityWalk.bytesWalked + (recordLength < inFile ? recordLength : inFile);
+  if (walked > DrawingFileSize(reader)) return EndWalk(reader, WalkEnd::kByteBudget, start, 0);
+  reader->entityWalk.bytesWalked = walked;
 
   entity.recordPosition = start;
   entity.recordLength = recordLength;
   entity.inExtras = inExtras;
   entity.damaged = false;
-  if (!NoteWalked(start, recordLength, inExtras)) return EndWalk(WalkEnd::kByteBudget, start, 0);
+  if (!NoteWalked(reader, start, recordLength, inExtras))
+    return EndWalk(reader, WalkEnd::kByteBudget, start, 0);
   if (jump) {
     entity.jumpAddress = static_cast<int32_t>(
         LittleEndian16(bytes + 4) | static_cast<uint32_t>(LittleEndian16(bytes + 6)) << 16);
     PassHeaderBytes(stream, 8, available);
-    SkipBytes(recordLength - 8u);
+    SkipBytes(reader, recordLength - 8u);
     return 1;
   }
   entity.layerIndex = static_cast<int16_t>(LittleEndian16(bytes + 4));
   entity.optionFlags = LittleEndian16(bytes + 6);
   entity.remainingLength = recordLength - 8;
-  entityWalk.eedRemaining = 0;
-  entityWalk.eedBegun = false;
-  entityWalk.eedOverrun = false;
+  reader->entityWalk.eedRemaining = 0;
+  reader->entityWalk.eedBegun = false;
+  reader->entityWalk.eedOverrun = false;
   if (entity.entityFlags & 0x40) {
     entity.extraFlags = bytes[8];
     --entity.remainingLength;
     entity.hasExtendedData = (entity.extraFlags & 0x02) != 0;
   }
-  if (available < headerLength) return EndWalk(WalkEnd::kDamagedRecord, start, 0);
+  if (available < headerLength) return EndWalk(reader, WalkEnd::kDamagedRecord, start, 0);
   PassHeaderBytes(stream, headerLength, available);
   return 1;
 }
 
 // Follows the jump record in entityRecord: bit 31 set leads into the extras area.
-bool FollowJump() {
-  const uint32_t address = static_cast<uint32_t>(entityRecord.jumpAddress);
+bool FollowJump(DrawingReader* reader) {
+  const uint32_t address = static_cast<uint32_t>(reader->entityRecord.jumpAddress);
   int64_t target = address & 0x03FFFFFF;
   if (address & 0x80000000u) {
-    drawingReader.currentStream = &drawingReader.extrasStream;
-    target += drawingReader.header.extrasStart;
+    reader->currentStream = &reader->extrasStream;
+    target += reader->header.extrasStart;
   } else {
-    drawingReader.currentStream = &drawingReader.mainStream;
+    reader->currentStream = &reader->mainStream;
   }
-  ++entityWalk.jumpCount;
-  return SeekCurrent(target);
+  ++reader->entityWalk.jumpCount;
+  return SeekCurrent(reader, target);
 }
 
 }  // namespace
 
-void SeekEntities() {
-  drawingReader.currentStream = &drawingReader.mainStream;
-  SeekCurrent(drawingReader.header.entitiesStart);
-  entityWalk = EntityWalk{};
+void SeekEntities(DrawingReader* reader) {
+  reader->currentStream = &reader->mainStream;
+  SeekCurrent(reader, reader->header.entitiesStart);
+  reader->entityWalk = EntityWalk{};
 }
 
-int NextEntity() {
-  if (entityWalk.end != WalkEnd::kWalking) return 0;
-  const int64_t position = CurrentPosition();
-  const DrawingHeader& header = drawingReader.header;
+int NextEntity(DrawingReader* reader) {
+  if (reader->entityWalk.end != WalkEnd::kWalking) return 0;
+  const int64_t position = CurrentPosition(reader);
+  const DrawingHeader& header = reader->header;
   if (position < header.extrasStart && position >= header.entitiesEnd)
-    return EndWalk(WalkEnd::kEndOfSection, position, 0);
-  if (ReadEntityHeader() != 1) return 0;
-  while (entityRecord.entityType == kEntityJump) {
-    if (!FollowJump()) return EndWalk(WalkEnd::kDamagedRecord, entityRecord.recordPosition, 0);
-    if (ReadEntityHeader() != 1) return 0;
+    return EndWalk(reader, WalkEnd::kEndOfSection, position, 0);
+  if (ReadEntityHeader(reader) != 1) return 0;
+  while (reader->entityRecord.entityType == kEntityJump) {
+    if (!FollowJump(reader))
+      return EndWalk(reader, WalkEnd::kDamagedRecord, reader->entityRecord.recordPosition, 0);
+    if (ReadEntityHeader(reader) != 1) return 0;
   }
-  ++entityWalk.entityCount;
+  ++reader->entityWalk.entityCount;
   return 1;
 }
 
@@ -268,13 +271,13 @@ bool IsInsertWithAttributes(const unsigned char* bytes) {
 // that has to go the whole way: a record the stream's buffer does not hold the header of, the
 // end of the section, a type that ends the walk, a jump, a record the walk may have met, one
 // cut off by the end of the file or beyond the byte budget. Those are left to NextEntity.
-void PassRecordsInPlace() {
-  EntityWalk& walk = entityWalk;
+void PassRecordsInPlace(DrawingReader* reader) {
+  EntityWalk& walk = reader->entityWalk;
   if (walk.end != WalkEnd::kWalking) return;
-  BinaryInputStream* stream = drawingReader.currentStream;
-  const DrawingHeader& header = drawingReader.header;
-  const int64_t fileSize = DrawingFileSize();
-  const bool inExtras = stream == &drawingReader.extrasStream;
+  BinaryInputStream* stream = reader->currentStream;
+  const DrawingHeader& header = reader->header;
+  const int64_t fileSize = DrawingFileSize(reader);
+  const bool inExtras = stream == &reader->extrasStream;
   int32_t passed = 0;
   for (;;) {
     const int64_t start = StreamPosition(stream);
@@ -288,10 +291,12 @@ void PassRecordsInPlace() {
     const int64_t end = start + recordLength;
     if (recordLength < ((bytes[1] & 0x40) ? 9 : 8) || end > fileSize) break;
     if (walk.bytesWalked + recordLength > fileSize) break;
-    if (!ContinuesCurrentStretch(start, inExtras) || WalksIntoMetRecords(start, inExtras)) break;
+    if (!ContinuesCurrentStretch(reader, start, inExtras) ||
+        WalksIntoMetRecords(reader, start, inExtras))
+      break;
     walk.endTypeByte = bytes[0];
     walk.bytesWalked += recordLength;
-    NoteWalked(start, recordLength, inExtras);  // continuing the stretch: no allocation
+    NoteWalked(reader, start, recordLength, inExtras);  // continuing the stretch: no allocation
     ++passed;
     if (end - stream->bufferStart <= stream->bufferFill) {
       stream->bufferPos = static_cast<int32_t>(end - stream->bufferStart);
@@ -304,17 +309,17 @@ void PassRecordsInPlace() {
 
 }  // namespace
 
-int NextInsertWithAttributes() {
+int NextInsertWithAttributes(DrawingReader* reader) {
   for (;;) {
     // The records passed in place are those that the loop below would read the header of and
     // pass over with SkipEntityBody, one by one, with the same bookkeeping: the walk goes on
     // from the same place, and none of them is looked at but for its header.
-    PassRecordsInPlace();
-    if (NextEntity() == 0) return 0;
-    const EntityRecord& entity = entityRecord;
+    PassRecordsInPlace(reader);
+    if (NextEntity(reader) == 0) return 0;
+    const EntityRecord& entity = reader->entityRecord;
     if (entity.entityType == kEntityInsert && !entity.erased && (entity.entityFlags & 0x80))
       return 1;
-    SkipEntityBody();
+    SkipEntityBody(reader);
   }
 }
 
@@ -341,23 +346,24 @@ const char* WalkEndName(WalkEnd end) {
 namespace {
 
 // Passes over extended data the caller has not read, so that the data part is found.
-void FinishExtendedData() {
-  if (!entityRecord.hasExtendedData) return;
-  if (!entityWalk.eedBegun) BeginExtendedData();
-  while (NextExtendedItem()) {
+void FinishExtendedData(DrawingReader* reader) {
+  if (!reader->entityRecord.hasExtendedData) return;
+  if (!reader->entityWalk.eedBegun) BeginExtendedData(reader);
+  while (NextExtendedItem(reader)) {
   }
 }
 
 // Reads the data part: in place when the stream's buffer holds all of it, else into the record
 // buffer, at most the buffer's size; the rest of a longer record is skipped. A record that the
 // extended data overran is read from where that stopped to the record's end.
-void FetchDataPart() {
-  EntityRecord& entity = entityRecord;
+void FetchDataPart(DrawingReader* reader) {
+  RecordCursor* cursor = &reader->recordCursor;
+  EntityRecord& entity = reader->entityRecord;
   uint32_t length = entity.remainingLength;
-  if (entityWalk.eedOverrun) {
+  if (reader->entityWalk.eedOverrun) {
     const int64_t end = entity.recordPosition + entity.recordLength;
-    const int64_t here = CurrentPosition();
-    if (here > end) SeekCurrent(end);
+    const int64_t here = CurrentPosition(reader);
+    if (here > end) SeekCurrent(reader, end);
     length = here < end ? static_cast<uint32_t>(end - here) : 0;
   }
   uint32_t fetched = length;
@@ -365,31 +371,33 @@ void FetchDataPart() {
     fetched = kRecordBufferSize;
     entity.damaged = true;
   }
-  drawingReader.readPastEnd = false;
+  reader->readPastEnd = false;
   entity.remainingLength = 0;
-  const unsigned char* data = fetched == length ? ReadInPlace(fetched) : nullptr;
+  const unsigned char* data = fetched == length ? ReadInPlace(reader, fetched) : nullptr;
   if (data != nullptr) {
-    StartRecordCursor(data, fetched);
+    StartRecordCursor(cursor, data, fetched);
     return;
   }
-  if (ReadBytes(drawingReader.recordBuffer, fetched) < fetched) entity.damaged = true;
-  if (length > fetched) SkipBytes(length - fetched);
-  StartRecordCursor(drawingReader.recordBuffer, fetched);
+  if (ReadBytes(reader, reader->recordBuffer, fetched) < fetched) entity.damaged = true;
+  if (length > fetched) SkipBytes(reader, length - fetched);
+  StartRecordCursor(cursor, reader->recordBuffer, fetched);
 }
 
-void TakeHandle() {
-  EntityRecord& entity = entityRecord;
-  const uint8_t count = TakeByte();
+void TakeHandle(DrawingReader* reader) {
+  RecordCursor* cursor = &reader->recordCursor;
+  EntityRecord& entity = reader->entityRecord;
+  const uint8_t count = TakeByte(cursor);
   entity.handleLength = count;
   std::memset(entity.handle, 0, sizeof entity.handle);
   if (count > 8) return;
-  for (int i = 8 - count; i < 8; ++i) entity.handle[i] = TakeByte();
+  for (int i = 8 - count; i < 8; ++i) entity.handle[i] = TakeByte(cursor);
 }
 
 // The fields every type shares, each present under its bit.
-void TakeCommonFields() {
-  EntityRecord& entity = entityRecord;
-  const int16_t version = drawingReader.header.VersionIndex;
+void TakeCommonFields(DrawingReader* reader) {
+  RecordCursor* cursor = &reader->recordCursor;
+  EntityRecord& entity = reader->entityRecord;
+  const int16_t version = reader->header.VersionIndex;
   const uint8_t flags = entity.entityFlags;
   entity.color = 0;
   entity.linetypeIndex = version == kVersionAC1009 ? 32767 : 256;
@@ -400,74 +408,77 @@ void TakeCommonFields() {
   for (uint8_t& byte : entity.handle) byte = 0;
 
   if (flags & 0x01) {
-    entity.color = TakeByte();
+    entity.color = TakeByte(cursor);
     if (entity.color == 0) entity.color = -1;
   }
-  if (flags & 0x02) entity.linetypeIndex = version == kVersionAC1009 ? TakeInt16() : TakeByte();
+  if (flags & 0x02)
+    entity.linetypeIndex = version == kVersionAC1009 ? TakeInt16(cursor) : TakeByte(cursor);
   if ((flags & 0x04) && !(version >= kVersionAC1006 && HasZMarker(entity.entityType)))
-    entity.elevation = TakeDouble();
-  if (flags & 0x08) entity.thickness = TakeDouble();
-  if (version >= kVersionAC1006 && (flags & 0x20)) TakeHandle();
-  if (version == kVersionAC1009 && (entity.extraFlags & 0x04)) entity.extraWord = TakeInt16();
+    entity.elevation = TakeDouble(cursor);
+  if (flags & 0x08) entity.thickness = TakeDouble(cursor);
+  if (version >= kVersionAC1006 && (flags & 0x20)) TakeHandle(reader);
+  if (version == kVersionAC1009 && (entity.extraFlags & 0x04)) entity.extraWord = TakeInt16(cursor);
   if (entity.entityType >= 1 && entity.entityType <= 11) {
-    entity.points[0].x = TakeDouble();
-    entity.points[0].y = TakeDouble();
+    entity.points[0].x = TakeDouble(cursor);
+    entity.points[0].y = TakeDouble(cursor);
   }
 }
 
 // Moves the cursor over the fields every type shares, as TakeCommonFields takes them, and
 // keeps none of them.
-void PassCommonFields() {
-  const EntityRecord& entity = entityRecord;
-  const int16_t version = drawingReader.header.VersionIndex;
+void PassCommonFields(DrawingReader* reader) {
+  RecordCursor* cursor = &reader->recordCursor;
+  const EntityRecord& entity = reader->entityRecord;
+  const int16_t version = reader->header.VersionIndex;
   const uint8_t flags = entity.entityFlags;
   size_t size = 0;
   if (flags & 0x01) size += 1;
   if (flags & 0x02) size += version == kVersionAC1009 ? 2 : 1;
   if ((flags & 0x04) && !(version >= kVersionAC1006 && HasZMarker(entity.entityType))) size += 8;
   if (flags & 0x08) size += 8;
-  SkipTaken(size);
+  SkipTaken(cursor, size);
   if (version >= kVersionAC1006 && (flags & 0x20)) {
-    const uint8_t count = TakeByte();
-    if (count <= 8) SkipTaken(count);
+    const uint8_t count = TakeByte(cursor);
+    if (count <= 8) SkipTaken(cursor, count);
   }
-  if (version == kVersionAC1009 && (entity.extraFlags & 0x04)) SkipTaken(2);
-  if (entity.entityType >= 1 && entity.entityType <= 11) SkipTaken(16);
+  if (version == kVersionAC1009 && (entity.extraFlags & 0x04)) SkipTaken(cursor, 2);
+  if (entity.entityType >= 1 && entity.entityType <= 11) SkipTaken(cursor, 16);
 }
 
 }  // namespace
 
-void ReadAttribTextsInPlace(std::string_view* tag, std::string_view* value) {
-  FinishExtendedData();
-  FetchDataPart();
-  PassCommonFields();
-  SkipTaken(24);  // the point and the height, as the ATTRIB decoder takes them
-  *value = TakeStringInPlace(sizeof entityRecord.attribValue);
-  *tag = TakeStringInPlace(sizeof entityRecord.attribTag);
+void ReadAttribTextsInPlace(DrawingReader* reader, std::string_view* tag, std::string_view* value) {
+  RecordCursor* cursor = &reader->recordCursor;
+  FinishExtendedData(reader);
+  FetchDataPart(reader);
+  PassCommonFields(reader);
+  SkipTaken(cursor, 24);  // the point and the height, as the ATTRIB decoder takes them
+  *value = TakeStringInPlace(cursor, sizeof reader->entityRecord.attribValue);
+  *tag = TakeStringInPlace(cursor, sizeof reader->entityRecord.attribTag);
 }
 
-int ReadEntityBody() {
-  FinishExtendedData();
-  FetchDataPart();
-  TakeCommonFields();
-  const int result = DecodeEntityType() ? 1 : 0;
-  if (recordCursor.overrun) entityRecord.damaged = true;
-  if (entityRecord.damaged) ++entityWalk.damagedCount;
+int ReadEntityBody(DrawingReader* reader) {
+  FinishExtendedData(reader);
+  FetchDataPart(reader);
+  TakeCommonFields(reader);
+  const int result = DecodeEntityType(reader) ? 1 : 0;
+  if (reader->recordCursor.overrun) reader->entityRecord.damaged = true;
+  if (reader->entityRecord.damaged) ++reader->entityWalk.damagedCount;
   return result;
 }
 
-void SkipEntityBody() {
-  EntityRecord& entity = entityRecord;
+void SkipEntityBody(DrawingReader* reader) {
+  EntityRecord& entity = reader->entityRecord;
   const int64_t end = entity.recordPosition + entity.recordLength;
   // However its extended data and data part are laid out, damaged or not, ReadEntityBody
   // leaves a record that the file holds whole at the record's end: the walk goes on from there
   // alike, and the fields it would decode are never looked at by a reader that skips. A
   // record cut off by the end of the file is read as ReadEntityBody reads it, so that the
   // walk ends where it ends for the full decoder.
-  if (end > DrawingFileSize() || entityWalk.eedBegun) {
-    ReadEntityBody();
+  if (end > DrawingFileSize(reader) || reader->entityWalk.eedBegun) {
+    ReadEntityBody(reader);
     return;
   }
-  SeekCurrent(end);
+  SeekCurrent(reader, end);
   entity.remainingLength = 0;
 }

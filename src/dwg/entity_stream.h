@@ -5,6 +5,8 @@
 #include <map>
 #include <string_view>
 
+struct DrawingReader;
+
 /// Entity types (bits 0 to 6 of the type byte).
 enum EntityType : uint8_t {
   kEntityLine = 1,
@@ -207,42 +209,38 @@ struct EntityWalk {
   bool eedOverrun = false;       // its extended data ran beyond the record
 };
 
-extern EntityRecord entityRecord;
-extern ExtendedDataItem extendedDataItem;
-extern EntityWalk entityWalk;
-
 /// Reads the header of the next entity that is not a jump record into entityRecord, following
 /// jump records. 1 when one was read; 0 when the walk has ended (entityWalk.end says why).
-int NextEntity();
+int NextEntity(DrawingReader* reader);
 
 /// Walks on to the next insertion, not erased, whose attributes follow, and reads its header
 /// into entityRecord as NextEntity does; every entity before it is passed over by its length,
 /// as SkipEntityBody passes it (most of them in place in the stream's buffer, leaving
 /// entityRecord as it was). 1 when one was read; 0 when the walk has ended.
-int NextInsertWithAttributes();
+int NextInsertWithAttributes(DrawingReader* reader);
 
 /// Reads the length of the extended data. Only when NextEntity returned 1 and hasExtendedData.
-void BeginExtendedData();
+void BeginExtendedData(DrawingReader* reader);
 
 /// Reads the next extended data item into extendedDataItem and returns 1; 0 when none is left.
 /// Data that does not end at its length, or runs into the end of the record or of the file,
 /// ends the items there and marks the entity damaged.
-int NextExtendedItem();
+int NextExtendedItem(DrawingReader* reader);
 
 /// Reads the data part, decodes the common fields and the type's fields, and leaves the stream
 /// on the next record. 1 when the type has a decoder entry, 0 otherwise.
-int ReadEntityBody();
+int ReadEntityBody(DrawingReader* reader);
 
 /// The tag and the value of the current entity, an ATTRIB, as ReadEntityBody would leave them
 /// in attribTag and attribValue, but in place: views into the data part, valid until the
 /// stream is read again. The extended data and the data part are read as ReadEntityBody reads
 /// them, and the stream is left on the next record; no field of entityRecord is decoded.
-void ReadAttribTextsInPlace(std::string_view* tag, std::string_view* value);
+void ReadAttribTextsInPlace(DrawingReader* reader, std::string_view* tag, std::string_view* value);
 
 /// Passes over the rest of the record, its extended data and data part, without decoding them,
 /// and leaves the stream where ReadEntityBody would: for a reader that looks at the header
 /// alone. The fields of the current entity that a body sets keep what they held.
-void SkipEntityBody();
+void SkipEntityBody(DrawingReader* reader);
 
 /// The walk end as a short lower-case word ("end_of_section", "end_marker", ...).
 const char* WalkEndName(WalkEnd end);

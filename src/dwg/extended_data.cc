@@ -5,119 +5,117 @@
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_stream.h"
 
-ExtendedDataItem extendedDataItem;
-
 namespace {
 
-void ReadPoint(Point3* point) {
-  point->x = ReadDouble();
-  point->y = ReadDouble();
-  point->z = ReadDouble();
+void ReadPoint(DrawingReader* reader, Point3* point) {
+  point->x = ReadDouble(reader);
+  point->y = ReadDouble(reader);
+  point->z = ReadDouble(reader);
 }
 
 // A length byte and that many bytes, of which the first `capacity` are kept.
-uint8_t ReadCounted(void* out, size_t capacity) {
-  const uint8_t length = ReadByte();
+uint8_t ReadCounted(DrawingReader* reader, void* out, size_t capacity) {
+  const uint8_t length = ReadByte(reader);
   const size_t kept = length < capacity ? length : capacity;
-  ReadBytes(out, kept);
-  SkipBytes(length - kept);
+  ReadBytes(reader, out, kept);
+  SkipBytes(reader, length - kept);
   return static_cast<uint8_t>(kept);
 }
 
-void ReadExtendedItem() {
-  ExtendedDataItem& item = extendedDataItem;
-  const uint8_t code = ReadByte();
+void ReadExtendedItem(DrawingReader* reader) {
+  ExtendedDataItem& item = reader->extendedDataItem;
+  const uint8_t code = ReadByte(reader);
   item.groupCode = static_cast<int16_t>(1000 + static_cast<int8_t>(code));
   switch (code) {
     case 0:
-      item.eedString[ReadCounted(item.eedString, 255)] = '\0';
+      item.eedString[ReadCounted(reader, item.eedString, 255)] = '\0';
       break;
     case 1:
-      item.eedApplication = ReadInt16();
+      item.eedApplication = ReadInt16(reader);
       break;
     case 2:
-      item.eedControl = ReadByte() == 0 ? '{' : '}';
+      item.eedControl = ReadByte(reader) == 0 ? '{' : '}';
       break;
     case 3:
-      item.eedLayer = ReadInt16();
+      item.eedLayer = ReadInt16(reader);
       break;
     case 4:
-      item.eedBinaryLength = ReadCounted(item.eedBinary, 127);
+      item.eedBinaryLength = ReadCounted(reader, item.eedBinary, 127);
       break;
     case 5:
-      ReadBytes(item.eedHandle, 8);
+      ReadBytes(reader, item.eedHandle, 8);
       break;
     case 10:
-      ReadPoint(&item.eedPoint);
+      ReadPoint(reader, &item.eedPoint);
       break;
     case 11:
-      ReadPoint(&item.eedWorldPosition);
+      ReadPoint(reader, &item.eedWorldPosition);
       break;
     case 12:
-      ReadPoint(&item.eedWorldDisplacement);
+      ReadPoint(reader, &item.eedWorldDisplacement);
       break;
     case 13:
-      ReadPoint(&item.eedWorldDirection);
+      ReadPoint(reader, &item.eedWorldDirection);
       break;
     case 40:
-      item.eedReal = ReadDouble();
+      item.eedReal = ReadDouble(reader);
       break;
     case 41:
-      item.eedDistance = ReadDouble();
+      item.eedDistance = ReadDouble(reader);
       break;
     case 42:
-      item.eedScale = ReadDouble();
+      item.eedScale = ReadDouble(reader);
       break;
     case 70:
-      item.eedInt16 = ReadInt16();
+      item.eedInt16 = ReadInt16(reader);
       break;
     case 71:
-      item.eedInt32 = ReadInt32();
+      item.eedInt32 = ReadInt32(reader);
       break;
     default:
       break;  // the code byte alone
   }
 }
 
-void MarkOverrun() {
-  entityWalk.eedOverrun = true;
-  entityWalk.eedRemaining = 0;
-  entityRecord.damaged = true;
+void MarkOverrun(DrawingReader* reader) {
+  reader->entityWalk.eedOverrun = true;
+  reader->entityWalk.eedRemaining = 0;
+  reader->entityRecord.damaged = true;
 }
 
 }  // namespace
 
-void BeginExtendedData() {
-  EntityRecord& entity = entityRecord;
-  entityWalk.eedBegun = true;
-  entityWalk.eedRemaining = 0;
+void BeginExtendedData(DrawingReader* reader) {
+  EntityRecord& entity = reader->entityRecord;
+  reader->entityWalk.eedBegun = true;
+  reader->entityWalk.eedRemaining = 0;
   if (entity.remainingLength < 2) {
-    MarkOverrun();
+    MarkOverrun(reader);
     return;
   }
-  const uint16_t length = static_cast<uint16_t>(ReadInt16());
+  const uint16_t length = static_cast<uint16_t>(ReadInt16(reader));
   entity.remainingLength -= 2;
-  entityWalk.eedRemaining = length;
-  if (length > entity.remainingLength || drawingReader.readPastEnd) {
+  reader->entityWalk.eedRemaining = length;
+  if (length > entity.remainingLength || reader->readPastEnd) {
     // Items up to the record's end are still read; the record is damaged.
-    entityWalk.eedRemaining = entity.remainingLength;
-    entityWalk.eedOverrun = true;
+    reader->entityWalk.eedRemaining = entity.remainingLength;
+    reader->entityWalk.eedOverrun = true;
     entity.damaged = true;
   }
 }
 
-int NextExtendedItem() {
-  if (entityWalk.eedRemaining <= 0) return 0;
-  const int64_t start = CurrentPosition();
-  drawingReader.readPastEnd = false;
-  ReadExtendedItem();
-  const int64_t size = CurrentPosition() - start;
-  if (size > entityWalk.eedRemaining || drawingReader.readPastEnd) {
-    MarkOverrun();
-    entityRecord.remainingLength = 0;
+int NextExtendedItem(DrawingReader* reader) {
+  if (reader->entityWalk.eedRemaining <= 0) return 0;
+  const int64_t start = CurrentPosition(reader);
+  reader->readPastEnd = false;
+  ReadExtendedItem(reader);
+  const int64_t size = CurrentPosition(reader) - start;
+  if (size > reader->entityWalk.eedRemaining || reader->readPastEnd) {
+    MarkOverrun(reader);
+    reader->entityRecord.remainingLength = 0;
     return 1;
   }
-  entityWalk.eedRemaining -= static_cast<int32_t>(size);
-  entityRecord.remainingLength -= static_cast<uint16_t>(size);
+  reader->entityWalk.eedRemaining -= static_cast<int32_t>(size);
+  reader->entityRecord.remainingLength -= static_cast<uint16_t>(size);
   return 1;
 }

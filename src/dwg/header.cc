@@ -104,14 +104,14 @@ bool RowPresent(RowCondition when, uint16_t headerExtent) {
 }
 
 template <size_t N>
-void ReadRows(const HeaderRow (&rows)[N], DrawingHeader* header) {
+void ReadRows(DrawingReader* reader, const HeaderRow (&rows)[N], DrawingHeader* header) {
   unsigned char dropped[256];
   for (const HeaderRow& row : rows) {
     if (!RowPresent(row.when, header->headerExtent)) continue;
     if (row.keep == RowTarget::kHandlesEnabled)
-      header->handlesEnabled = ReadInt16();
+      header->handlesEnabled = ReadInt16(reader);
     else
-      ReadBytes(dropped, static_cast<size_t>(row.count * row.width));
+      ReadBytes(reader, dropped, static_cast<size_t>(row.count * row.width));
   }
 }
 
@@ -122,62 +122,62 @@ int16_t VersionIndexOf(const char* versionString) {
   return kVersionUnknown;
 }
 
-void ReadTableDescriptor(TableDescriptor* table, int16_t versionIndex) {
-  table->recordSize = ReadInt16();
-  table->recordCount = ReadInt32();
-  table->tableAddress = ReadInt32();
+void ReadTableDescriptor(DrawingReader* reader, TableDescriptor* table, int16_t versionIndex) {
+  table->recordSize = ReadInt16(reader);
+  table->recordCount = ReadInt32(reader);
+  table->tableAddress = ReadInt32(reader);
   if (versionIndex < kVersionAC1004) table->recordCount &= 0xFFFF;
 }
 
-void ReadSectionValues(DrawingHeader* header) {
-  header->entitiesStart = ReadInt32();
-  header->entitiesEnd = ReadInt32();
-  header->blocksStart = ReadInt32();
-  header->blocksSize = ReadInt32() & 0x3FFFFFFF;
-  header->extrasStart = ReadInt32();
-  header->extrasSize = ReadInt32() & 0x3FFFFFFF;
+void ReadSectionValues(DrawingReader* reader, DrawingHeader* header) {
+  header->entitiesStart = ReadInt32(reader);
+  header->entitiesEnd = ReadInt32(reader);
+  header->blocksStart = ReadInt32(reader);
+  header->blocksSize = ReadInt32(reader) & 0x3FFFFFFF;
+  header->extrasStart = ReadInt32(reader);
+  header->extrasSize = ReadInt32(reader) & 0x3FFFFFFF;
   if (header->extrasStart == 0)
     header->extrasStart = static_cast<int32_t>(static_cast<uint32_t>(header->blocksStart) +
                                                static_cast<uint32_t>(header->blocksSize));
 }
 
 // Groups A to E, each behind the previous one that is present.
-void ReadOptionalGroups(DrawingHeader* header) {
+void ReadOptionalGroups(DrawingReader* reader, DrawingHeader* header) {
   const int16_t version = header->VersionIndex;
-  if (version > kVersionAC1002 || header->headerExtent > 104) ReadRows(kGroupA, header);
-  if (version >= kVersionAC1003) ReadRows(kGroupB, header);
-  if (version >= kVersionAC1004) ReadRows(kGroupC, header);
-  if (version >= kVersionAC1006) ReadRows(kGroupD, header);
-  if (version == kVersionAC1009) ReadRows(kGroupE, header);
+  if (version > kVersionAC1002 || header->headerExtent > 104) ReadRows(reader, kGroupA, header);
+  if (version >= kVersionAC1003) ReadRows(reader, kGroupB, header);
+  if (version >= kVersionAC1004) ReadRows(reader, kGroupC, header);
+  if (version >= kVersionAC1006) ReadRows(reader, kGroupD, header);
+  if (version == kVersionAC1009) ReadRows(reader, kGroupE, header);
 }
 
 }  // namespace
 
-HeaderResult ReadDrawingHeader() {
-  DrawingHeader& header = drawingReader.header;
+HeaderResult ReadDrawingHeader(DrawingReader* reader) {
+  DrawingHeader& header = reader->header;
   header = DrawingHeader{};
-  drawingReader.currentStream = &drawingReader.mainStream;
-  SeekCurrent(0);
-  if (ReadBytes(header.versionString, 6) < 6) return HeaderResult::kUnknownVersion;
+  reader->currentStream = &reader->mainStream;
+  SeekCurrent(reader, 0);
+  if (ReadBytes(reader, header.versionString, 6) < 6) return HeaderResult::kUnknownVersion;
   header.VersionIndex = VersionIndexOf(header.versionString);
   if (header.VersionIndex == kVersionUnknown) return HeaderResult::kUnknownVersion;
 
   unsigned char lead[14];
-  ReadBytes(lead, sizeof lead);
+  ReadBytes(reader, lead, sizeof lead);
   header.headerExtent = static_cast<uint16_t>(lead[11] | (lead[12] << 8));
   if (header.VersionIndex == kVersionAC1006 && header.headerExtent < 160) header.headerExtent = 160;
-  ReadSectionValues(&header);
-  ReadTableDescriptor(&header.blockTable, header.VersionIndex);
-  ReadTableDescriptor(&header.layerTable, header.VersionIndex);
+  ReadSectionValues(reader, &header);
+  ReadTableDescriptor(reader, &header.blockTable, header.VersionIndex);
+  ReadTableDescriptor(reader, &header.layerTable, header.VersionIndex);
   TableDescriptor unused;
-  for (int i = 0; i < 3; ++i) ReadTableDescriptor(&unused, header.VersionIndex);
-  ReadRows(kFixedPartRest, &header);
-  ReadOptionalGroups(&header);
-  header.headerEnd = static_cast<int32_t>(CurrentPosition());
+  for (int i = 0; i < 3; ++i) ReadTableDescriptor(reader, &unused, header.VersionIndex);
+  ReadRows(reader, kFixedPartRest, &header);
+  ReadOptionalGroups(reader, &header);
+  header.headerEnd = static_cast<int32_t>(CurrentPosition(reader));
 
   // A header the file does not hold whole leaves every value behind its end unknown.
-  if (drawingReader.readPastEnd) return HeaderResult::kDamaged;
-  if (header.entitiesStart < 0 || header.entitiesStart > DrawingFileSize())
+  if (reader->readPastEnd) return HeaderResult::kDamaged;
+  if (header.entitiesStart < 0 || header.entitiesStart > DrawingFileSize(reader))
     return HeaderResult::kDamaged;
   return HeaderResult::kRead;
 }

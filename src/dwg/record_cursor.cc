@@ -5,56 +5,50 @@
 
 #include "dwg/drawing_reader.h"
 
-RecordCursor recordCursor;
-
-void StartRecordCursor(const unsigned char* data, uint32_t length) {
-  recordCursor.data = data;
-  recordCursor.position = 0;
-  recordCursor.length = length;
-  recordCursor.overrun = false;
+void StartRecordCursor(RecordCursor* cursor, const unsigned char* data, uint32_t length) {
+  cursor->data = data;
+  cursor->position = 0;
+  cursor->length = length;
+  cursor->overrun = false;
 }
 
-void TakeBytes(void* out, size_t count) {
-  RecordCursor& cursor = recordCursor;
-  size_t available = cursor.length - cursor.position;
+void TakeBytes(RecordCursor* cursor, void* out, size_t count) {
+  size_t available = cursor->length - cursor->position;
   size_t taken = count < available ? count : available;
-  std::memcpy(out, cursor.data + cursor.position, taken);
+  std::memcpy(out, cursor->data + cursor->position, taken);
   if (taken < count) {
     std::memset(static_cast<unsigned char*>(out) + taken, 0, count - taken);
-    cursor.overrun = true;
+    cursor->overrun = true;
   }
-  cursor.position += static_cast<uint32_t>(taken);
+  cursor->position += static_cast<uint32_t>(taken);
 }
 
-void SkipTaken(size_t count) {
-  RecordCursor& cursor = recordCursor;
-  size_t available = cursor.length - cursor.position;
+void SkipTaken(RecordCursor* cursor, size_t count) {
+  size_t available = cursor->length - cursor->position;
   if (count > available) {
-    cursor.overrun = true;
+    cursor->overrun = true;
     count = available;
   }
-  cursor.position += static_cast<uint32_t>(count);
+  cursor->position += static_cast<uint32_t>(count);
 }
 
-void TakeString(char* field, size_t fieldSize) {
-  size_t length = static_cast<uint16_t>(TakeInt16());
-  RecordCursor& cursor = recordCursor;
-  size_t available = cursor.length - cursor.position;
+void TakeString(RecordCursor* cursor, char* field, size_t fieldSize) {
+  size_t length = static_cast<uint16_t>(TakeInt16(cursor));
+  size_t available = cursor->length - cursor->position;
   size_t kept = length < fieldSize - 1 ? length : fieldSize - 1;
   if (kept > available) kept = available;
-  std::memcpy(field, cursor.data + cursor.position, kept);
+  std::memcpy(field, cursor->data + cursor->position, kept);
   field[kept] = '\0';
-  SkipTaken(length);
+  SkipTaken(cursor, length);
 }
 
-std::string_view TakeStringInPlace(size_t fieldSize) {
-  size_t length = static_cast<uint16_t>(TakeInt16());
-  RecordCursor& cursor = recordCursor;
-  size_t available = cursor.length - cursor.position;
+std::string_view TakeStringInPlace(RecordCursor* cursor, size_t fieldSize) {
+  size_t length = static_cast<uint16_t>(TakeInt16(cursor));
+  size_t available = cursor->length - cursor->position;
   size_t kept = length < fieldSize - 1 ? length : fieldSize - 1;
   if (kept > available) kept = available;
-  const char* text = reinterpret_cast<const char*>(cursor.data + cursor.position);
+  const char* text = reinterpret_cast<const char*>(cursor->data + cursor->position);
   kept = strnlen(text, kept);
-  SkipTaken(length);
+  SkipTaken(cursor, length);
   return std::string_view(text, kept);
 }

@@ -16,27 +16,25 @@ struct RecordCursor {
   bool overrun = false;                 // a take asked for more bytes than the data part holds
 };
 
-extern RecordCursor recordCursor;
-
 /// Puts the cursor on the first of the `length` bytes at `data`, which stay valid while the
 /// record is decoded.
-void StartRecordCursor(const unsigned char* data, uint32_t length);
+void StartRecordCursor(RecordCursor* cursor, const unsigned char* data, uint32_t length);
 
 /// Copies the next `count` bytes into `out` (zero where the data part has ended).
-void TakeBytes(void* out, size_t count);
+void TakeBytes(RecordCursor* cursor, void* out, size_t count);
 
 /// Moves the cursor on by `count` bytes without keeping them.
-void SkipTaken(size_t count);
+void SkipTaken(RecordCursor* cursor, size_t count);
 
 /// Whether the next `count` bytes lie inside the data part.
-inline bool CursorHolds(uint32_t count) {
-  return recordCursor.length - recordCursor.position >= count;
+inline bool CursorHolds(RecordCursor* cursor, uint32_t count) {
+  return cursor->length - cursor->position >= count;
 }
 
 /// The next bytes of the data part, which holds them, as a little-endian number of their size.
 template <typename Unsigned>
-inline Unsigned TakeLittleEndian() {
-  const unsigned char* bytes = recordCursor.data + recordCursor.position;
+inline Unsigned TakeLittleEndian(RecordCursor* cursor) {
+  const unsigned char* bytes = cursor->data + cursor->position;
   Unsigned value;
   if constexpr (std::endian::native == std::endian::little) {
     std::memcpy(&value, bytes, sizeof value);
@@ -44,33 +42,33 @@ inline Unsigned TakeLittleEndian() {
     value = 0;
     for (size_t i = sizeof value; i-- > 0;) value = static_cast<Unsigned>((value << 8) | bytes[i]);
   }
-  recordCursor.position += sizeof value;
+  cursor->position += sizeof value;
   return value;
 }
 
 /// One unsigned byte.
-inline uint8_t TakeByte() {
-  if (CursorHolds(1)) return TakeLittleEndian<uint8_t>();
-  recordCursor.overrun = true;
+inline uint8_t TakeByte(RecordCursor* cursor) {
+  if (CursorHolds(cursor, 1)) return TakeLittleEndian<uint8_t>(cursor);
+  cursor->overrun = true;
   return 0;
 }
 
 /// A 16-bit integer, low byte first.
-inline int16_t TakeInt16() {
-  if (CursorHolds(2)) return static_cast<int16_t>(TakeLittleEndian<uint16_t>());
+inline int16_t TakeInt16(RecordCursor* cursor) {
+  if (CursorHolds(cursor, 2)) return static_cast<int16_t>(TakeLittleEndian<uint16_t>(cursor));
   unsigned char bytes[2];
-  TakeBytes(bytes, 2);
+  TakeBytes(cursor, bytes, 2);
   return static_cast<int16_t>(bytes[0] | (bytes[1] << 8));
 }
 
 /// A little-endian 8-byte double.
-inline double TakeDouble() {
+inline double TakeDouble(RecordCursor* cursor) {
   uint64_t bits;
-  if (CursorHolds(8)) {
-    bits = TakeLittleEndian<uint64_t>();
+  if (CursorHolds(cursor, 8)) {
+    bits = TakeLittleEndian<uint64_t>(cursor);
   } else {
     unsigned char bytes[8];
-    TakeBytes(bytes, 8);
+    TakeBytes(cursor, bytes, 8);
     bits = 0;
     for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes[i];
   }
@@ -81,8 +79,8 @@ inline double TakeDouble() {
 
 /// A 16-bit length L and L bytes into `field` of `fieldSize` bytes: at most fieldSize - 1
 /// bytes are kept and terminated; the cursor moves on by 2 + L.
-void TakeString(char* field, size_t fieldSize);
+void TakeString(RecordCursor* cursor, char* field, size_t fieldSize);
 
 /// TakeString without the copy: the text that TakeString would leave in a field of `fieldSize`
 /// bytes, read as a terminated text (up to its first NUL), in place in the data part.
-std::string_view TakeStringInPlace(size_t fieldSize);
+std::string_view TakeStringInPlace(RecordCursor* cursor, size_t fieldSize);

@@ -5,50 +5,47 @@
 
 #include "dwg/drawing_reader.h"
 
-BlockRecord blockRecord;
-LayerRecord layerRecord;
-
 namespace {
 
 // Reads one record of `table` at the current position into the record buffer. False when the
 // table is not sound or the file ends inside the record.
-bool ReadTableRecord(const TableDescriptor& table) {
-  if (!TableIsSound(table) || table.recordCount == 0) return false;
+bool ReadTableRecord(DrawingReader* reader, const TableDescriptor& table) {
+  if (!TableIsSound(reader, table) || table.recordCount == 0) return false;
   size_t size = static_cast<size_t>(table.recordSize);
-  drawingReader.readPastEnd = false;
-  return ReadBytes(drawingReader.recordBuffer, size) == size;
+  reader->readPastEnd = false;
+  return ReadBytes(reader, reader->recordBuffer, size) == size;
 }
 
-void TakeName(char* name) {
-  std::memcpy(name, drawingReader.recordBuffer + 1, 32);
+void TakeName(DrawingReader* reader, char* name) {
+  std::memcpy(name, reader->recordBuffer + 1, 32);
   name[32] = '\0';
 }
 
 }  // namespace
 
-bool ReadBlockRecord() {
-  BinaryInputStream* stream = drawingReader.currentStream;
-  if (StreamPosition(stream) != drawingReader.nextBlockRecordPos)
-    SeekCurrent(drawingReader.nextBlockRecordPos);
-  if (!ReadTableRecord(drawingReader.header.blockTable)) {
-    blockRecord = BlockRecord{};
+bool ReadBlockRecord(DrawingReader* reader) {
+  BinaryInputStream* stream = reader->currentStream;
+  if (StreamPosition(stream) != reader->nextBlockRecordPos)
+    SeekCurrent(reader, reader->nextBlockRecordPos);
+  if (!ReadTableRecord(reader, reader->header.blockTable)) {
+    reader->blockRecord = BlockRecord{};
     return false;
   }
-  blockRecord.flags = drawingReader.recordBuffer[0];
-  TakeName(blockRecord.name);
-  drawingReader.nextBlockRecordPos = static_cast<int32_t>(StreamPosition(stream));
-  blockRecord.flagBit7 = (blockRecord.flags & 0x80) != 0;
-  blockRecord.flagBit0 = (blockRecord.flags & 0x01) != 0;
+  reader->blockRecord.flags = reader->recordBuffer[0];
+  TakeName(reader, reader->blockRecord.name);
+  reader->nextBlockRecordPos = static_cast<int32_t>(StreamPosition(stream));
+  reader->blockRecord.flagBit7 = (reader->blockRecord.flags & 0x80) != 0;
+  reader->blockRecord.flagBit0 = (reader->blockRecord.flags & 0x01) != 0;
   return true;
 }
 
-bool ReadLayerRecord() {
-  if (!ReadTableRecord(drawingReader.header.layerTable)) {
-    layerRecord = LayerRecord{};
+bool ReadLayerRecord(DrawingReader* reader) {
+  if (!ReadTableRecord(reader, reader->header.layerTable)) {
+    reader->layerRecord = LayerRecord{};
     return false;
   }
-  layerRecord.flagBit7 = (drawingReader.recordBuffer[0] & 0x80) != 0;
-  layerRecord.flags = drawingReader.recordBuffer[0];
-  TakeName(layerRecord.name);
+  reader->layerRecord.flagBit7 = (reader->recordBuffer[0] & 0x80) != 0;
+  reader->layerRecord.flags = reader->recordBuffer[0];
+  TakeName(reader, reader->layerRecord.name);
   return true;
 }

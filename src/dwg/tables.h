@@ -2,6 +2,8 @@
 // The block and layer table records, read one at a time into the record buffer.
 #include <cstdint>
 
+struct DrawingReader;
+
 /// The block table record last read.
 struct BlockRecord {
   uint8_t flags = 0;
@@ -17,14 +19,11 @@ struct LayerRecord {
   bool flagBit7 = false;
 };
 
-extern BlockRecord blockRecord;
-extern LayerRecord layerRecord;
-
 /// Reads the block record at nextBlockRecordPos into blockRecord and moves nextBlockRecordPos
 /// behind it. False when the record could not be read whole or the table is not sound
 /// (TableIsSound); blockRecord is then empty and the table is to be taken as damaged.
-bool ReadBlockRecord();
+bool ReadBlockRecord(DrawingReader* reader);
 
 /// Reads the layer record at the current position into layerRecord. False as for
 /// ReadBlockRecord.
-bool ReadLayerRecord();
+bool ReadLayerRecord(DrawingReader* reader);

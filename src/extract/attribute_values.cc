@@ -5,13 +5,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "base/run_state.h"
+#include "extract/drawing_context.h"
 #include "template/template.h"
 
 namespace {
-
-// Whether a column may hold a value: only MatchAttribute sets one.
-bool valuesSet = false;
 
 char UpperCaseLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -27,20 +24,26 @@ bool TagsMatch(const std::string& columnTag, std::string_view tag) {
 
 }  // namespace
 
-void ClearAttributeValues() {
-  if (!valuesSet) return;
-  for (AttributeField& column : attributeFields) column.value[0] = '\0';
-  valuesSet = false;
+void ClearAttributeValues(DrawingContext* context) {
+  if (context->attributeValues.size() != attributeFields.size()) {
+    context->attributeValues.assign(attributeFields.size(), AttributeValue{});
+    context->valuesSet = false;
+  }
+  if (!context->valuesSet) return;
+  for (AttributeValue& value : context->attributeValues) value.text[0] = '\0';
+  context->valuesSet = false;
 }
 
-void MatchAttribute(std::string_view tag, std::string_view value) {
-  for (AttributeField& column : attributeFields) {
-    if (!TagsMatch(column.tag, tag)) continue;
+void MatchAttribute(DrawingContext* context, std::string_view tag, std::string_view value) {
+  const size_t count = std::min(attributeFields.size(), context->attributeValues.size());
+  for (size_t column = 0; column < count; ++column) {
+    if (!TagsMatch(attributeFields[column].tag, tag)) continue;
+    char* text = context->attributeValues[column].text;
     const size_t length = std::min<size_t>(value.size(), kAttributeValueSize - 1);
-    std::memcpy(column.value, value.data(), length);
-    column.value[length] = '\0';
-    valuesSet = true;
-    extractSettings.attributesFound = 1;
+    std::memcpy(text, value.data(), length);
+    text[length] = '\0';
+    context->valuesSet = true;
+    context->attributesFound = 1;
     return;
   }
 }

@@ -2,13 +2,8 @@
 // entities and write a line for each insertion whose attributes match the template.
 #include "extract/drawing_pass.h"
 
-#include <cstdio>
 #include <string_view>
 
-#include "base/error_exit.h"
-#include "base/run_state.h"
-#include "dos/console.h"
-#include "dos/terminal.h"
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_stream.h"
 #include "dwg/tables.h"
@@ -20,28 +15,34 @@
 
 namespace {
 
+constexpr size_t kLineRoom = size_t{1} << 16;
+
 /// Collects the names of the block table; false when the table is damaged. Counts the names.
-bool CollectBlockNames(int32_t* nameCount) {
+bool CollectBlockNames(DrawingContext* context, int32_t* nameCount) {
+  DrawingReader* reader = &context->drawingReader;
   *nameCount = 0;
-  if (!SeekBlockTable()) return false;
-  const int32_t recordCount = drawingReader.header.blockTable.recordCount;
+  if (!SeekBlockTable(reader)) return false;
+  const int32_t recordCount = reader->header.blockTable.recordCount;
+  const BlockRecord& record = reader->blockRecord;
   for (int32_t position = 0; position < recordCount; ++position) {
-    if (!ReadBlockRecord()) return false;
-    if (blockRecord.flagBit7 && !blockRecord.flagBit0) continue;
-    if (blockRecord.name[0] == '*') continue;
-    AppendNameIndex(&blockNames, blockRecord.name, position);
+    if (!ReadBlockRecord(reader)) return false;
+    if (record.flagBit7 && !record.flagBit0) continue;
+    if (record.name[0] == '*') continue;
+    AppendNameIndex(&context->blockNames, record.name, position);
     ++*nameCount;
   }
   return true;
 }
 
 /// Collects the names of the layer table; false when the table is damaged.
-bool CollectLayerNames() {
-  if (!SeekLayerTable()) return false;
-  const int32_t recordCount = drawingReader.header.layerTable.recordCount;
+bool CollectLayerNames(DrawingContext* context) {
+  DrawingReader* reader = &context->drawingReader;
+  if (!SeekLayerTable(reader)) return false;
+  const int32_t recordCount = reader->header.layerTable.recordCount;
+  const LayerRecord& record = reader->layerRecord;
   for (int32_t position = 0; position < recordCount; ++position) {
-    if (!ReadLayerRecord()) return false;
-    if (!layerRecord.flagBit7) AppendNameIndex(&layerNames, layerRecord.name, position);
+    if (!ReadLayerRecord(reader)) return false;
+    if (!record.flagBit7) AppendNameIndex(&context->layerNames, record.name, position);
   }
   return true;
 }
@@ -49,79 +50,86 @@ bool CollectLayerNames() {
 /// Walks the entity stream from its first entity to its end. Only a qualifying insertion and
 /// its attributes are decoded: every other record is passed over by its length, as the pass
 /// looks at nothing of it but its header.
-void WalkEntities() {
-  SeekEntities();
+void WalkEntities(DrawingContext* context) {
+  DrawingReader* reader = &context->drawingReader;
+  SeekEntities(reader);
   for (;;) {
-    ClearAttributeValues();
-    extractSettings.attributesFound = 0;
-    if (NextInsertWithAttributes() == 0) return;
-    ReadEntityBody();
-    if (GatherAttributes()) return;
+    ClearAttributeValues(context);
+    context->attributesFound = 0;
+    if (NextInsertWithAttributes(reader) == 0) return;
+    ReadEntityBody(reader);
+    if (GatherAttributes(context)) return;
   }
 }
 
 /// Whether the walk broke off on a damaged record rather than at the end of the entities.
-bool WalkBrokeOff() {
-  return entityWalk.end == WalkEnd::kDamagedRecord || entityWalk.end == WalkEnd::kByteBudget;
+bool WalkBrokeOff(const EntityWalk& walk) {
+  return walk.end == WalkEnd::kDamagedRecord || walk.end == WalkEnd::kByteBudget;
 }
 
-void ReportDamaged(const char* path) { std::printf("\n%s -- Damaged drawing file\n", path); }
+/// The pass once the drawing is open.
+DrawingOutcome ReadOpenDrawing(DrawingContext* context) {
+  DrawingReader* reader = &context->drawingReader;
+  const HeaderResult header = ReadDrawingHeader(reader);
+  if (header == HeaderResult::kUnknownVersion) return DrawingOutcome::kOtherVersion;
+  if (header != HeaderResult::kRead) return DrawingOutcome::kDamaged;
+  FreeNameIndexList(&context->blockNames);
+  FreeNameIndexList(&context->layerNames);
+  int32_t blockNameCount = 0;
+  if (!CollectBlockNames(context, &blockNameCount) || !CollectLayerNames(context)) {
+    return DrawingOutcome::kDamaged;
+  }
+  if (blockNameCount == 0) return DrawingOutcome::kRead;
+  WalkEntities(context);
+  if (context->stopped) return DrawingOutcome::kStopped;
+  return WalkBrokeOff(reader->entityWalk) ? DrawingOutcome::kDamaged : DrawingOutcome::kRead;
+}
 
 }  // namespace
 
-bool GatherAttributes() {
-  TakeInsertSnapshot();
+bool GatherAttributes(DrawingContext* context) {
+  DrawingReader* reader = &context->drawingReader;
+  const EntityRecord& entity = reader->entityRecord;
+  TakeInsertSnapshot(*reader, &context->insertSnapshot);
   bool streamEnded = false;
   do {
-    if (NextEntity() == 0) {
+    if (NextEntity(reader) == 0) {
       streamEnded = true;
       break;
     }
     // Only the attributes of the sequence are offered, so only they are decoded: another
     // entity's tag and value fields hold what an earlier attribute left in them.
-    const EntityRecord& entity = entityRecord;
     if (!entity.erased && entity.entityType == kEntityAttrib) {
       std::string_view tag, value;
-      ReadAttribTextsInPlace(&tag, &value);
-      MatchAttribute(tag, value);
+      ReadAttribTextsInPlace(reader, &tag, &value);
+      MatchAttribute(context, tag, value);
     } else {
-      SkipEntityBody();
+      SkipEntityBody(reader);
     }
-  } while (entityRecord.entityType != kEntitySeqend);
-  if (extractSettings.attributesFound != 0) WriteExtractRecord(templateFields);
+  } while (entity.entityType != kEntitySeqend);
+  if (context->attributesFound != 0) {
+    WriteExtractRecord(context, templateFields);
+    if (context->extractBytes.size() >= kExtractBytesBound && context->handOverExtractBytes &&
+        !context->handOverExtractBytes(context)) {
+      context->stopped = true;
+      return true;
+    }
+  }
   return streamEnded;
 }
 
-void ExtractDrawing(const char* path) {
-  std::fputc('\r', ErrorStream());
-  ConsoleClearToEndOfLine();
-  if (!OpenDrawing(path, kDrawingStreamBufferSize, kDrawingStreamBufferSize,
-                   kDrawingStreamBufferSize)) {
-    std::printf("\nError opening file %s\n", path);
-    ErrorExit(3);
+DrawingOutcome ExtractDrawing(DrawingContext* context) {
+  DrawingReader* reader = &context->drawingReader;
+  context->stopped = false;
+  // Room for the lines up to the bound and one more, taken once.
+  if (context->extractBytes.capacity() < kExtractBytesBound + kLineRoom) {
+    context->extractBytes.reserve(kExtractBytesBound + kLineRoom);
   }
-  const HeaderResult header = ReadDrawingHeader();
-  if (header != HeaderResult::kRead) {
-    if (header == HeaderResult::kUnknownVersion) {
-      std::printf("\n%s -- Invalid AutoCAD version\n", path);
-    } else {
-      ReportDamaged(path);
-    }
-    CloseDrawing();
-    return;
+  if (!OpenDrawing(reader, context->drawingPath.c_str(), kDrawingStreamBufferSize,
+                   kDrawingStreamBufferSize, kDrawingStreamBufferSize)) {
+    return DrawingOutcome::kCannotOpen;
   }
-  FreeNameIndexList(&blockNames);
-  FreeNameIndexList(&layerNames);
-  SetExtractDrawingName(path);
-  int32_t blockNameCount = 0;
-  if (!CollectBlockNames(&blockNameCount) || !CollectLayerNames()) {
-    ReportDamaged(path);
-    CloseDrawing();
-    return;
-  }
-  if (blockNameCount > 0) {
-    WalkEntities();
-    if (WalkBrokeOff()) ReportDamaged(path);
-  }
-  CloseDrawing();
+  const DrawingOutcome outcome = ReadOpenDrawing(context);
+  CloseDrawing(reader);
+  return outcome;
 }

@@ -3,8 +3,6 @@
 
 #include "dwg/drawing_reader.h"
 
-InsertSnapshot insertSnapshot;
-
 namespace {
 
 constexpr uint8_t kEntityFlagHandle = 0x20;  // the entity stores a handle
@@ -23,20 +21,20 @@ void FormatHandleText(const uint8_t handle[8], char text[kHandleTextSize]) {
   *out = '\0';
 }
 
-void TakeInsertSnapshot() {
-  const EntityRecord& insert = entityRecord;
-  insertSnapshot.blockIndex = insert.blockIndex;
-  insertSnapshot.insertPoint = insert.insertPoint;
-  insertSnapshot.layerIndex = insert.layerIndex;
-  insertSnapshot.rotation = insert.rotation;
-  insertSnapshot.scale = insert.scale;
-  insertSnapshot.extrusion = insert.extrusion;
+void TakeInsertSnapshot(const DrawingReader& reader, InsertSnapshot* snapshot) {
+  const EntityRecord& insert = reader.entityRecord;
+  snapshot->blockIndex = insert.blockIndex;
+  snapshot->insertPoint = insert.insertPoint;
+  snapshot->layerIndex = insert.layerIndex;
+  snapshot->rotation = insert.rotation;
+  snapshot->scale = insert.scale;
+  snapshot->extrusion = insert.extrusion;
   // Only an entity that stores a handle has one: the reader may keep an earlier entity's bytes.
-  const bool hasHandle = drawingReader.header.handlesEnabled != 0 && insert.handleLength != 0 &&
+  const bool hasHandle = reader.header.handlesEnabled != 0 && insert.handleLength != 0 &&
                          (insert.entityFlags & kEntityFlagHandle) != 0;
   if (hasHandle) {
-    FormatHandleText(insert.handle, insertSnapshot.handleText);
+    FormatHandleText(insert.handle, snapshot->handleText);
   } else {
-    insertSnapshot.handleText[0] = '\0';
+    snapshot->handleText[0] = '\0';
   }
 }

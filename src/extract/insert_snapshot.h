@@ -3,7 +3,7 @@
 // overwrites the current entity.
 #include <cstdint>
 
-#include "dwg/entity_stream.h"
+#include "dwg/drawing_reader.h"
 
 inline constexpr int kHandleTextSize = 17;  // up to 16 hexadecimal digits and the terminator
 
@@ -17,10 +17,9 @@ struct InsertSnapshot {
   Point3 extrusion;
 };
 
-extern InsertSnapshot insertSnapshot;
-
-/// Copies the current entity, an INSERT, into insertSnapshot, its handle as hexadecimal text.
-void TakeInsertSnapshot();
+/// Copies the reader's current entity, an INSERT, into `snapshot`, its handle as hexadecimal
+/// text.
+void TakeInsertSnapshot(const DrawingReader& reader, InsertSnapshot* snapshot);
 
 /// Writes the significant bytes of `handle` (right-aligned, leading bytes zero) into `text` as
 /// two upper-case hexadecimal digits each, from the first nonzero byte on; all zero gives "".

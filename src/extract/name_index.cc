@@ -7,10 +7,6 @@
 
 #include "base/error_exit.h"
 
-NameIndexList blockNames;
-NameIndexList layerNames;
-char nameLookupBuffer[kNameLookupSize];
-
 void AppendNameIndex(NameIndexList* list, const char* name, int32_t index) {
   // The entry is made first and the copy of its name second, so each failure has its own code.
   try {
@@ -26,8 +22,8 @@ void AppendNameIndex(NameIndexList* list, const char* name, int32_t index) {
   }
 }
 
-void LookupName(const NameIndexList* list, int32_t index) {
-  nameLookupBuffer[0] = '\0';
+void LookupName(const NameIndexList* list, int32_t index, char buffer[kNameLookupSize]) {
+  buffer[0] = '\0';
   if (index < 0 || list->entries.empty()) return;
   // The n-th entry's index is at least n, so the entry sought lies no further than `index`;
   // when no record before it was skipped it lies right there.
@@ -40,8 +36,8 @@ void LookupName(const NameIndexList* list, int32_t index) {
   }
   if (entry->index != index) return;
   const size_t length = std::min(entry->name.size(), static_cast<size_t>(kNameLookupSize - 1));
-  std::memcpy(nameLookupBuffer, entry->name.data(), length);
-  nameLookupBuffer[length] = '\0';
+  std::memcpy(buffer, entry->name.data(), length);
+  buffer[length] = '\0';
 }
 
 void FreeNameIndexList(NameIndexList* list) { std::vector<NameIndexEntry>().swap(list->entries); }

@@ -14,17 +14,14 @@ struct NameIndexList {
   std::vector<NameIndexEntry> entries;
 };
 
-extern NameIndexList blockNames;
-extern NameIndexList layerNames;
-
 inline constexpr int kNameLookupSize = 80;
-extern char nameLookupBuffer[kNameLookupSize];
 
 /// Appends a copy of `name` with its table position; ends the run with 5 or 6 when out of memory.
 void AppendNameIndex(NameIndexList* list, const char* name, int32_t index);
 
-/// Copies the name with `index` into nameLookupBuffer, or makes it empty when there is none.
-void LookupName(const NameIndexList* list, int32_t index);
+/// Copies the name with `index` into `buffer` (a drawing's nameLookupBuffer), cut at 79
+/// characters, or makes it empty when there is none.
+void LookupName(const NameIndexList* list, int32_t index, char buffer[kNameLookupSize]);
 
 /// Empties the list.
 void FreeNameIndexList(NameIndexList* list);

@@ -10,7 +10,6 @@
 #include "dos/file_identity.h"
 #include "dos/path.h"
 #include "dos/terminal.h"
-#include "extract/name_index.h"
 #include "select/enumeration.h"
 #include "select/spec_list.h"
 #include "template/template.h"
@@ -43,8 +42,6 @@ bool EqualIgnoringCase(const char* left, const char* right) {
 
 /// Empties every list of the run.
 void ReleaseRunState() {
-  FreeNameIndexList(&blockNames);
-  FreeNameIndexList(&layerNames);
   FreeTemplateFields();
   FreeAttributeFields();
   FreeSpecList(&drawingSpecs);

@@ -4,7 +4,7 @@
 
 #include "base/run_state.h"
 #include "dos/find.h"
-#include "extract/drawing_pass.h"
+#include "extract/classic_drawing.h"
 #include "select/drawing_spec.h"
 #include "select/subdirectory_mark.h"
 #include "select/subdirectory_walk.h"
@@ -25,7 +25,7 @@ void EnumerateCapturedSpec() {
   do {
     DosCopyPath(currentDrawingPath, find.name);
     ValidateSpec(currentDrawingPath);
-    ExtractDrawing(currentDrawingPath);
+    ProcessEnumeratedDrawing(currentDrawingPath);
   } while (DosFindNext(&find));
 }
 

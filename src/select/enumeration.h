@@ -17,7 +17,7 @@ extern char currentDrawingPath[kDosPathSize];
 /// extractSettings.walkSubdirectories on, in every directory below its own.
 void EnumerateSpecs(const DrawingSpecList* list);
 
-/// Runs ExtractDrawing on every ordinary file that matches `spec`, in directory order. A
+/// Runs ProcessEnumeratedDrawing on every ordinary file that matches `spec`, in directory order. A
 /// specification that matches nothing produces nothing.
 void EnumerateSpec(const char* spec);
 

@@ -25,7 +25,6 @@ void AppendAttributeField(std::string_view tag, int16_t valueType, int16_t width
     ErrorExit(5);
   }
   AttributeField& column = attributeFields.back();
-  column.value[0] = '\0';
   column.width = width;
   column.valueType = valueType;
   column.precision = precision;

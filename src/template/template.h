@@ -40,10 +40,9 @@ struct TemplateField {
   int16_t width;
 };
 
-/// One attribute column: the tag to look for and the value found for the current insertion.
+/// One attribute column: the tag to look for and how its value is written.
 struct AttributeField {
-  std::string tag;                  // exactly as cut from the template line
-  char value[kAttributeValueSize];  // empty when no attribute matched
+  std::string tag;  // exactly as cut from the template line
   int16_t width;
   int16_t valueType;  // kValueNumeric or kValueCharacter
   int16_t precision;

@@ -33,28 +33,28 @@ TEST_F(DamagedTest, StringsLongerThanTheirFieldAreCutAndTheFieldsBehindThemFound
   PutString(&dimension, std::string(257, 'X'));
   PutDouble(&dimension, 7.5);
   Open(drawing);
-  SeekEntities();
+  SeekEntities(reader);
 
-  ASSERT_EQ(1, NextEntity());
-  ReadEntityBody();
-  EXPECT_EQ(std::string(1023, 'T'), entityRecord.text);
-  EXPECT_EQ(1.5, entityRecord.rotation);
-  EXPECT_FALSE(entityRecord.damaged);
-  ASSERT_EQ(1, NextEntity());
-  ReadEntityBody();
-  EXPECT_EQ(std::string(256, 'V'), entityRecord.attribValue);
-  EXPECT_STREQ("TAG", entityRecord.attribTag);
-  EXPECT_EQ(1.5, entityRecord.rotation);
-  ASSERT_EQ(1, NextEntity());
-  ReadEntityBody();
-  EXPECT_EQ(std::string(79, 'D'), entityRecord.blockText);
-  EXPECT_EQ(std::string(32, 'N'), entityRecord.blockName);
-  ASSERT_EQ(1, NextEntity());
-  ReadEntityBody();
-  EXPECT_EQ(std::string(256, 'X'), entityRecord.dimText);
-  EXPECT_EQ(7.5, entityRecord.dimReals[1]);
-  EXPECT_EQ(recordCursor.length, recordCursor.position);
-  EXPECT_EQ(0, entityWalk.damagedCount);
+  ASSERT_EQ(1, NextEntity(reader));
+  ReadEntityBody(reader);
+  EXPECT_EQ(std::string(1023, 'T'), reader->entityRecord.text);
+  EXPECT_EQ(1.5, reader->entityRecord.rotation);
+  EXPECT_FALSE(reader->entityRecord.damaged);
+  ASSERT_EQ(1, NextEntity(reader));
+  ReadEntityBody(reader);
+  EXPECT_EQ(std::string(256, 'V'), reader->entityRecord.attribValue);
+  EXPECT_STREQ("TAG", reader->entityRecord.attribTag);
+  EXPECT_EQ(1.5, reader->entityRecord.rotation);
+  ASSERT_EQ(1, NextEntity(reader));
+  ReadEntityBody(reader);
+  EXPECT_EQ(std::string(79, 'D'), reader->entityRecord.blockText);
+  EXPECT_EQ(std::string(32, 'N'), reader->entityRecord.blockName);
+  ASSERT_EQ(1, NextEntity(reader));
+  ReadEntityBody(reader);
+  EXPECT_EQ(std::string(256, 'X'), reader->entityRecord.dimText);
+  EXPECT_EQ(7.5, reader->entityRecord.dimReals[1]);
+  EXPECT_EQ(reader->recordCursor.length, reader->recordCursor.position);
+  EXPECT_EQ(0, reader->entityWalk.damagedCount);
 }
 
 // Fields beyond the record's end read as zero; the record is damaged and the walk goes on
@@ -79,18 +79,18 @@ TEST_F(DamagedTest, FieldsBeyondTheRecordReadAsZeroAndTheWalkGoesOn) {
   EXPECT_TRUE(walked[0].damaged);
   EXPECT_TRUE(walked[1].damaged);
   EXPECT_FALSE(walked[2].damaged);
-  EXPECT_EQ(2, entityWalk.damagedCount);
-  EXPECT_EQ(WalkEnd::kEndOfSection, entityWalk.end);
+  EXPECT_EQ(2, reader->entityWalk.damagedCount);
+  EXPECT_EQ(WalkEnd::kEndOfSection, reader->entityWalk.end);
 
-  SeekEntities();
-  ASSERT_EQ(1, NextEntity());
-  ReadEntityBody();
-  EXPECT_EQ(0.5, entityRecord.scale.x);
-  EXPECT_EQ(0.0, entityRecord.scale.y);
-  EXPECT_EQ(0.0, entityRecord.rowSpacing);
-  ASSERT_EQ(1, NextEntity());
-  ReadEntityBody();
-  EXPECT_STREQ("AB", entityRecord.text);
+  SeekEntities(reader);
+  ASSERT_EQ(1, NextEntity(reader));
+  ReadEntityBody(reader);
+  EXPECT_EQ(0.5, reader->entityRecord.scale.x);
+  EXPECT_EQ(0.0, reader->entityRecord.scale.y);
+  EXPECT_EQ(0.0, reader->entityRecord.rowSpacing);
+  ASSERT_EQ(1, NextEntity(reader));
+  ReadEntityBody(reader);
+  EXPECT_STREQ("AB", reader->entityRecord.text);
 }
 
 TEST_F(DamagedTest, ADataPartLongerThanTheRecordBufferIsCutAndSkipped) {
@@ -98,16 +98,16 @@ TEST_F(DamagedTest, ADataPartLongerThanTheRecordBufferIsCutAndSkipped) {
   AddText(&drawing, 1, 2, 3, std::string(2000, 'L'));
   AddLine(&drawing, {0, 0, 0}, {1, 1, 7});
   Open(drawing);
-  SeekEntities();
-  ASSERT_EQ(1, NextEntity());
-  ReadEntityBody();
-  EXPECT_TRUE(entityRecord.damaged);
-  EXPECT_EQ(static_cast<uint32_t>(kRecordBufferSize), recordCursor.length);
-  EXPECT_EQ(std::string(1023, 'L'), entityRecord.text);
-  ASSERT_EQ(1, NextEntity());
-  ReadEntityBody();
-  EXPECT_EQ(7.0, entityRecord.points[1].z);
-  EXPECT_FALSE(entityRecord.damaged);
+  SeekEntities(reader);
+  ASSERT_EQ(1, NextEntity(reader));
+  ReadEntityBody(reader);
+  EXPECT_TRUE(reader->entityRecord.damaged);
+  EXPECT_EQ(static_cast<uint32_t>(kRecordBufferSize), reader->recordCursor.length);
+  EXPECT_EQ(std::string(1023, 'L'), reader->entityRecord.text);
+  ASSERT_EQ(1, NextEntity(reader));
+  ReadEntityBody(reader);
+  EXPECT_EQ(7.0, reader->entityRecord.points[1].z);
+  EXPECT_FALSE(reader->entityRecord.damaged);
 }
 
 TEST_F(DamagedTest, ARecordLengthSmallerThanItsHeaderEndsTheWalk) {
@@ -133,8 +133,8 @@ TEST_F(DamagedTest, ARecordLengthSmallerThanItsHeaderEndsTheWalk) {
     DrawingLayout layout;
     Open(drawing, &layout);
     EXPECT_EQ(1u, WalkEntities().size());
-    EXPECT_EQ(WalkEnd::kDamagedRecord, entityWalk.end);
-    EXPECT_EQ(layout.entityPositions[1], entityWalk.endPosition);
+    EXPECT_EQ(WalkEnd::kDamagedRecord, reader->entityWalk.end);
+    EXPECT_EQ(layout.entityPositions[1], reader->entityWalk.endPosition);
   }
 }
 
@@ -160,8 +160,8 @@ TEST_F(DamagedTest, ExtendedDataThatDoesNotEndAtItsLength) {
     ASSERT_EQ(2u, walked.size());
     EXPECT_TRUE(walked[0].damaged);
     EXPECT_FALSE(walked[1].damaged);
-    EXPECT_EQ(4.0, entityRecord.points[1].z);
-    EXPECT_EQ(WalkEnd::kEndOfSection, entityWalk.end);
+    EXPECT_EQ(4.0, reader->entityRecord.points[1].z);
+    EXPECT_EQ(WalkEnd::kEndOfSection, reader->entityWalk.end);
   }
 }
 
@@ -183,8 +183,8 @@ TEST_F(DamagedTest, JumpCyclesEndWithinTheFileSize) {
     }
     Open(drawing);
     EXPECT_EQ(1u, WalkEntities().size());
-    EXPECT_EQ(WalkEnd::kByteBudget, entityWalk.end);
-    EXPECT_LE(entityWalk.bytesWalked, DrawingFileSize());
+    EXPECT_EQ(WalkEnd::kByteBudget, reader->entityWalk.end);
+    EXPECT_LE(reader->entityWalk.bytesWalked, DrawingFileSize(reader));
   }
 }
 
@@ -220,9 +220,9 @@ TEST_F(DamagedTest, TheByteBudgetEndsAChainOfOverlappingRecords) {
 
   const std::vector<WalkedEntity> walked = WalkEntities();
   ASSERT_EQ(1u, walked.size());
-  EXPECT_EQ(WalkEnd::kByteBudget, entityWalk.end);
-  EXPECT_EQ(met[trip].first, entityWalk.endPosition);
-  EXPECT_EQ(layout.fileSize - budget, entityWalk.bytesWalked);
+  EXPECT_EQ(WalkEnd::kByteBudget, reader->entityWalk.end);
+  EXPECT_EQ(met[trip].first, reader->entityWalk.endPosition);
+  EXPECT_EQ(layout.fileSize - budget, reader->entityWalk.bytesWalked);
 }
 
 TEST_F(DamagedTest, JumpsOutsideTheFile) {
@@ -245,7 +245,7 @@ TEST_F(DamagedTest, JumpsOutsideTheFile) {
     drawing.extrasStart = c.extrasStart;
     Open(drawing);
     EXPECT_EQ(1u, WalkEntities().size());
-    EXPECT_EQ(c.end, entityWalk.end);
+    EXPECT_EQ(c.end, reader->entityWalk.end);
   }
 }
 
@@ -285,10 +285,11 @@ struct PassOutcome {
   WalkEnd end = WalkEnd::kWalking;
 };
 
-bool ReadTable(bool (*seek)(), bool (*read)(), int32_t count) {
-  if (!seek()) return false;
+bool ReadTable(DrawingReader* reader, bool (*seek)(DrawingReader*), bool (*read)(DrawingReader*),
+               int32_t count) {
+  if (!seek(reader)) return false;
   for (int32_t i = 0; i < count; ++i)
-    if (!read()) return false;
+    if (!read(reader)) return false;
   return true;
 }
 
@@ -297,11 +298,14 @@ PassOutcome RunPass(DrawingReaderTest* test, const Bytes& bytes) {
   PassOutcome outcome;
   outcome.header = test->OpenBytesForPass(bytes);
   if (outcome.header != HeaderResult::kRead) return outcome;
-  const DrawingHeader& header = drawingReader.header;
-  outcome.blocksSound = ReadTable(SeekBlockTable, ReadBlockRecord, header.blockTable.recordCount);
-  outcome.layersSound = ReadTable(SeekLayerTable, ReadLayerRecord, header.layerTable.recordCount);
+  DrawingReader* reader = test->ReaderForPass();
+  const DrawingHeader& header = reader->header;
+  outcome.blocksSound =
+      ReadTable(reader, SeekBlockTable, ReadBlockRecord, header.blockTable.recordCount);
+  outcome.layersSound =
+      ReadTable(reader, SeekLayerTable, ReadLayerRecord, header.layerTable.recordCount);
   outcome.walked = test->WalkForPass();
-  outcome.end = entityWalk.end;
+  outcome.end = reader->entityWalk.end;
   return outcome;
 }
 
@@ -358,8 +362,8 @@ TEST_F(DamagedTest, ChangedBytesNeverMakeTheReaderRunAway) {
     const PassOutcome outcome = RunPass(this, bytes);
     if (outcome.header != HeaderResult::kRead) continue;
     ASSERT_NE(WalkEnd::kWalking, outcome.end);
-    ASSERT_LE(static_cast<int64_t>(outcome.walked.size()), DrawingFileSize() / 8);
-    ASSERT_LE(entityWalk.bytesWalked, DrawingFileSize());
+    ASSERT_LE(static_cast<int64_t>(outcome.walked.size()), DrawingFileSize(reader) / 8);
+    ASSERT_LE(reader->entityWalk.bytesWalked, DrawingFileSize(reader));
   }
 }
 

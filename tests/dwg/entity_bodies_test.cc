@@ -503,10 +503,10 @@ TEST_F(EntityBodiesTest, EachDecoderTakesExactlyItsFields) {
     }
     c.body(&entity);
     ReadFirstEntity(drawing);
-    EXPECT_EQ(c.type, entityRecord.entityType);
-    EXPECT_EQ(recordCursor.length, recordCursor.position) << "bytes left over";
-    EXPECT_FALSE(entityRecord.damaged) << "more bytes taken than stored";
-    c.check(entityRecord);
+    EXPECT_EQ(c.type, reader->entityRecord.entityType);
+    EXPECT_EQ(reader->recordCursor.length, reader->recordCursor.position) << "bytes left over";
+    EXPECT_FALSE(reader->entityRecord.damaged) << "more bytes taken than stored";
+    c.check(reader->entityRecord);
   }
 }
 
@@ -531,8 +531,8 @@ TEST_F(EntityBodiesTest, SequenceEndsTakeTheirFieldOnlyWhenASequenceIsOpen) {
     std::vector<WalkedEntity> walked = WalkEntities();
     ASSERT_EQ(drawing.entities.size(), walked.size());
     for (const WalkedEntity& entity : walked) EXPECT_FALSE(entity.damaged);
-    EXPECT_EQ(recordCursor.length, recordCursor.position);
-    EXPECT_EQ(WalkEnd::kEndOfSection, entityWalk.end);
+    EXPECT_EQ(reader->recordCursor.length, reader->recordCursor.position);
+    EXPECT_EQ(WalkEnd::kEndOfSection, reader->entityWalk.end);
   }
 }
 
@@ -540,10 +540,10 @@ TEST_F(EntityBodiesTest, AttributesFollowSetsTheOpenSequenceAndOpenDrawingClears
   Drawing drawing = SmallDrawing(4);
   AddInsert(&drawing, 1, 2, 3, true);
   ReadFirstEntity(drawing);
-  EXPECT_TRUE(entityRecord.attribsFollow);
-  EXPECT_TRUE(sequenceOpen);
+  EXPECT_TRUE(reader->entityRecord.attribsFollow);
+  EXPECT_TRUE(reader->sequenceOpen);
   Open(SmallDrawing(4));
-  EXPECT_FALSE(sequenceOpen);
+  EXPECT_FALSE(reader->sequenceOpen);
 }
 
 }  // namespace

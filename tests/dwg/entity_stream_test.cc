@@ -33,18 +33,19 @@ TEST_F(EntityStreamTest, RemainingLengthBehindTheHeaderExtraFlagsAndExtendedData
     line.extraFlagsByte = c.extraFlagsByte;
     if (c.extendedData) EedLayer(&line, 7);
     Open(drawing);
-    SeekEntities();
-    ASSERT_EQ(1, NextEntity());
-    EXPECT_EQ(c.extendedData, entityRecord.hasExtendedData);
+    SeekEntities(reader);
+    ASSERT_EQ(1, NextEntity(reader));
+    EXPECT_EQ(c.extendedData, reader->entityRecord.hasExtendedData);
     if (c.extendedData) {
-      BeginExtendedData();
-      EXPECT_EQ(1, NextExtendedItem());
-      EXPECT_EQ(0, NextExtendedItem());
+      BeginExtendedData(reader);
+      EXPECT_EQ(1, NextExtendedItem(reader));
+      EXPECT_EQ(0, NextExtendedItem(reader));
     }
-    EXPECT_EQ(entityRecord.recordLength - c.headerBytes, entityRecord.remainingLength);
-    EXPECT_EQ(1, ReadEntityBody());
-    EXPECT_EQ(6.0, entityRecord.points[1].z);
-    EXPECT_FALSE(entityRecord.damaged);
+    EXPECT_EQ(reader->entityRecord.recordLength - c.headerBytes,
+              reader->entityRecord.remainingLength);
+    EXPECT_EQ(1, ReadEntityBody(reader));
+    EXPECT_EQ(6.0, reader->entityRecord.points[1].z);
+    EXPECT_FALSE(reader->entityRecord.damaged);
   }
 }
 
@@ -60,9 +61,9 @@ TEST_F(EntityStreamTest, TheWalkEndsAtEntitiesEndWithTheNormalReason) {
   EXPECT_FALSE(walked[0].erased);
   EXPECT_TRUE(walked[1].erased);
   EXPECT_EQ(layout.entityPositions[1], walked[1].offset);
-  EXPECT_EQ(WalkEnd::kEndOfSection, entityWalk.end);
-  EXPECT_EQ(layout.entitiesEnd, entityWalk.endPosition);
-  EXPECT_EQ(0, NextEntity());  // stays ended
+  EXPECT_EQ(WalkEnd::kEndOfSection, reader->entityWalk.end);
+  EXPECT_EQ(layout.entitiesEnd, reader->entityWalk.endPosition);
+  EXPECT_EQ(0, NextEntity(reader));  // stays ended
 }
 
 TEST_F(EntityStreamTest, TypeBytesThatEndTheWalk) {
@@ -83,10 +84,10 @@ TEST_F(EntityStreamTest, TypeBytesThatEndTheWalk) {
     DrawingLayout layout;
     Open(drawing, &layout);
     EXPECT_EQ(1u, WalkEntities().size());
-    EXPECT_EQ(c.end, entityWalk.end);
-    EXPECT_EQ(layout.entityPositions[1], entityWalk.endPosition);
+    EXPECT_EQ(c.end, reader->entityWalk.end);
+    EXPECT_EQ(layout.entityPositions[1], reader->entityWalk.endPosition);
     if (c.end == WalkEnd::kEndingType) {  // the stream stays just behind the type byte
-      EXPECT_EQ(layout.entityPositions[1] + 1, CurrentPosition());
+      EXPECT_EQ(layout.entityPositions[1] + 1, CurrentPosition(reader));
     }
   }
 }
@@ -101,7 +102,7 @@ TEST_F(EntityStreamTest, TheEndOfTheFileEndsTheWalk) {
   shortFile.extrasStart = 0x7FFFFFFF;
   Open(shortFile);
   EXPECT_EQ(1u, WalkEntities().size());
-  EXPECT_EQ(WalkEnd::kEndOfFile, entityWalk.end);
+  EXPECT_EQ(WalkEnd::kEndOfFile, reader->entityWalk.end);
 }
 
 // LINE, jump into the extras area (bit 31), CIRCLE and TEXT there, jump back (bit 31 clear),
@@ -127,8 +128,8 @@ TEST_F(EntityStreamTest, JumpsIntoTheExtrasAreaAndBack) {
   EXPECT_EQ(layout.extrasPositions[0], walked[1].offset);
   EXPECT_FALSE(walked[2].inExtras);
   EXPECT_EQ(layout.entityPositions[3], walked[2].offset);
-  EXPECT_EQ(3, entityWalk.jumpCount);
-  EXPECT_EQ(WalkEnd::kEndOfSection, entityWalk.end);
+  EXPECT_EQ(3, reader->entityWalk.jumpCount);
+  EXPECT_EQ(WalkEnd::kEndOfSection, reader->entityWalk.end);
 }
 
 TEST_F(EntityStreamTest, PositionsInTheExtrasAreaNeverEndTheWalkByThemselves) {
@@ -138,7 +139,7 @@ TEST_F(EntityStreamTest, PositionsInTheExtrasAreaNeverEndTheWalkByThemselves) {
   drawing.extras.push_back(MakeLine(4, {0, 0, 0}, {1, 1, 1}));
   Open(drawing);
   EXPECT_EQ(2u, WalkEntities().size());  // at entitiesEnd's side of extrasStart: no end test
-  EXPECT_EQ(WalkEnd::kEndOfFile, entityWalk.end);
+  EXPECT_EQ(WalkEnd::kEndOfFile, reader->entityWalk.end);
 }
 
 // A jump with bit 31 clear to a record behind entitiesEnd: the record is delivered, and the
@@ -152,9 +153,9 @@ TEST_F(EntityStreamTest, AJumpBitClearBehindTheSectionEndEndsTheWalkAtTheNextCal
   DrawingLayout layout;
   Open(drawing, &layout);
   EXPECT_EQ(2u, WalkEntities().size());
-  EXPECT_EQ(layout.entitiesEnd, entityRecord.recordPosition);
-  EXPECT_EQ(6.0, entityRecord.points[1].z);
-  EXPECT_EQ(WalkEnd::kEndOfSection, entityWalk.end);
+  EXPECT_EQ(layout.entitiesEnd, reader->entityRecord.recordPosition);
+  EXPECT_EQ(6.0, reader->entityRecord.points[1].z);
+  EXPECT_EQ(WalkEnd::kEndOfSection, reader->entityWalk.end);
 }
 
 TEST_F(EntityStreamTest, JumpAddressBits26To30AreIgnored) {
@@ -166,7 +167,7 @@ TEST_F(EntityStreamTest, JumpAddressBits26To30AreIgnored) {
   drawing.entities[0].jump.rawAddress = static_cast<int32_t>(0xFC000000u);  // offset 0
   Open(drawing);
   EXPECT_EQ((std::vector<uint8_t>{kEntityLine}), Types(WalkEntities()));
-  EXPECT_TRUE(entityRecord.inExtras);
+  EXPECT_TRUE(reader->entityRecord.inExtras);
 }
 
 TEST_F(EntityStreamTest, ColorAndLinetypeDefaultsAndStoredForms) {
@@ -188,11 +189,11 @@ TEST_F(EntityStreamTest, ColorAndLinetypeDefaultsAndStoredForms) {
     line.linetypeIndex = c.linetype;
     line.thickness = 2.5;
     ReadFirstEntity(drawing);
-    EXPECT_EQ(c.colorRead, entityRecord.color);
-    EXPECT_EQ(c.linetypeRead, entityRecord.linetypeIndex);
-    EXPECT_EQ(2.5, entityRecord.thickness);
-    EXPECT_EQ(3.0, entityRecord.points[1].x);  // every field behind them is found
-    EXPECT_EQ(recordCursor.length, recordCursor.position);
+    EXPECT_EQ(c.colorRead, reader->entityRecord.color);
+    EXPECT_EQ(c.linetypeRead, reader->entityRecord.linetypeIndex);
+    EXPECT_EQ(2.5, reader->entityRecord.thickness);
+    EXPECT_EQ(3.0, reader->entityRecord.points[1].x);  // every field behind them is found
+    EXPECT_EQ(reader->recordCursor.length, reader->recordCursor.position);
   }
 }
 
@@ -206,11 +207,11 @@ TEST_F(EntityStreamTest, ElevationIsTheNoZMarkerOfLinesFromAC1006On) {
     PutPoint(&line, 1, 2);
     PutPoint(&line, 3, 4);
     ReadFirstEntity(drawing);
-    EXPECT_EQ(0x04, entityRecord.entityFlags & 0x04);
-    EXPECT_EQ(version == 2 ? 9.0 : 0.0, entityRecord.elevation);
-    EXPECT_EQ(version == 2 ? 9.0 : 0.0, entityRecord.points[1].z);
-    EXPECT_EQ(4.0, entityRecord.points[1].y);
-    EXPECT_EQ(recordCursor.length, recordCursor.position);
+    EXPECT_EQ(0x04, reader->entityRecord.entityFlags & 0x04);
+    EXPECT_EQ(version == 2 ? 9.0 : 0.0, reader->entityRecord.elevation);
+    EXPECT_EQ(version == 2 ? 9.0 : 0.0, reader->entityRecord.points[1].z);
+    EXPECT_EQ(4.0, reader->entityRecord.points[1].y);
+    EXPECT_EQ(reader->recordCursor.length, reader->recordCursor.position);
   }
 }
 
@@ -220,26 +221,26 @@ TEST_F(EntityStreamTest, HandlesAreRightAlignedAndClearedForEntitiesWithout) {
   AddLine(&drawing, {1, 1, 1}, {2, 2, 2}).handle = Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9};
   AddLine(&drawing, {1, 1, 1}, {2, 2, 2});
   Open(drawing);
-  SeekEntities();
+  SeekEntities(reader);
   const uint8_t expected[8] = {0, 0, 0, 0, 0, 0x12, 0x34, 0x56};
-  ASSERT_EQ(1, NextEntity());
-  ReadEntityBody();
-  EXPECT_EQ(3, entityRecord.handleLength);
-  EXPECT_EQ(0, std::memcmp(expected, entityRecord.handle, 8));
-  EXPECT_EQ(2.0, entityRecord.points[1].z);
+  ASSERT_EQ(1, NextEntity(reader));
+  ReadEntityBody(reader);
+  EXPECT_EQ(3, reader->entityRecord.handleLength);
+  EXPECT_EQ(0, std::memcmp(expected, reader->entityRecord.handle, 8));
+  EXPECT_EQ(2.0, reader->entityRecord.points[1].z);
 
   // A count above 8 takes only the count byte: the nine bytes behind it are read as fields.
-  ASSERT_EQ(1, NextEntity());
-  ReadEntityBody();
-  EXPECT_EQ(9, entityRecord.handleLength);
+  ASSERT_EQ(1, NextEntity(reader));
+  ReadEntityBody(reader);
+  EXPECT_EQ(9, reader->entityRecord.handleLength);
   const uint8_t zero[8] = {};
-  EXPECT_EQ(0, std::memcmp(zero, entityRecord.handle, 8));
-  EXPECT_EQ(recordCursor.length - 9, recordCursor.position);
+  EXPECT_EQ(0, std::memcmp(zero, reader->entityRecord.handle, 8));
+  EXPECT_EQ(reader->recordCursor.length - 9, reader->recordCursor.position);
 
-  ASSERT_EQ(1, NextEntity());
-  ReadEntityBody();
-  EXPECT_EQ(0, entityRecord.handleLength);
-  EXPECT_EQ(0, std::memcmp(zero, entityRecord.handle, 8));
+  ASSERT_EQ(1, NextEntity(reader));
+  ReadEntityBody(reader);
+  EXPECT_EQ(0, reader->entityRecord.handleLength);
+  EXPECT_EQ(0, std::memcmp(zero, reader->entityRecord.handle, 8));
 }
 
 TEST_F(EntityStreamTest, ExtraWordOnlyInAC1009) {
@@ -249,9 +250,9 @@ TEST_F(EntityStreamTest, ExtraWordOnlyInAC1009) {
     line.extraWord = 0x1234;
     line.extraFlagBits = 0x04;  // the bit is set in both; only AC1009 stores the word
     ReadFirstEntity(drawing);
-    EXPECT_EQ(version == 4 ? 0x1234 : 0, entityRecord.extraWord);
-    EXPECT_EQ(2.0, entityRecord.points[1].z);
-    EXPECT_EQ(recordCursor.length, recordCursor.position);
+    EXPECT_EQ(version == 4 ? 0x1234 : 0, reader->entityRecord.extraWord);
+    EXPECT_EQ(2.0, reader->entityRecord.points[1].z);
+    EXPECT_EQ(reader->recordCursor.length, reader->recordCursor.position);
   }
 }
 
@@ -276,13 +277,13 @@ TEST_F(EntityStreamTest, ExtendedDataItemsOfEveryCode) {
   EedInt32(&line, 100000);
   EedRaw(&line, Bytes{6, 0xF0});  // code 6: no value; 0xF0 is code -16
   Open(drawing);
-  SeekEntities();
-  ASSERT_EQ(1, NextEntity());
-  BeginExtendedData();
+  SeekEntities(reader);
+  ASSERT_EQ(1, NextEntity(reader));
+  BeginExtendedData(reader);
   std::vector<int16_t> codes;
   std::string controls;
-  const ExtendedDataItem& item = extendedDataItem;
-  while (NextExtendedItem()) {
+  const ExtendedDataItem& item = reader->extendedDataItem;
+  while (NextExtendedItem(reader)) {
     codes.push_back(item.groupCode);
     if (item.groupCode == 1002) controls += item.eedControl;
   }
@@ -305,10 +306,10 @@ TEST_F(EntityStreamTest, ExtendedDataItemsOfEveryCode) {
   EXPECT_EQ(2.5, item.eedScale);
   EXPECT_EQ(-7, item.eedInt16);
   EXPECT_EQ(100000, item.eedInt32);
-  EXPECT_EQ(0, entityWalk.eedRemaining);
-  ReadEntityBody();
-  EXPECT_EQ(2.0, entityRecord.points[1].z);
-  EXPECT_FALSE(entityRecord.damaged);
+  EXPECT_EQ(0, reader->entityWalk.eedRemaining);
+  ReadEntityBody(reader);
+  EXPECT_EQ(2.0, reader->entityRecord.points[1].z);
+  EXPECT_FALSE(reader->entityRecord.damaged);
 }
 
 TEST_F(EntityStreamTest, ExtendedDataTheCallerLeavesIsPassedOver) {
@@ -317,12 +318,12 @@ TEST_F(EntityStreamTest, ExtendedDataTheCallerLeavesIsPassedOver) {
   EedString(&line, "ONE");
   EedString(&line, "TWO");
   Open(drawing);
-  SeekEntities();
-  ASSERT_EQ(1, NextEntity());
-  ReadEntityBody();  // without BeginExtendedData
-  EXPECT_EQ(2.0, entityRecord.points[1].z);
-  EXPECT_FALSE(entityRecord.damaged);
-  EXPECT_EQ(recordCursor.length, recordCursor.position);
+  SeekEntities(reader);
+  ASSERT_EQ(1, NextEntity(reader));
+  ReadEntityBody(reader);  // without BeginExtendedData
+  EXPECT_EQ(2.0, reader->entityRecord.points[1].z);
+  EXPECT_FALSE(reader->entityRecord.damaged);
+  EXPECT_EQ(reader->recordCursor.length, reader->recordCursor.position);
 }
 
 TEST_F(EntityStreamTest, BinaryItemsKeepAtMost127Bytes) {
@@ -331,14 +332,14 @@ TEST_F(EntityStreamTest, BinaryItemsKeepAtMost127Bytes) {
   EedBinary(&line, Bytes(200, 0xAB));
   EedInt16(&line, 5);
   Open(drawing);
-  SeekEntities();
-  ASSERT_EQ(1, NextEntity());
-  BeginExtendedData();
-  ASSERT_EQ(1, NextExtendedItem());
-  EXPECT_EQ(127, extendedDataItem.eedBinaryLength);
-  ASSERT_EQ(1, NextExtendedItem());
-  EXPECT_EQ(5, extendedDataItem.eedInt16);
-  EXPECT_EQ(0, NextExtendedItem());
+  SeekEntities(reader);
+  ASSERT_EQ(1, NextEntity(reader));
+  BeginExtendedData(reader);
+  ASSERT_EQ(1, NextExtendedItem(reader));
+  EXPECT_EQ(127, reader->extendedDataItem.eedBinaryLength);
+  ASSERT_EQ(1, NextExtendedItem(reader));
+  EXPECT_EQ(5, reader->extendedDataItem.eedInt16);
+  EXPECT_EQ(0, NextExtendedItem(reader));
 }
 
 TEST_F(EntityStreamTest, TypesWhoseVersionHasNoDecoderTakeOnlyTheCommonFields) {
@@ -354,16 +355,16 @@ TEST_F(EntityStreamTest, TypesWhoseVersionHasNoDecoderTakeOnlyTheCommonFields) {
     entity.color = 3;
     PutPoint(&entity, 1, 2, 3);
     ReadFirstEntity(drawing);
-    EXPECT_EQ(c.type, entityRecord.entityType);
-    EXPECT_EQ(3, entityRecord.color);
-    EXPECT_EQ(1u, recordCursor.position);  // the color byte only
+    EXPECT_EQ(c.type, reader->entityRecord.entityType);
+    EXPECT_EQ(3, reader->entityRecord.color);
+    EXPECT_EQ(1u, reader->recordCursor.position);  // the color byte only
   }
   Drawing drawing = SmallDrawing(0);
   AddEntity(&drawing, kEntity3dLine);
   Open(drawing);
-  SeekEntities();
-  ASSERT_EQ(1, NextEntity());
-  EXPECT_EQ(1, ReadEntityBody());
+  SeekEntities(reader);
+  ASSERT_EQ(1, NextEntity(reader));
+  EXPECT_EQ(1, ReadEntityBody(reader));
 }
 
 }  // namespace

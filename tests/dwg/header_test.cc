@@ -19,13 +19,13 @@ TEST_F(HeaderTest, VersionStringsAreMatchedExactly) {
     Drawing drawing = SmallDrawing(4);
     drawing.versionString = c.versionString;
     HeaderResult result = OpenBytes(BuildDrawing(drawing));
-    EXPECT_EQ(c.versionIndex, drawingReader.header.VersionIndex);
+    EXPECT_EQ(c.versionIndex, reader->header.VersionIndex);
     if (c.versionIndex < 0) {
       EXPECT_EQ(HeaderResult::kUnknownVersion, result);
-      EXPECT_EQ(0, drawingReader.header.entitiesStart);  // nothing behind the string is read
+      EXPECT_EQ(0, reader->header.entitiesStart);  // nothing behind the string is read
     } else {
       EXPECT_EQ(HeaderResult::kRead, result);
-      EXPECT_STREQ(c.versionString, drawingReader.header.versionString);
+      EXPECT_STREQ(c.versionString, reader->header.versionString);
     }
   }
 }
@@ -34,7 +34,7 @@ TEST_F(HeaderTest, FilesShorterThanTheVersionStringAreUnknownAfterAValidOne) {
   Open(SmallDrawing(4));
   for (const Bytes& bytes : {Bytes{}, Bytes{'A', 'C', '1', '0', '0'}}) {
     EXPECT_EQ(HeaderResult::kUnknownVersion, OpenBytes(bytes));
-    EXPECT_EQ(-1, drawingReader.header.VersionIndex);
+    EXPECT_EQ(-1, reader->header.VersionIndex);
   }
 }
 
@@ -62,7 +62,7 @@ TEST_F(HeaderTest, LayoutOfEachVersionAndHeaderExtent) {
     Bytes bytes = BuildDrawing(drawing);
     ASSERT_EQ(static_cast<size_t>(c.headerEnd), bytes.size());
     ASSERT_EQ(HeaderResult::kRead, OpenBytes(bytes));
-    const DrawingHeader& header = drawingReader.header;
+    const DrawingHeader& header = reader->header;
     EXPECT_EQ(c.headerEnd, header.headerEnd);
     EXPECT_EQ(c.extentRead, header.headerExtent);
     EXPECT_EQ(c.version >= 3 ? 0x0701 : 0, header.handlesEnabled);
@@ -79,7 +79,7 @@ TEST_F(HeaderTest, SectionValuesAndTheDerivedExtrasStart) {
   drawing.extrasStart = 0;
   drawing.extrasSize = static_cast<int32_t>(0xC0000010);
   Open(drawing);
-  const DrawingHeader& header = drawingReader.header;
+  const DrawingHeader& header = reader->header;
   EXPECT_EQ(1310, header.entitiesStart);
   EXPECT_EQ(0x1234, header.entitiesEnd);
   EXPECT_EQ(5000, header.blocksStart);
@@ -89,7 +89,7 @@ TEST_F(HeaderTest, SectionValuesAndTheDerivedExtrasStart) {
 
   drawing.extrasStart = 7000;
   Open(drawing);
-  EXPECT_EQ(7000, drawingReader.header.extrasStart);
+  EXPECT_EQ(7000, reader->header.extrasStart);
 }
 
 TEST_F(HeaderTest, RecordCountKeepsItsHighBitsFromAC1004On) {
@@ -99,7 +99,7 @@ TEST_F(HeaderTest, RecordCountKeepsItsHighBitsFromAC1004On) {
     drawing.blocks.recordCount = 0x00010005;  // bytes 05 00 01 00
     drawing.layers.recordCount = static_cast<int32_t>(0x80010001);
     ASSERT_EQ(HeaderResult::kRead, OpenBytes(BuildDrawing(drawing)));
-    const DrawingHeader& header = drawingReader.header;
+    const DrawingHeader& header = reader->header;
     EXPECT_EQ(version < 2 ? 5 : 65541, header.blockTable.recordCount);
     EXPECT_EQ(version < 2 ? 1 : static_cast<int32_t>(0x80010001), header.layerTable.recordCount);
     EXPECT_EQ(version == 4 ? 45 : version == 1 ? 38 : 37, header.blockTable.recordSize);
@@ -110,11 +110,11 @@ TEST_F(HeaderTest, HandlesEnabledDoesNotCarryOverToAnOlderVersion) {
   Drawing withHandles = SmallDrawing(4);
   withHandles.handlesEnabled = 1;
   Open(withHandles);
-  EXPECT_EQ(1, drawingReader.header.handlesEnabled);
+  EXPECT_EQ(1, reader->header.handlesEnabled);
   Drawing older = SmallDrawing(2);
   older.handlesEnabled = 1;  // AC1004 has no such field; the writer stores none
   Open(older);
-  EXPECT_EQ(0, drawingReader.header.handlesEnabled);
+  EXPECT_EQ(0, reader->header.handlesEnabled);
 }
 
 TEST_F(HeaderTest, EntitiesStartOutsideTheFileIsDamaged) {
@@ -137,10 +137,10 @@ TEST_F(HeaderTest, AFailedOpenLeavesNothingOpen) {
   // A buffer of 0 bytes cannot be set: the third, second or first stream fails.
   for (const Case& c : {Case{&missing, 16256, 16256, 16256}, Case{&present, 16256, 0, 16256},
                         Case{&present, 16256, 16256, 0}, Case{&present, 0, 16256, 16256}}) {
-    EXPECT_FALSE(OpenDrawing(c.path->c_str(), c.main, c.blockSection, c.extras));
-    EXPECT_EQ(-1, drawingReader.mainStream.handle);
-    EXPECT_EQ(-1, drawingReader.extrasStream.handle);
-    EXPECT_EQ(-1, drawingReader.blockSectionStream.handle);
+    EXPECT_FALSE(OpenDrawing(reader, c.path->c_str(), c.main, c.blockSection, c.extras));
+    EXPECT_EQ(-1, reader->mainStream.handle);
+    EXPECT_EQ(-1, reader->extrasStream.handle);
+    EXPECT_EQ(-1, reader->blockSectionStream.handle);
   }
 }
 

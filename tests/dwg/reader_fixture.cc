@@ -3,12 +3,12 @@
 #include "dwg/entity_bodies.h"
 
 HeaderResult DrawingReaderTest::OpenBytes(const Bytes& bytes) {
-  CloseDrawing();
+  CloseDrawing(reader);
   const std::string path = JoinPath(scratch.path, "DRAWING.DWG");
   EXPECT_TRUE(WriteFileBytes(path, bytes));
-  EXPECT_TRUE(OpenDrawing(path.c_str(), kDrawingStreamBufferSize, kDrawingStreamBufferSize,
+  EXPECT_TRUE(OpenDrawing(reader, path.c_str(), kDrawingStreamBufferSize, kDrawingStreamBufferSize,
                           kDrawingStreamBufferSize));
-  return ReadDrawingHeader();
+  return ReadDrawingHeader(reader);
 }
 
 void DrawingReaderTest::Open(const Drawing& drawing, DrawingLayout* layout) {
@@ -17,28 +17,29 @@ void DrawingReaderTest::Open(const Drawing& drawing, DrawingLayout* layout) {
 
 void DrawingReaderTest::ReadFirstEntity(const Drawing& drawing) {
   Open(drawing);
-  SeekEntities();
-  ASSERT_EQ(1, NextEntity());
-  if (entityRecord.hasExtendedData) {
-    BeginExtendedData();
-    while (NextExtendedItem()) {
+  SeekEntities(reader);
+  ASSERT_EQ(1, NextEntity(reader));
+  if (reader->entityRecord.hasExtendedData) {
+    BeginExtendedData(reader);
+    while (NextExtendedItem(reader)) {
     }
   }
-  ReadEntityBody();
+  ReadEntityBody(reader);
 }
 
 std::vector<WalkedEntity> DrawingReaderTest::WalkEntities() {
   std::vector<WalkedEntity> walked;
-  SeekEntities();
-  while (NextEntity()) {
-    if (entityRecord.hasExtendedData) {
-      BeginExtendedData();
-      while (NextExtendedItem()) {
+  SeekEntities(reader);
+  while (NextEntity(reader)) {
+    if (reader->entityRecord.hasExtendedData) {
+      BeginExtendedData(reader);
+      while (NextExtendedItem(reader)) {
       }
     }
-    ReadEntityBody();
-    walked.push_back({entityRecord.entityType, entityRecord.erased, entityRecord.recordPosition,
-                      entityRecord.inExtras, entityRecord.damaged});
+    ReadEntityBody(reader);
+    walked.push_back({reader->entityRecord.entityType, reader->entityRecord.erased,
+                      reader->entityRecord.recordPosition, reader->entityRecord.inExtras,
+                      reader->entityRecord.damaged});
   }
   return walked;
 }

@@ -2,6 +2,7 @@
 // Drawings from the drawing writer, written to a scratch folder and opened with the reader.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ struct WalkedEntity {
 
 class DrawingReaderTest : public testing::Test {
  protected:
-  void TearDown() override { CloseDrawing(); }
+  void TearDown() override { CloseDrawing(reader); }
 
   /// Writes `bytes` as a drawing file, opens it and reads its header.
   HeaderResult OpenBytes(const Bytes& bytes);
@@ -33,11 +34,14 @@ class DrawingReaderTest : public testing::Test {
   std::vector<WalkedEntity> WalkEntities();
 
   ScratchDirectory scratch;
+  std::unique_ptr<DrawingReader> drawing = std::make_unique<DrawingReader>();
+  DrawingReader* reader = drawing.get();
 
  public:
   /// OpenBytes and WalkEntities for helpers outside the test body.
   HeaderResult OpenBytesForPass(const Bytes& bytes) { return OpenBytes(bytes); }
   std::vector<WalkedEntity> WalkForPass() { return WalkEntities(); }
+  DrawingReader* ReaderForPass() { return reader; }
 };
 
 /// A drawing of `version` with one block and one layer record.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,26 +41,28 @@ class RealDrawingsTest : public testing::Test {
     if (LinkRealDrawings("REAL")) paths = RealDrawings();
     if (paths.empty()) GTEST_SKIP() << "no real drawings in " << RealDrawingsFolder();
   }
-  void TearDown() override { CloseDrawing(); }
+  void TearDown() override { CloseDrawing(reader); }
   ScratchWorkingDirectory scratch;  // the drawings are opened by short relative paths
   std::vector<std::string> paths;
+  std::unique_ptr<DrawingReader> drawing = std::make_unique<DrawingReader>();
+  DrawingReader* reader = drawing.get();
 };
 
-void OpenReal(const std::string& path) {
-  ASSERT_TRUE(OpenDrawing(path.c_str(), kDrawingStreamBufferSize, kDrawingStreamBufferSize,
+void OpenReal(DrawingReader* reader, const std::string& path) {
+  ASSERT_TRUE(OpenDrawing(reader, path.c_str(), kDrawingStreamBufferSize, kDrawingStreamBufferSize,
                           kDrawingStreamBufferSize));
-  ASSERT_EQ(HeaderResult::kRead, ReadDrawingHeader());
+  ASSERT_EQ(HeaderResult::kRead, ReadDrawingHeader(reader));
 }
 
 // The next entity with its extended data and body; false at the end of the walk.
-bool NextWholeEntity() {
-  if (!NextEntity()) return false;
-  if (entityRecord.hasExtendedData) {
-    BeginExtendedData();
-    while (NextExtendedItem()) {
+bool NextWholeEntity(DrawingReader* reader) {
+  if (!NextEntity(reader)) return false;
+  if (reader->entityRecord.hasExtendedData) {
+    BeginExtendedData(reader);
+    while (NextExtendedItem(reader)) {
     }
   }
-  ReadEntityBody();
+  ReadEntityBody(reader);
   return true;
 }
 
@@ -67,28 +70,31 @@ TEST_F(RealDrawingsTest, EveryDrawingIsReadWhole) {
   int32_t jumps = 0, withExtendedData = 0;
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
-    OpenReal(path);
-    const DrawingHeader& header = drawingReader.header;
-    ASSERT_TRUE(SeekBlockTable());
-    for (int32_t i = 0; i < header.blockTable.recordCount; ++i) ASSERT_TRUE(ReadBlockRecord());
-    ASSERT_TRUE(SeekLayerTable());
-    for (int32_t i = 0; i < header.layerTable.recordCount; ++i) ASSERT_TRUE(ReadLayerRecord());
-    SeekEntities();
-    while (NextWholeEntity()) {
-      withExtendedData += entityRecord.hasExtendedData;
-      ASSERT_FALSE(entityRecord.damaged) << "entity at " << entityRecord.recordPosition;
+    OpenReal(reader, path);
+    const DrawingHeader& header = reader->header;
+    ASSERT_TRUE(SeekBlockTable(reader));
+    for (int32_t i = 0; i < header.blockTable.recordCount; ++i)
+      ASSERT_TRUE(ReadBlockRecord(reader));
+    ASSERT_TRUE(SeekLayerTable(reader));
+    for (int32_t i = 0; i < header.layerTable.recordCount; ++i)
+      ASSERT_TRUE(ReadLayerRecord(reader));
+    SeekEntities(reader);
+    while (NextWholeEntity(reader)) {
+      withExtendedData += reader->entityRecord.hasExtendedData;
+      ASSERT_FALSE(reader->entityRecord.damaged)
+          << "entity at " << reader->entityRecord.recordPosition;
       // Every decoder takes exactly what real CAD programs store; some AC1009 writers end each
       // record with two more bytes, which the decoders leave.
-      const uint32_t left = recordCursor.length - recordCursor.position;
+      const uint32_t left = reader->recordCursor.length - reader->recordCursor.position;
       ASSERT_TRUE(left == 0 || (left == 2 && header.VersionIndex == kVersionAC1009))
-          << left << " bytes left by type " << int{entityRecord.entityType} << " at "
-          << entityRecord.recordPosition;
+          << left << " bytes left by type " << int{reader->entityRecord.entityType} << " at "
+          << reader->entityRecord.recordPosition;
     }
-    EXPECT_EQ(WalkEnd::kEndOfSection, entityWalk.end);
-    EXPECT_EQ(header.entitiesEnd, entityWalk.endPosition);
-    EXPECT_EQ(0, entityWalk.damagedCount);
-    jumps += entityWalk.jumpCount;
-    CloseDrawing();
+    EXPECT_EQ(WalkEnd::kEndOfSection, reader->entityWalk.end);
+    EXPECT_EQ(header.entitiesEnd, reader->entityWalk.endPosition);
+    EXPECT_EQ(0, reader->entityWalk.damagedCount);
+    jumps += reader->entityWalk.jumpCount;
+    CloseDrawing(reader);
   }
   // The shared collection has jump records and extended data; both were met.
   if (RealDrawingsAreTheSharedCollection()) {
@@ -103,31 +109,31 @@ TEST_F(RealDrawingsTest, TheAttributedDrawingsHoldTheirInsertionsAndAttribute) {
     const std::string path = std::string("REAL/") + name;
     if (std::find(paths.begin(), paths.end(), path) == paths.end()) continue;
     const bool ac1009 = std::string(name) == "R11ENTS.DWG";
-    OpenReal(path);
-    EXPECT_EQ(ac1009 ? kVersionAC1009 : kVersionAC1003, drawingReader.header.VersionIndex);
-    EXPECT_EQ(0, drawingReader.header.handlesEnabled);
+    OpenReal(reader, path);
+    EXPECT_EQ(ac1009 ? kVersionAC1009 : kVersionAC1003, reader->header.VersionIndex);
+    EXPECT_EQ(0, reader->header.handlesEnabled);
     std::vector<std::string> blocks, layers;
-    ASSERT_TRUE(SeekBlockTable());
-    for (int32_t i = 0; i < drawingReader.header.blockTable.recordCount; ++i) {
-      ASSERT_TRUE(ReadBlockRecord());
-      blocks.push_back(blockRecord.name);
+    ASSERT_TRUE(SeekBlockTable(reader));
+    for (int32_t i = 0; i < reader->header.blockTable.recordCount; ++i) {
+      ASSERT_TRUE(ReadBlockRecord(reader));
+      blocks.push_back(reader->blockRecord.name);
     }
     ASSERT_EQ(3u, blocks.size());
     EXPECT_EQ("BLOCK1", blocks[0]);
     EXPECT_EQ("BLOCK2", blocks[1]);
     EXPECT_EQ('*', blocks[2][0]);
-    ASSERT_TRUE(SeekLayerTable());
-    for (int32_t i = 0; i < drawingReader.header.layerTable.recordCount; ++i) {
-      ASSERT_TRUE(ReadLayerRecord());
-      layers.push_back(layerRecord.name);
+    ASSERT_TRUE(SeekLayerTable(reader));
+    for (int32_t i = 0; i < reader->header.layerTable.recordCount; ++i) {
+      ASSERT_TRUE(ReadLayerRecord(reader));
+      layers.push_back(reader->layerRecord.name);
     }
     EXPECT_EQ((std::vector<std::string>{"0", "DEFPOINTS"}), layers);
 
-    SeekEntities();
+    SeekEntities(reader);
     int inserts = 0;
-    while (NextWholeEntity()) {
-      if (entityRecord.entityType != kEntityInsert) continue;
-      const EntityRecord& insert = entityRecord;
+    while (NextWholeEntity(reader)) {
+      if (reader->entityRecord.entityType != kEntityInsert) continue;
+      const EntityRecord& insert = reader->entityRecord;
       SCOPED_TRACE(inserts);
       EXPECT_EQ(inserts, insert.blockIndex);
       EXPECT_EQ(inserts == 0 ? 6.0 : 2.0, insert.insertPoint.x);
@@ -140,17 +146,17 @@ TEST_F(RealDrawingsTest, TheAttributedDrawingsHoldTheirInsertionsAndAttribute) {
       EXPECT_EQ(0, insert.layerIndex);
       EXPECT_EQ(inserts == 1, insert.attribsFollow);
       if (inserts++ == 1) {
-        ASSERT_TRUE(NextWholeEntity());
-        EXPECT_EQ(kEntityAttrib, entityRecord.entityType);
-        EXPECT_STREQ("ATTR2", entityRecord.attribTag);
-        EXPECT_STREQ("4", entityRecord.attribValue);
-        ASSERT_TRUE(NextWholeEntity());
-        EXPECT_EQ(kEntitySeqend, entityRecord.entityType);
+        ASSERT_TRUE(NextWholeEntity(reader));
+        EXPECT_EQ(kEntityAttrib, reader->entityRecord.entityType);
+        EXPECT_STREQ("ATTR2", reader->entityRecord.attribTag);
+        EXPECT_STREQ("4", reader->entityRecord.attribValue);
+        ASSERT_TRUE(NextWholeEntity(reader));
+        EXPECT_EQ(kEntitySeqend, reader->entityRecord.entityType);
       }
     }
     EXPECT_EQ(2, inserts);
-    EXPECT_EQ(WalkEnd::kEndOfSection, entityWalk.end);
-    CloseDrawing();
+    EXPECT_EQ(WalkEnd::kEndOfSection, reader->entityWalk.end);
+    CloseDrawing(reader);
   }
 }
 

@@ -30,22 +30,22 @@ TEST_F(TablesTest, FlagBitsAndNamesOfBlockAndLayerRecords) {
                                {"SEVEN", 0x80, true, false},
                                {"NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN", 0x01, false, true},
                                {"ABC", 0x40, false, false}};
-    ASSERT_TRUE(SeekBlockTable());
+    ASSERT_TRUE(SeekBlockTable(reader));
     for (const Expected& e : blocks) {
-      ASSERT_TRUE(ReadBlockRecord());
-      EXPECT_STREQ(e.name, blockRecord.name);
-      EXPECT_EQ(e.flags, blockRecord.flags);
-      EXPECT_EQ(e.bit7, blockRecord.flagBit7);
-      EXPECT_EQ(e.bit0, blockRecord.flagBit0);
+      ASSERT_TRUE(ReadBlockRecord(reader));
+      EXPECT_STREQ(e.name, reader->blockRecord.name);
+      EXPECT_EQ(e.flags, reader->blockRecord.flags);
+      EXPECT_EQ(e.bit7, reader->blockRecord.flagBit7);
+      EXPECT_EQ(e.bit0, reader->blockRecord.flagBit0);
     }
-    ASSERT_TRUE(SeekLayerTable());
-    ASSERT_TRUE(ReadLayerRecord());
-    EXPECT_STREQ("0", layerRecord.name);
-    EXPECT_TRUE(layerRecord.flagBit7);
-    ASSERT_TRUE(ReadLayerRecord());
-    EXPECT_STREQ("PIPES", layerRecord.name);
-    EXPECT_EQ(0x7F, layerRecord.flags);
-    EXPECT_FALSE(layerRecord.flagBit7);
+    ASSERT_TRUE(SeekLayerTable(reader));
+    ASSERT_TRUE(ReadLayerRecord(reader));
+    EXPECT_STREQ("0", reader->layerRecord.name);
+    EXPECT_TRUE(reader->layerRecord.flagBit7);
+    ASSERT_TRUE(ReadLayerRecord(reader));
+    EXPECT_STREQ("PIPES", reader->layerRecord.name);
+    EXPECT_EQ(0x7F, reader->layerRecord.flags);
+    EXPECT_FALSE(reader->layerRecord.flagBit7);
   }
 }
 
@@ -54,15 +54,15 @@ TEST_F(TablesTest, BlockRecordsContinueWhereThePreviousEndedAfterTheStreamMoved)
   AddBlockRecord(&drawing, "SECOND");
   AddBlockRecord(&drawing, "THIRD");
   Open(drawing);
-  ASSERT_TRUE(SeekBlockTable());
-  ASSERT_TRUE(ReadBlockRecord());
-  SeekCurrent(0);
-  ReadInt32();
-  ASSERT_TRUE(ReadBlockRecord());
-  EXPECT_STREQ("SECOND", blockRecord.name);
-  SeekLayerTable();  // moves the stream elsewhere too
-  ASSERT_TRUE(ReadBlockRecord());
-  EXPECT_STREQ("THIRD", blockRecord.name);
+  ASSERT_TRUE(SeekBlockTable(reader));
+  ASSERT_TRUE(ReadBlockRecord(reader));
+  SeekCurrent(reader, 0);
+  ReadInt32(reader);
+  ASSERT_TRUE(ReadBlockRecord(reader));
+  EXPECT_STREQ("SECOND", reader->blockRecord.name);
+  SeekLayerTable(reader);  // moves the stream elsewhere too
+  ASSERT_TRUE(ReadBlockRecord(reader));
+  EXPECT_STREQ("THIRD", reader->blockRecord.name);
 }
 
 // A table whose records the file cannot hold, or whose records cannot hold a name or do not
@@ -101,11 +101,11 @@ TEST_F(TablesTest, TablesTheFileCannotHoldAreDamaged) {
           static_cast<int32_t>(layout.blocksStart);
     Bytes bytes = BuildDrawing(drawing);
     ASSERT_EQ(HeaderResult::kRead, OpenBytes(bytes));
-    EXPECT_FALSE(SeekBlockTable());
-    EXPECT_FALSE(ReadBlockRecord());
-    EXPECT_STREQ("", blockRecord.name);
-    EXPECT_FALSE(SeekLayerTable());
-    EXPECT_FALSE(ReadLayerRecord());
+    EXPECT_FALSE(SeekBlockTable(reader));
+    EXPECT_FALSE(ReadBlockRecord(reader));
+    EXPECT_STREQ("", reader->blockRecord.name);
+    EXPECT_FALSE(SeekLayerTable(reader));
+    EXPECT_FALSE(ReadLayerRecord(reader));
   }
 }
 
@@ -113,11 +113,11 @@ TEST_F(TablesTest, TheRecordThatTheFileHoldsWholeIsReadAndNoMore) {
   Drawing drawing = SmallDrawing(4);
   drawing.layers.records.clear();
   Open(drawing);  // the block record is the last thing before the empty extras area
-  ASSERT_TRUE(SeekBlockTable());
-  EXPECT_TRUE(ReadBlockRecord());
-  EXPECT_STREQ("PUMP", blockRecord.name);
-  EXPECT_FALSE(ReadBlockRecord());  // one more than the table holds runs into the end
-  EXPECT_TRUE(SeekLayerTable());    // an empty table is sound whatever else it says
+  ASSERT_TRUE(SeekBlockTable(reader));
+  EXPECT_TRUE(ReadBlockRecord(reader));
+  EXPECT_STREQ("PUMP", reader->blockRecord.name);
+  EXPECT_FALSE(ReadBlockRecord(reader));  // one more than the table holds runs into the end
+  EXPECT_TRUE(SeekLayerTable(reader));    // an empty table is sound whatever else it says
 }
 
 }  // namespace

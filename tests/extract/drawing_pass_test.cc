@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "drawing_writer/drawing_writer.h"
+#include "extract/classic_drawing.h"
 #include "extract/extract_file_fixture.h"
 
 namespace {
@@ -57,7 +58,7 @@ class DrawingPassTest : public ExtractFileTest {
     const std::string& path = name;
     EXPECT_TRUE(WriteDrawingFile(path, drawing));
     testing::internal::CaptureStdout();
-    ExtractDrawing(path.c_str());
+    ProcessEnumeratedDrawing(path.c_str());
     return testing::internal::GetCapturedStdout();
   }
 };
@@ -252,7 +253,7 @@ TEST_F(DrawingPassTest, UnsupportedVersionIsReportedAndSkipped) {
   }
   WriteFileContent(path, "AC10");
   testing::internal::CaptureStdout();
-  ExtractDrawing(path.c_str());
+  ProcessEnumeratedDrawing(path.c_str());
   EXPECT_EQ("\n" + path + " -- Invalid AutoCAD version\n", testing::internal::GetCapturedStdout());
   EXPECT_EQ("", Written());
 }
@@ -317,7 +318,7 @@ TEST_F(DrawingPassTest, CutOrDamagedDrawingsNeverWriteMoreThanTheyHold) {
     WriteFileBytes(path, bytes);
     const long before = LineCount(Written());
     testing::internal::CaptureStdout();
-    ExtractDrawing(path.c_str());
+    ProcessEnumeratedDrawing(path.c_str());
     testing::internal::GetCapturedStdout();
     return LineCount(Written()) - before;
   };
@@ -340,7 +341,7 @@ TEST_F(DrawingPassTest, DrawingThatCannotBeOpenedEndsTheRunWith3) {
   EXPECT_EXIT(
       {
         setsid();  // no console: the key wait of the error exit returns at once
-        ExtractDrawing(path.c_str());
+        ProcessEnumeratedDrawing(path.c_str());
       },
       ::testing::ExitedWithCode(3), "Can't open input file!");
 }

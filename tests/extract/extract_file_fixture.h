@@ -1,13 +1,13 @@
 #pragma once
 // A test fixture with the extract file created in a scratch directory that is the current one,
-// and the run state reset.
+// a fresh drawing context, and the run state reset.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "base/run_state.h"
-#include "extract/insert_snapshot.h"
-#include "extract/name_index.h"
+#include "extract/drawing_context.h"
 #include "support/scratch_dir.h"
 #include "template/template.h"
 
@@ -26,24 +26,27 @@ class ExtractFileTest : public ::testing::Test {
   static void ResetRunState() {
     FreeTemplateFields();
     FreeAttributeFields();
-    FreeNameIndexList(&blockNames);
-    FreeNameIndexList(&layerNames);
     extractSettings = ExtractSettings{};
-    insertSnapshot = InsertSnapshot{};
   }
-  /// Everything written into the extract file so far.
+  /// Everything written into the extract file so far, the lines the context holds included.
   std::string Written() {
+    WriteText(&extractFile, context->extractBytes.data(), context->extractBytes.size());
+    context->extractBytes.clear();
     FlushTextOutput(&extractFile);
     return ReadFileContent(extractPath);
   }
-  /// Reads `content` as the template, in place of any earlier one.
+  /// Reads `content` as the template, in place of any earlier one, with an empty value for each
+  /// of its attribute columns.
   void UseTemplate(const std::string& content) {
     FreeTemplateFields();
     FreeAttributeFields();
     WriteFileContent("T.TXT", content);
     ASSERT_EQ(0, ReadTemplate("T.TXT"));
+    context->attributeValues.assign(attributeFields.size(), AttributeValue{});
   }
 
   ScratchWorkingDirectory scratch;  // the files are named relative to it
   std::string extractPath;
+  std::unique_ptr<DrawingContext> drawing = std::make_unique<DrawingContext>();
+  DrawingContext* context = drawing.get();
 };

@@ -10,28 +10,28 @@ using NamesAndValuesTest = ExtractFileTest;
 
 TEST_F(NamesAndValuesTest, LookupFindsTheNameOfItsTablePosition) {
   for (int32_t position : {1, 2, 5, 9, 10, 400}) {
-    AppendNameIndex(&blockNames, ("B" + std::to_string(position)).c_str(), position);
+    AppendNameIndex(&context->blockNames, ("B" + std::to_string(position)).c_str(), position);
   }
   struct {
     int32_t index;
     const char* name;
   } cases[] = {{1, "B1"}, {5, "B5"}, {400, "B400"}, {0, ""}, {3, ""}, {401, ""}, {-1, ""}};
   for (const auto& c : cases) {
-    std::strcpy(nameLookupBuffer, "STALE");
-    LookupName(&blockNames, c.index);
-    EXPECT_STREQ(c.name, nameLookupBuffer) << c.index;
+    std::strcpy(context->nameLookupBuffer, "STALE");
+    LookupName(&context->blockNames, c.index, context->nameLookupBuffer);
+    EXPECT_STREQ(c.name, context->nameLookupBuffer) << c.index;
   }
-  LookupName(&layerNames, 1);  // an empty list
-  EXPECT_STREQ("", nameLookupBuffer);
+  LookupName(&context->layerNames, 1, context->nameLookupBuffer);  // an empty list
+  EXPECT_STREQ("", context->nameLookupBuffer);
 }
 
 TEST_F(NamesAndValuesTest, LookupCutsANameToTheBuffer) {
-  AppendNameIndex(&layerNames, std::string(100, 'L').c_str(), 0);
-  LookupName(&layerNames, 0);
-  EXPECT_EQ(std::string(kNameLookupSize - 1, 'L'), nameLookupBuffer);
-  FreeNameIndexList(&layerNames);
-  LookupName(&layerNames, 0);
-  EXPECT_STREQ("", nameLookupBuffer);
+  AppendNameIndex(&context->layerNames, std::string(100, 'L').c_str(), 0);
+  LookupName(&context->layerNames, 0, context->nameLookupBuffer);
+  EXPECT_EQ(std::string(kNameLookupSize - 1, 'L'), context->nameLookupBuffer);
+  FreeNameIndexList(&context->layerNames);
+  LookupName(&context->layerNames, 0, context->nameLookupBuffer);
+  EXPECT_STREQ("", context->nameLookupBuffer);
 }
 
 TEST(HandleTextTest, SignificantBytesAsTwoDigitsEach) {
@@ -55,35 +55,35 @@ TEST(HandleTextTest, SignificantBytesAsTwoDigitsEach) {
 
 TEST_F(NamesAndValuesTest, MatchGivesTheValueToTheFirstColumnWithTheTag) {
   UseTemplate("PART C010000\nQTY N005000\npart C010000\nOTHER C010000\n");
-  MatchAttribute("Part", "P-1");
-  EXPECT_EQ(1, extractSettings.attributesFound);
-  MatchAttribute("NONE", "X");
-  MatchAttribute("QT", "X");    // a prefix of a tag is another tag
-  MatchAttribute("QTYY", "X");  // and so is a longer one
-  MatchAttribute("qty", "7");
-  EXPECT_STREQ("P-1", attributeFields[0].value);
-  EXPECT_STREQ("7", attributeFields[1].value);
-  EXPECT_STREQ("", attributeFields[2].value);
-  EXPECT_STREQ("", attributeFields[3].value);
-  ClearAttributeValues();
-  for (const AttributeField& column : attributeFields) EXPECT_STREQ("", column.value);
+  MatchAttribute(context, "Part", "P-1");
+  EXPECT_EQ(1, context->attributesFound);
+  MatchAttribute(context, "NONE", "X");
+  MatchAttribute(context, "QT", "X");    // a prefix of a tag is another tag
+  MatchAttribute(context, "QTYY", "X");  // and so is a longer one
+  MatchAttribute(context, "qty", "7");
+  EXPECT_STREQ("P-1", context->attributeValues[0].text);
+  EXPECT_STREQ("7", context->attributeValues[1].text);
+  EXPECT_STREQ("", context->attributeValues[2].text);
+  EXPECT_STREQ("", context->attributeValues[3].text);
+  ClearAttributeValues(context);
+  for (const AttributeValue& value : context->attributeValues) EXPECT_STREQ("", value.text);
 }
 
 TEST_F(NamesAndValuesTest, NoMatchLeavesTheFlagAndValuesAlone) {
   UseTemplate("PART C010000\n\xC4R C010000\n");
-  MatchAttribute("QTY", "7");
-  MatchAttribute("\xE4R", "7");  // only a to z are compared without regard to case
-  EXPECT_EQ(0, extractSettings.attributesFound);
-  EXPECT_STREQ("", attributeFields[0].value);
+  MatchAttribute(context, "QTY", "7");
+  MatchAttribute(context, "\xE4R", "7");  // only a to z are compared without regard to case
+  EXPECT_EQ(0, context->attributesFound);
+  EXPECT_STREQ("", context->attributeValues[0].text);
 }
 
 TEST_F(NamesAndValuesTest, ValueIsCutAt256Characters) {
   UseTemplate("PART C010000\n");
   const std::string longValue(300, 'v');
-  MatchAttribute("PART", longValue.c_str());
-  EXPECT_EQ(std::string(256, 'v'), attributeFields[0].value);
-  MatchAttribute("PART", "  spaced  ");
-  EXPECT_STREQ("  spaced  ", attributeFields[0].value);
+  MatchAttribute(context, "PART", longValue.c_str());
+  EXPECT_EQ(std::string(256, 'v'), context->attributeValues[0].text);
+  MatchAttribute(context, "PART", "  spaced  ");
+  EXPECT_STREQ("  spaced  ", context->attributeValues[0].text);
 }
 
 }  // namespace

@@ -28,26 +28,26 @@ class RecordWriterTest : public ExtractFileTest {
   /// The PUMP insertion: block 3 named PUMP, at (12.5, -3.25), handle 012A, two attributes.
   void SetUpPump() {
     UseTemplate(kPumpTemplate);
-    AppendNameIndex(&blockNames, "PUMP", 3);
-    insertSnapshot.blockIndex = 3;
-    insertSnapshot.insertPoint = {12.5, -3.25, 0.0};
-    std::strcpy(insertSnapshot.handleText, "012A");
-    std::strcpy(attributeFields[0].value, "P-100");
-    std::strcpy(attributeFields[1].value, "4");
+    AppendNameIndex(&context->blockNames, "PUMP", 3);
+    context->insertSnapshot.blockIndex = 3;
+    context->insertSnapshot.insertPoint = {12.5, -3.25, 0.0};
+    std::strcpy(context->insertSnapshot.handleText, "012A");
+    std::strcpy(context->attributeValues[0].text, "P-100");
+    std::strcpy(context->attributeValues[1].text, "4");
   }
 };
 
 TEST_F(RecordWriterTest, PumpLineInSdfAndCdf) {
   SetUpPump();
-  WriteExtractRecord(templateFields);
+  WriteExtractRecord(context, templateFields);
   const std::string sdf = "PUMP        12.500    -3.250012A    P-100           4";
   ASSERT_EQ(53u, sdf.size());
   EXPECT_EQ(sdf + "\r\n", Written());
 
   extractSettings.outputFormat = kOutputCdf;
-  WriteExtractRecord(templateFields);
+  WriteExtractRecord(context, templateFields);
   std::strcpy(extractSettings.delimiter, ",");
-  WriteExtractRecord(templateFields);
+  WriteExtractRecord(context, templateFields);
   EXPECT_EQ(sdf + "\r\n" +
                 "'PUMP'; 12.500;-3.250;'012A';'P-100'; 4\r\n"
                 "'PUMP', 12.500,-3.250,'012A','P-100', 4\r\n",
@@ -59,19 +59,19 @@ TEST_F(RecordWriterTest, EmptyDelimiterAndQuote) {
   extractSettings.outputFormat = kOutputCdf;
   extractSettings.delimiter[0] = '\0';
   extractSettings.quote[0] = '\0';
-  WriteExtractRecord(templateFields);
+  WriteExtractRecord(context, templateFields);
   EXPECT_EQ("PUMP 12.500-3.250012AP-100 4\r\n", Written());
 }
 
 TEST_F(RecordWriterTest, UnmatchedColumnsAndUnknownNamesWriteEmptyFields) {
   UseTemplate("BL:NAME C006000\nBL:LAYER C003000\nBL:HANDLE C004000\nTAG C004000\nN N006002\n");
-  AppendNameIndex(&blockNames, "PUMP", 1);
-  AppendNameIndex(&layerNames, "0", 0);
-  insertSnapshot.blockIndex = 2;  // skipped from the name list
-  insertSnapshot.layerIndex = 0;
-  WriteExtractRecord(templateFields);
+  AppendNameIndex(&context->blockNames, "PUMP", 1);
+  AppendNameIndex(&context->layerNames, "0", 0);
+  context->insertSnapshot.blockIndex = 2;  // skipped from the name list
+  context->insertSnapshot.layerIndex = 0;
+  WriteExtractRecord(context, templateFields);
   extractSettings.outputFormat = kOutputCdf;
-  WriteExtractRecord(templateFields);
+  WriteExtractRecord(context, templateFields);
   EXPECT_EQ(
       "      0            0.00\r\n"
       "'','0','','', 0.00\r\n",
@@ -80,11 +80,11 @@ TEST_F(RecordWriterTest, UnmatchedColumnsAndUnknownNamesWriteEmptyFields) {
 
 TEST_F(RecordWriterTest, LevelOrNumberFirstWritesNothingButCountsAsAField) {
   UseTemplate("BL:LEVEL C005000\nBL:X N005001\nBL:NUMBER N005000\nT C003000\n");
-  insertSnapshot.insertPoint.x = 2.0;
-  std::strcpy(attributeFields[0].value, "ABCD");
-  WriteExtractRecord(templateFields);
+  context->insertSnapshot.insertPoint.x = 2.0;
+  std::strcpy(context->attributeValues[0].text, "ABCD");
+  WriteExtractRecord(context, templateFields);
   extractSettings.outputFormat = kOutputCdf;
-  WriteExtractRecord(templateFields);
+  WriteExtractRecord(context, templateFields);
   EXPECT_EQ("  2.0ABC\r\n, 2.0,'ABC'\r\n", Written());
 }
 
@@ -93,20 +93,20 @@ TEST_F(RecordWriterTest, EveryBlockFieldTakesItsOwnValue) {
       "BL:DWGNAME C008000\nBL:Z N004001\nBL:ORIENT N004001\nBL:XSCALE N004001\n"
       "BL:YSCALE N004001\nBL:ZSCALE N004001\nBL:XEXTRUDE N004001\nBL:YEXTRUDE N004001\n"
       "BL:ZEXTRUDE N004001\nT C001000\n");
-  SetExtractDrawingName("C:\\WORK\\FLOOR1.DWG");
-  insertSnapshot.insertPoint.z = 1.0;
-  insertSnapshot.rotation = 2.0;
-  insertSnapshot.scale = {3.0, 4.0, 5.0};
-  insertSnapshot.extrusion = {6.0, 7.0, 8.0};
-  WriteExtractRecord(templateFields);
+  SetExtractDrawingName(context, "C:\\WORK\\FLOOR1.DWG");
+  context->insertSnapshot.insertPoint.z = 1.0;
+  context->insertSnapshot.rotation = 2.0;
+  context->insertSnapshot.scale = {3.0, 4.0, 5.0};
+  context->insertSnapshot.extrusion = {6.0, 7.0, 8.0};
+  WriteExtractRecord(context, templateFields);
   EXPECT_EQ("FLOOR1   1.0 2.0 3.0 4.0 5.0 6.0 7.0 8.0 \r\n", Written());
 }
 
 TEST_F(RecordWriterTest, NumericColumnReadsTheValueAsANumber) {
   UseTemplate("A N008002\nB N008002\nC N008002\nD N008002\n");
   const char* values[] = {"  +4.5mm", "abc", "", "-1e2"};
-  for (int i = 0; i < 4; ++i) std::strcpy(attributeFields[i].value, values[i]);
-  WriteExtractRecord(templateFields);
+  for (int i = 0; i < 4; ++i) std::strcpy(context->attributeValues[i].text, values[i]);
+  WriteExtractRecord(context, templateFields);
   EXPECT_EQ("    4.50    0.00    0.00 -100.00\r\n", Written());
 }
 
@@ -130,13 +130,13 @@ class FieldTest : public ExtractFileTest, public ::testing::WithParamInterface<F
 TEST_P(FieldTest, WritesExactly) {
   const FieldCase& c = GetParam();
   extractSettings.outputFormat = c.format;
-  extractSettings.fieldWritten = c.fieldWritten;
+  context->fieldWritten = c.fieldWritten;
   std::strcpy(extractSettings.delimiter, c.delimiter);
   std::strcpy(extractSettings.quote, c.quote);
   if (c.number) {
-    WriteNumberField(c.value, c.width, c.precision);
+    WriteNumberField(context, c.value, c.width, c.precision);
   } else {
-    WriteTextField(c.text, c.width);
+    WriteTextField(context, c.text, c.width);
   }
   EXPECT_EQ(c.expected, Written());
 }
@@ -187,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{C, 1, ";", "'", true, "", kInf, 5, 0, "; inf"}));
 
 TEST_F(RecordWriterTest, WideFieldsAreFilledWhole) {
-  WriteTextField("X", 32767);
-  WriteNumberField(1.0, 300, 0);
+  WriteTextField(context, "X", 32767);
+  WriteNumberField(context, 1.0, 300, 0);
   const std::string written = Written();
   EXPECT_EQ("X" + std::string(32766, ' ') + std::string(299, ' ') + "1", written);
 }

@@ -12,7 +12,7 @@
 
 #include "base/run_state.h"
 #include "drawing_writer/drawing_writer.h"
-#include "extract/drawing_pass.h"
+#include "extract/classic_drawing.h"
 #include "select/enumeration.h"
 #include "select/spec_list.h"
 #include "support/run_program.h"
@@ -23,12 +23,13 @@
 std::string vanishingDrawing, vanishingFile;
 
 // The linker's names for the real drawing pass and for its wrapper, which every call from the
-// enumeration reaches instead (-Wl,--wrap=_Z14ExtractDrawingPKc, the mangled ExtractDrawing).
-extern "C" void __real__Z14ExtractDrawingPKc(const char* path);
+// enumeration reaches instead (-Wl,--wrap=_Z24ProcessEnumeratedDrawingPKc, the mangled
+// ProcessEnumeratedDrawing).
+extern "C" void __real__Z24ProcessEnumeratedDrawingPKc(const char* path);
 
-extern "C" void __wrap__Z14ExtractDrawingPKc(const char* path) {
+extern "C" void __wrap__Z24ProcessEnumeratedDrawingPKc(const char* path) {
   if (path == vanishingDrawing) unlink(vanishingFile.c_str());
-  __real__Z14ExtractDrawingPKc(path);
+  __real__Z24ProcessEnumeratedDrawingPKc(path);
 }
 
 /// The drawing (its DOS path) that is replaced by `replacementFile` right after it is opened,
@@ -103,7 +104,7 @@ TEST(ReplacedDrawingTest, ADrawingReplacedAfterItWasOpenedIsReadAsOpened) {
     replacementFile = "NEW.DWG";
     replacedFile = "PLAN.DWG";
     if (ReadTemplate("TAGS.TXT") != 0 || !CreateTextOutput(&extractFile, "OUT.TXT")) _exit(125);
-    ExtractDrawing(replacedDrawing.c_str());
+    ProcessEnumeratedDrawing(replacedDrawing.c_str());
     CloseTextOutput(&extractFile);
     _exit(replacedDrawingOpens);
   });

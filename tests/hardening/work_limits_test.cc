@@ -6,6 +6,7 @@
 #include <malloc.h>
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -15,7 +16,6 @@
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_stream.h"
 #include "extract/drawing_pass.h"
-#include "extract/name_index.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "template/template.h"
@@ -146,6 +146,8 @@ TEST(WorkLimitsTest, ExtendedDataItemsAreBoundedByTheirRecord) {
       {"sixty thousand items", 60000, {}, true},
       {"a length beyond the record", 100, uint16_t{65535}, false},
   };
+  auto drawingReader = std::make_unique<DrawingReader>();
+  DrawingReader* reader = drawingReader.get();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Drawing drawing = OneBlockDrawing();
@@ -154,23 +156,23 @@ TEST(WorkLimitsTest, ExtendedDataItemsAreBoundedByTheirRecord) {
     line.extendedDataLength = c.storedLength;
     const std::string path = JoinPath(scratch.path, "EED.DWG");
     ASSERT_TRUE(WriteDrawingFile(path, drawing));
-    ASSERT_TRUE(OpenDrawing(path.c_str(), kDrawingStreamBufferSize, kDrawingStreamBufferSize,
-                            kDrawingStreamBufferSize));
-    ASSERT_EQ(ReadDrawingHeader(), HeaderResult::kRead);
-    SeekEntities();
-    ASSERT_EQ(NextEntity(), 1);
-    ASSERT_TRUE(entityRecord.hasExtendedData);
-    BeginExtendedData();
+    ASSERT_TRUE(OpenDrawing(reader, path.c_str(), kDrawingStreamBufferSize,
+                            kDrawingStreamBufferSize, kDrawingStreamBufferSize));
+    ASSERT_EQ(ReadDrawingHeader(reader), HeaderResult::kRead);
+    SeekEntities(reader);
+    ASSERT_EQ(NextEntity(reader), 1);
+    ASSERT_TRUE(reader->entityRecord.hasExtendedData);
+    BeginExtendedData(reader);
     size_t items = 0;
-    while (NextExtendedItem() != 0 && items <= entityRecord.recordLength) ++items;
+    while (NextExtendedItem(reader) != 0 && items <= reader->entityRecord.recordLength) ++items;
     if (c.allRead) {
       EXPECT_EQ(items, c.items);
     }
-    EXPECT_LE(items, entityRecord.recordLength);
-    ReadEntityBody();
-    EXPECT_EQ(NextEntity(), 0);  // the walk goes on behind the record, to the section's end
-    EXPECT_EQ(entityWalk.end, WalkEnd::kEndOfSection);
-    CloseDrawing();
+    EXPECT_LE(items, reader->entityRecord.recordLength);
+    ReadEntityBody(reader);
+    EXPECT_EQ(NextEntity(reader), 0);  // the walk goes on behind the record, to the section's end
+    EXPECT_EQ(reader->entityWalk.end, WalkEnd::kEndOfSection);
+    CloseDrawing(reader);
   }
 }
 
@@ -202,16 +204,27 @@ TEST(WorkLimitsTest, HeapOfThePassDoesNotGrowWithTheEntities) {
     WriteManyInsertions(path, counts[i]);
     const size_t before = heapNow;
     heapPeak = heapNow;
-    ExtractDrawing(path.c_str());
+    {
+      // As the run passes a drawing: its lines go to the extract file whenever they reach the
+      // bound, and at its end.
+      auto context = std::make_unique<DrawingContext>();
+      context->drawingPath = path;
+      context->handOverExtractBytes = [](DrawingContext* full) {
+        WriteText(&extractFile, full->extractBytes.data(), full->extractBytes.size());
+        full->extractBytes.clear();
+        return true;
+      };
+      EXPECT_EQ(ExtractDrawing(context.get()), DrawingOutcome::kRead);
+      WriteText(&extractFile, context->extractBytes.data(), context->extractBytes.size());
+      const EntityWalk& walk = context->drawingReader.entityWalk;
+      EXPECT_EQ(walk.entityCount, 3 * counts[i]);
+      EXPECT_EQ(walk.end, WalkEnd::kEndOfSection);
+    }
     growth[i] = heapPeak - before;
-    EXPECT_EQ(entityWalk.entityCount, 3 * counts[i]);
-    EXPECT_EQ(entityWalk.end, WalkEnd::kEndOfSection);
   }
   EXPECT_TRUE(CloseTextOutput(&extractFile));
   FreeTemplateFields();
   FreeAttributeFields();
-  FreeNameIndexList(&blockNames);
-  FreeNameIndexList(&layerNames);
   // The names of the tables are all the pass keeps; five thousand times the entities add
   // nothing to it.
   EXPECT_LE(growth[1], growth[0] + 1024) << growth[0] << " " << growth[1];

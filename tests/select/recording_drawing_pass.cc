@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "extract/drawing_pass.h"
+#include "extract/classic_drawing.h"
 #include "select/enumeration.h"
 
-void ExtractDrawing(const char* path) {
+void ProcessEnumeratedDrawing(const char* path) {
   printf("%s%s\n", path, strcmp(path, currentDrawingPath) == 0 ? "" : " (not currentDrawingPath)");
 }

@@ -77,7 +77,6 @@ TEST_F(TemplateTest, UsualTemplate) {
                                             {"QTY", kValueNumeric, 5, 0}}));
   EXPECT_STREQ(";", extractSettings.delimiter);
   EXPECT_STREQ("'", extractSettings.quote);
-  for (const AttributeField& a : attributeFields) EXPECT_STREQ("", a.value);
 }
 
 TEST_F(TemplateTest, EveryBlockKeywordHasItsKind) {

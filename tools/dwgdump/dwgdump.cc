@@ -5,6 +5,7 @@
 // version, 3 for a damaged header, 4 for a damaged table.
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,36 +28,36 @@ std::string BlockNameAt(int32_t index) {
   return blockNamesByIndex[index];
 }
 
-void KeepBlockName() {
-  const bool leftOut =
-      (blockRecord.flagBit7 && !blockRecord.flagBit0) || blockRecord.name[0] == '*';
-  blockNamesByIndex.push_back(leftOut ? "" : blockRecord.name);
+void KeepBlockName(DrawingReader* reader) {
+  const bool leftOut = (reader->blockRecord.flagBit7 && !reader->blockRecord.flagBit0) ||
+                       reader->blockRecord.name[0] == '*';
+  blockNamesByIndex.push_back(leftOut ? "" : reader->blockRecord.name);
 }
 
-std::string TableJson(const TableDescriptor& table) {
+std::string TableJson(DrawingReader* reader, const TableDescriptor& table) {
   return "{\"recordSize\":" + std::to_string(table.recordSize) +
          ",\"recordCount\":" + std::to_string(table.recordCount) +
          ",\"tableAddress\":" + std::to_string(table.tableAddress) +
-         ",\"sound\":" + (TableIsSound(table) ? "true" : "false") + "}";
+         ",\"sound\":" + (TableIsSound(reader, table) ? "true" : "false") + "}";
 }
 
-void PrintHeader() {
-  const DrawingHeader& header = drawingReader.header;
+void PrintHeader(DrawingReader* reader) {
+  const DrawingHeader& header = reader->header;
   BeginObject(&line);
   String(&line, "kind", "header");
   String(&line, "versionString", header.versionString);
   Int(&line, "VersionIndex", header.VersionIndex);
   Int(&line, "headerExtent", header.headerExtent);
   Int(&line, "headerEnd", header.headerEnd);
-  Int(&line, "fileSize", DrawingFileSize());
+  Int(&line, "fileSize", DrawingFileSize(reader));
   Int(&line, "entitiesStart", header.entitiesStart);
   Int(&line, "entitiesEnd", header.entitiesEnd);
   Int(&line, "blocksStart", header.blocksStart);
   Int(&line, "blocksSize", header.blocksSize);
   Int(&line, "extrasStart", header.extrasStart);
   Int(&line, "extrasSize", header.extrasSize);
-  Raw(&line, "blockTable", TableJson(header.blockTable));
-  Raw(&line, "layerTable", TableJson(header.layerTable));
+  Raw(&line, "blockTable", TableJson(reader, header.blockTable));
+  Raw(&line, "layerTable", TableJson(reader, header.layerTable));
   Int(&line, "handlesEnabled", header.handlesEnabled);
   EndObjectAndPrint(&line);
 }
@@ -70,40 +71,40 @@ void PrintTableDamaged(const char* table, int32_t index) {
 }
 
 // Prints every record of both tables; false when one of them is damaged.
-bool PrintTables() {
+bool PrintTables(DrawingReader* reader) {
   bool sound = true;
-  const TableDescriptor& blocks = drawingReader.header.blockTable;
-  if (!SeekBlockTable()) {
+  const TableDescriptor& blocks = reader->header.blockTable;
+  if (!SeekBlockTable(reader)) {
     PrintTableDamaged("block", -1);
     sound = false;
   } else {
     for (int32_t index = 0; index < blocks.recordCount; ++index) {
-      int64_t position = drawingReader.nextBlockRecordPos;
-      if (!ReadBlockRecord()) {
+      int64_t position = reader->nextBlockRecordPos;
+      if (!ReadBlockRecord(reader)) {
         PrintTableDamaged("block", index);
         sound = false;
         break;
       }
-      KeepBlockName();
+      KeepBlockName(reader);
       BeginObject(&line);
       String(&line, "kind", "block");
       Int(&line, "index", index);
       Int(&line, "position", position);
-      String(&line, "name", blockRecord.name);
-      Int(&line, "flags", blockRecord.flags);
-      Bool(&line, "flagBit7", blockRecord.flagBit7);
-      Bool(&line, "flagBit0", blockRecord.flagBit0);
+      String(&line, "name", reader->blockRecord.name);
+      Int(&line, "flags", reader->blockRecord.flags);
+      Bool(&line, "flagBit7", reader->blockRecord.flagBit7);
+      Bool(&line, "flagBit0", reader->blockRecord.flagBit0);
       EndObjectAndPrint(&line);
     }
   }
-  const TableDescriptor& layers = drawingReader.header.layerTable;
-  if (!SeekLayerTable()) {
+  const TableDescriptor& layers = reader->header.layerTable;
+  if (!SeekLayerTable(reader)) {
     PrintTableDamaged("layer", -1);
     return false;
   }
   for (int32_t index = 0; index < layers.recordCount; ++index) {
-    int64_t position = CurrentPosition();
-    if (!ReadLayerRecord()) {
+    int64_t position = CurrentPosition(reader);
+    if (!ReadLayerRecord(reader)) {
       PrintTableDamaged("layer", index);
       return false;
     }
@@ -111,37 +112,37 @@ bool PrintTables() {
     String(&line, "kind", "layer");
     Int(&line, "index", index);
     Int(&line, "position", position);
-    String(&line, "name", layerRecord.name);
-    Int(&line, "flags", layerRecord.flags);
-    Bool(&line, "flagBit7", layerRecord.flagBit7);
+    String(&line, "name", reader->layerRecord.name);
+    Int(&line, "flags", reader->layerRecord.flags);
+    Bool(&line, "flagBit7", reader->layerRecord.flagBit7);
     EndObjectAndPrint(&line);
   }
   return sound;
 }
 
-void PrintWalk() {
-  SeekEntities();
+void PrintWalk(DrawingReader* reader) {
+  SeekEntities(reader);
   // The block of the insertion whose attribute sequence is being walked, as the extract pass
   // sees it: from a qualifying INSERT up to its SEQEND.
   bool inSequence = false;
   std::string sequenceBlock;
   while (true) {
-    const int32_t jumpsBefore = entityWalk.jumpCount;
-    if (NextEntity() == 0) break;
+    const int32_t jumpsBefore = reader->entityWalk.jumpCount;
+    if (NextEntity(reader) == 0) break;
     std::string items = "[";
-    if (entityRecord.hasExtendedData) {
-      BeginExtendedData();
-      while (NextExtendedItem()) {
+    if (reader->entityRecord.hasExtendedData) {
+      BeginExtendedData(reader);
+      while (NextExtendedItem(reader)) {
         if (items.size() > 1) items += ',';
-        items += ExtendedItemJson(extendedDataItem);
+        items += ExtendedItemJson(reader->extendedDataItem);
       }
     }
     items += ']';
-    const int decoded = ReadEntityBody();
+    const int decoded = ReadEntityBody(reader);
     BeginObject(&line);
     String(&line, "kind", "entity");
-    PrintEntityFields(&line, entityWalk.jumpCount - jumpsBefore, decoded);
-    const EntityRecord& entity = entityRecord;
+    PrintEntityFields(&line, *reader, reader->entityWalk.jumpCount - jumpsBefore, decoded);
+    const EntityRecord& entity = reader->entityRecord;
     if (inSequence && entity.entityType == kEntityAttrib)
       String(&line, "block", sequenceBlock.c_str());
     if (entity.hasExtendedData) Raw(&line, "extendedData", items);
@@ -155,15 +156,16 @@ void PrintWalk() {
   }
   BeginObject(&line);
   String(&line, "kind", "walk_end");
-  String(&line, "reason", WalkEndName(entityWalk.end));
-  Int(&line, "position", entityWalk.endPosition);
-  String(&line, "stream", entityWalk.endInExtras ? "extras" : "main");
-  if (entityWalk.end == WalkEnd::kEndingType || entityWalk.end == WalkEnd::kEndMarker)
-    Int(&line, "typeByte", entityWalk.endTypeByte);
-  Int(&line, "entities", entityWalk.entityCount);
-  Int(&line, "damagedEntities", entityWalk.damagedCount);
-  Int(&line, "jumps", entityWalk.jumpCount);
-  Int(&line, "bytesWalked", entityWalk.bytesWalked);
+  String(&line, "reason", WalkEndName(reader->entityWalk.end));
+  Int(&line, "position", reader->entityWalk.endPosition);
+  String(&line, "stream", reader->entityWalk.endInExtras ? "extras" : "main");
+  if (reader->entityWalk.end == WalkEnd::kEndingType ||
+      reader->entityWalk.end == WalkEnd::kEndMarker)
+    Int(&line, "typeByte", reader->entityWalk.endTypeByte);
+  Int(&line, "entities", reader->entityWalk.entityCount);
+  Int(&line, "damagedEntities", reader->entityWalk.damagedCount);
+  Int(&line, "jumps", reader->entityWalk.jumpCount);
+  Int(&line, "bytesWalked", reader->entityWalk.bytesWalked);
   EndObjectAndPrint(&line);
 }
 
@@ -175,14 +177,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   const char* path = argv[1];
-  if (!OpenDrawing(path, kDrawingStreamBufferSize, kDrawingStreamBufferSize,
+  auto drawing = std::make_unique<DrawingReader>();
+  DrawingReader* reader = drawing.get();
+  if (!OpenDrawing(reader, path, kDrawingStreamBufferSize, kDrawingStreamBufferSize,
                    kDrawingStreamBufferSize)) {
     std::fprintf(stderr, "dwgdump: cannot open %s: %s\n", path, OpenErrorText());
     return 1;
   }
-  const HeaderResult result = ReadDrawingHeader();
+  const HeaderResult result = ReadDrawingHeader(reader);
   if (result != HeaderResult::kRead) {
-    CloseDrawing();
+    CloseDrawing(reader);
     if (result == HeaderResult::kUnknownVersion) {
       std::fprintf(stderr, "dwgdump: %s: not a drawing of a known version\n", path);
       return 2;
@@ -190,10 +194,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dwgdump: %s: damaged drawing header\n", path);
     return 3;
   }
-  PrintHeader();
-  const bool tablesSound = PrintTables();
-  PrintWalk();
-  CloseDrawing();
+  PrintHeader(reader);
+  const bool tablesSound = PrintTables(reader);
+  PrintWalk(reader);
+  CloseDrawing(reader);
   std::fflush(stdout);
   if (!tablesSound) {
     std::fprintf(stderr, "dwgdump: %s: damaged table\n", path);

@@ -161,8 +161,7 @@ void TypeFields(JsonLine* line, const EntityRecord& e) {
 }
 
 // Whether the dispatch ran the type's decoder in this version.
-bool DecoderRan(uint8_t type) {
-  const int16_t version = drawingReader.header.VersionIndex;
+bool DecoderRan(int16_t version, uint8_t type) {
   if (type >= kEntity3dLine && type <= kEntityDimension) return version >= kVersionAC1003;
   if (type == kEntityViewport) return version == kVersionAC1009;
   return true;
@@ -178,8 +177,8 @@ const char* EntityTypeName(uint8_t type) {
   return type < 25 ? kNames[type] : "";
 }
 
-void PrintEntityFields(JsonLine* line, int32_t jumps, int decoded) {
-  const EntityRecord& e = entityRecord;
+void PrintEntityFields(JsonLine* line, const DrawingReader& reader, int32_t jumps, int decoded) {
+  const EntityRecord& e = reader.entityRecord;
   Int(line, "offset", e.recordPosition);
   String(line, "stream", e.inExtras ? "extras" : "main");
   if (jumps) Int(line, "jumpsBefore", jumps);
@@ -199,10 +198,10 @@ void PrintEntityFields(JsonLine* line, int32_t jumps, int decoded) {
     Int(line, "handleLength", e.handleLength);
     Hex(line, "handle", e.handle, 8);
   }
-  if (drawingReader.header.VersionIndex == kVersionAC1009 && (e.extraFlags & 0x04))
+  if (reader.header.VersionIndex == kVersionAC1009 && (e.extraFlags & 0x04))
     Int(line, "extraWord", e.extraWord);
   Point3Field(line, "extrusion", e.extrusion);
-  if (decoded && DecoderRan(e.entityType)) TypeFields(line, e);
+  if (decoded && DecoderRan(reader.header.VersionIndex, e.entityType)) TypeFields(line, e);
   Bool(line, "damaged", e.damaged);
 }
 

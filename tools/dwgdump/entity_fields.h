@@ -3,16 +3,16 @@
 #include <cstdint>
 #include <string>
 
-#include "dwg/entity_stream.h"
+#include "dwg/drawing_reader.h"
 #include "json_line.h"
 
 /// The entity type's name ("LINE", "INSERT", ...), or "" for a type without one.
 const char* EntityTypeName(uint8_t type);
 
-/// Adds the record, header and common fields of entityRecord and every field that the type's
-/// decoder sets. `jumps` is the number of jump records followed to reach it; `decoded` what
+/// Adds the record, header and common fields of the reader's entityRecord and every field that the
+/// type's decoder sets. `jumps` is the number of jump records followed to reach it; `decoded` what
 /// ReadEntityBody returned.
-void PrintEntityFields(JsonLine* line, int32_t jumps, int decoded);
+void PrintEntityFields(JsonLine* line, const DrawingReader& reader, int32_t jumps, int decoded);
 
 /// One extended data item as a JSON object: its group code and the value of that code.
 std::string ExtendedItemJson(const ExtendedDataItem& item);

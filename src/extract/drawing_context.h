@@ -1,0 +1,60 @@
+#pragma once
+// One drawing's state through the drawing pass: the reader and its walk, the drawing's block and
+// layer names, the insertion whose attributes are being gathered, the values found for the
+// template's attribute columns, and the extract lines the drawing has produced. One context per
+// drawing, passed to every function that reads or writes it; the run's template and settings
+// are only read while drawings are read.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dwg/drawing_reader.h"
+#include "extract/insert_snapshot.h"
+#include "extract/name_index.h"
+#include "template/template.h"
+
+/// How the drawing pass ended for one drawing.
+enum class DrawingOutcome {
+  kRead,          // read to the end of its entities
+  kOtherVersion,  // not a drawing of one of the five versions: nothing read
+  kDamaged,       // header, tables or entity stream damaged: the lines before the damage stand
+  kCannotOpen,    // the file could not be opened
+  kStopped,       // the run ended while the drawing was read: its results are void
+};
+
+/// The extract bytes a drawing holds before it hands them on in the middle of the pass.
+inline constexpr size_t kExtractBytesBound = size_t{1} << 20;
+
+/// The value found for one attribute column of the current insertion; empty when none matched.
+struct AttributeValue {
+  char text[kAttributeValueSize] = {};
+};
+
+struct DrawingContext {
+  DrawingReader drawingReader;
+  /// The drawing's path as it was found (a DOS path such as "C:WORK\FLOOR1.DWG").
+  std::string drawingPath;
+  /// What BL:DWGNAME writes: set by the caller before the pass (the DOS name part of the path).
+  std::string extractDrawingName;
+  NameIndexList blockNames;
+  NameIndexList layerNames;
+  InsertSnapshot insertSnapshot;
+  /// One value per attribute column, in the columns' order.
+  std::vector<AttributeValue> attributeValues;
+  bool valuesSet = false;       // a value may be nonempty: only MatchAttribute sets one
+  int16_t attributesFound = 0;  // 1 once an attribute of the current insertion has matched
+  int16_t fieldWritten = 0;     // 1 once a field of the current line has been written
+  bool stopped = false;         // handOverExtractBytes said the run is ending
+  char nameLookupBuffer[kNameLookupSize] = {};
+  /// The extract lines the drawing produced and the run has not yet taken, with "\n" line ends.
+  std::string extractBytes;
+  /// Takes extractBytes (and empties it) once it has reached kExtractBytesBound in the middle
+  /// of the pass, so that a drawing's lines never need much more memory than that; false when
+  /// the run is ending and the pass is to stop. Without it the bytes stay until the pass ends.
+  std::function<bool(DrawingContext*)> handOverExtractBytes;
+};
+
+/// Takes the name part of the DOS path `path` as the drawing name.
+void SetExtractDrawingName(DrawingContext* context, const char* path);
