@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "extract/number_text.h"
 #include "template/template.h"
@@ -22,8 +21,8 @@ bool IsBlank(const std::string& text) {
   return std::all_of(text.begin(), text.end(), IsWhiteSpace);
 }
 
-std::string UpperCased(const char* tag) {
-  std::string upper = tag;
+std::string UpperCased(std::string_view tag) {
+  std::string upper(tag);
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
@@ -99,16 +98,16 @@ void BeginInsertionTags(InsertionTags* insertion, std::string_view block) {
   insertion->attributes.clear();
 }
 
-void AddInsertionTag(InsertionTags* insertion, const char* tag, const char* value) {
+void AddInsertionTag(InsertionTags* insertion, std::string_view tag, std::string_view value) {
   std::string upper = UpperCased(tag);
-  const size_t length = strnlen(value, kAttributeValueSize - 1);
+  value = value.substr(0, kAttributeValueSize - 1);
   for (TagValue& seen : insertion->attributes) {
     if (seen.tag == upper) {
-      seen.value.assign(value, length);
+      seen.value.assign(value);
       return;
     }
   }
-  insertion->attributes.push_back({std::move(upper), std::string(value, length)});
+  insertion->attributes.push_back({std::move(upper), std::string(value)});
 }
 
 void AddInsertion(TagInventory* drawing, const InsertionTags& insertion) {

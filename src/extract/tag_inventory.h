@@ -25,9 +25,10 @@ struct InsertionTags {
 /// Starts the next insertion: `block` and no attribute.
 void BeginInsertionTags(InsertionTags* insertion, std::string_view block);
 
-/// Adds one attribute of the insertion. A later attribute with the same tag replaces the value
-/// of the earlier one, as it does in an extract column.
-void AddInsertionTag(InsertionTags* insertion, const char* tag, const char* value);
+/// Adds one attribute of the insertion (texts without a NUL, as the reader gives them). A later
+/// attribute with the same tag replaces the value of the earlier one, as it does in an extract
+/// column.
+void AddInsertionTag(InsertionTags* insertion, std::string_view tag, std::string_view value);
 
 /// What the values of one tag under one block were.
 struct TagEntry {
