@@ -20,6 +20,9 @@ enum class OptionId {
   kQuiet,
   kHelp,
   kVersion,
+  kTags,
+  kStarterTemplate,
+  kForce,
 };
 
 struct OptionSpec {
@@ -40,6 +43,9 @@ constexpr OptionSpec kOptions[] = {
     {OptionId::kQuiet, 'q', "quiet", false},
     {OptionId::kHelp, 'h', "help", false},
     {OptionId::kVersion, 'V', "version", false},
+    {OptionId::kTags, '\0', "tags", false},
+    {OptionId::kStarterTemplate, '\0', "starter-template", true},
+    {OptionId::kForce, '\0', "force", false},
 };
 
 struct FormatName {
@@ -52,6 +58,17 @@ constexpr FormatName kFormatNames[] = {
     {"jsonl", ExtractForm::kJsonLines},
     {"sdf", ExtractForm::kSdf},
     {"cdf", ExtractForm::kCdf},
+};
+
+struct InventoryFormName {
+  const char* name;
+  InventoryForm form;
+};
+
+constexpr InventoryFormName kInventoryFormNames[] = {
+    {"table", InventoryForm::kTable},
+    {"csv", InventoryForm::kCsv},
+    {"jsonl", InventoryForm::kJsonLines},
 };
 
 constexpr int kMaxJobs = 1024;
@@ -81,20 +98,14 @@ std::string OptionName(const OptionSpec& spec, bool asLong) {
 
 /// Applies one option with its value; false with `error` set when the value is not valid.
 bool ApplyOption(const OptionSpec& spec, const std::string& name, const std::string& value,
-                 ModernOptions* options, std::string* error) {
+                 ModernOptions* options, std::string* formatName, std::string* error) {
   switch (spec.id) {
     case OptionId::kTemplate:
       options->templatePath = value;
       return true;
     case OptionId::kFormat:
-      for (const FormatName& format : kFormatNames) {
-        if (EqualIgnoringCase(value, format.name)) {
-          options->form = format.form;
-          return true;
-        }
-      }
-      *error = "unknown format '" + value + "' (csv, jsonl, sdf or cdf)";
-      return false;
+      *formatName = value;  // which names it may be depends on --tags
+      return true;
     case OptionId::kOutput:
       options->outputPath = value;
       return true;
@@ -123,6 +134,15 @@ bool ApplyOption(const OptionSpec& spec, const std::string& name, const std::str
     case OptionId::kVersion:
       options->mode = ModernMode::kVersion;
       return true;
+    case OptionId::kTags:
+      options->tags = true;
+      return true;
+    case OptionId::kStarterTemplate:
+      options->starterTemplatePath = value;
+      return true;
+    case OptionId::kForce:
+      options->force = true;
+      return true;
   }
   return true;
 }
@@ -144,7 +164,7 @@ const OptionSpec* FindShortOption(char name) {
 /// Walks the arguments; stops at the first error. `mode` requests (help, version) are kept
 /// even when a later argument is wrong, so the caller can let them win.
 bool WalkArguments(const std::vector<std::string>& arguments, ModernOptions* options,
-                   std::string* error) {
+                   std::string* formatName, std::string* error) {
   bool optionsEnded = false;
   for (size_t index = 0; index < arguments.size(); ++index) {
     const std::string& argument = arguments[index];
@@ -183,7 +203,7 @@ bool WalkArguments(const std::vector<std::string>& arguments, ModernOptions* opt
       } else if (spec->takesValue && !takeValue(*spec, true, &value)) {
         return false;
       }
-      if (!ApplyOption(*spec, "--" + name, value, options, error)) return false;
+      if (!ApplyOption(*spec, "--" + name, value, options, formatName, error)) return false;
       continue;
     }
     for (size_t at = 1; at < argument.size(); ++at) {
@@ -201,10 +221,57 @@ bool WalkArguments(const std::vector<std::string>& arguments, ModernOptions* opt
         }
         at = argument.size();
       }
-      if (!ApplyOption(*spec, OptionName(*spec, false), value, options, error)) return false;
+      if (!ApplyOption(*spec, OptionName(*spec, false), value, options, formatName, error)) {
+        return false;
+      }
     }
   }
   return true;
+}
+
+/// The form named by -f (none given: the default); false with `error` set for an unknown name.
+bool ChooseForm(const std::string& formatName, ModernOptions* options, std::string* error) {
+  if (formatName.empty()) return true;
+  if (options->tags) {
+    for (const InventoryFormName& format : kInventoryFormNames) {
+      if (EqualIgnoringCase(formatName, format.name)) {
+        options->inventoryForm = format.form;
+        return true;
+      }
+    }
+    *error = "unknown format '" + formatName + "' for --tags (table, csv or jsonl)";
+    return false;
+  }
+  for (const FormatName& format : kFormatNames) {
+    if (EqualIgnoringCase(formatName, format.name)) {
+      options->form = format.form;
+      return true;
+    }
+  }
+  *error = "unknown format '" + formatName + "' (csv, jsonl, sdf or cdf)";
+  return false;
+}
+
+/// The options that --tags and --starter-template take and refuse.
+bool CheckTagsOptions(const std::string& formatName, const ModernOptions& options,
+                      std::string* error) {
+  error->clear();
+  if (!options.tags) {
+    *error = options.starterTemplatePath.empty() ? "--force is for --tags --starter-template"
+                                                 : "--starter-template needs --tags";
+  } else if (!options.templatePath.empty()) {
+    *error = "--tags reads no template: give no -t";
+  } else if (!options.header || options.headerOnly) {
+    *error = "--tags writes its csv with a header: give no --no-header or --header-only";
+  } else if (options.starterTemplatePath.empty() && options.force) {
+    *error = "--force is for --tags --starter-template";
+  } else if (!options.starterTemplatePath.empty() &&
+             (!formatName.empty() || options.outputPath != "-")) {
+    *error = "--starter-template writes the template only: give no -f or -o";
+  } else if (options.paths.empty()) {
+    *error = "no PATH given: name the drawings or folders to read";
+  }
+  return error->empty();
 }
 
 }  // namespace
@@ -214,9 +281,13 @@ bool IsModernCommandLine(int argc, char** argv) { return argc > 1 && argv[1][0] 
 bool ParseModernCommandLine(const std::vector<std::string>& arguments, ModernOptions* options,
                             std::string* error) {
   *options = ModernOptions{};
-  const bool walked = WalkArguments(arguments, options, error);
+  std::string formatName;
+  const bool walked = WalkArguments(arguments, options, &formatName, error);
   if (options->mode != ModernMode::kExtract) return true;
-  if (!walked) return false;
+  if (!walked || !ChooseForm(formatName, options, error)) return false;
+  if (options->tags || !options->starterTemplatePath.empty() || options->force) {
+    return CheckTagsOptions(formatName, *options, error);
+  }
   if (options->templatePath.empty()) {
     *error = "no template given (-t FILE)";
     return false;
@@ -241,6 +312,8 @@ bool ParseModernCommandLine(const std::vector<std::string>& arguments, ModernOpt
 
 const char* ModernHelpText() {
   return "Usage: tagsift [OPTIONS] -t TEMPLATE PATH...\n"
+         "       tagsift --tags [-f table|csv|jsonl] [-o FILE] PATH...\n"
+         "       tagsift --tags --starter-template NEW.TXT [--force] PATH...\n"
          "       tagsift DRAWINGS TEMPLATE.TXT SDF|CDF OUTFILE   (the classic command line)\n"
          "\n"
          "Extracts the attributes of the block insertions of AutoCAD drawings (versions AC1002\n"
@@ -257,6 +330,13 @@ const char* ModernHelpText() {
          "                       (default, DOS Western Europe), cp437, cp1252, latin1 or utf8\n"
          "  -j, --jobs N         drawings read at once (default: TAGSIFT_JOBS, else the cores)\n"
          "  -q, --quiet          no progress line, no summary\n"
+         "      --tags           instead of an extract, the inventory of the PATHs: every block\n"
+         "                       with attributes and its tags, with the insertions and drawings\n"
+         "                       they occur in, the longest value, whether every value is a\n"
+         "                       number, and a sample; -f table (default), csv or jsonl\n"
+         "      --starter-template NEW.TXT\n"
+         "                       with --tags: write a template with a column for every tag\n"
+         "                       found instead; an existing file is kept unless --force\n"
          "  -h, --help           this help\n"
          "  -V, --version        the name and version\n"
          "\n"

@@ -13,6 +13,9 @@ enum class ModernMode { kExtract, kHelp, kVersion };
 /// The extract forms of the modern command line.
 enum class ExtractForm { kCsv, kJsonLines, kSdf, kCdf };
 
+/// The written forms of the tag inventory (--tags).
+enum class InventoryForm { kTable, kCsv, kJsonLines };
+
 /// The modern command line, parsed.
 struct ModernOptions {
   ModernMode mode = ModernMode::kExtract;
@@ -25,6 +28,10 @@ struct ModernOptions {
   int jobs = 0;  // drawings read at once; 0: TAGSIFT_JOBS, else the cores
   bool quiet = false;
   std::vector<std::string> paths;  // host paths of drawings and folders, in command-line order
+  bool tags = false;  // --tags: the inventory of the tags of the PATHs instead of an extract
+  InventoryForm inventoryForm = InventoryForm::kTable;
+  std::string starterTemplatePath;  // --tags --starter-template: a template is written instead
+  bool force = false;               // the starter template may replace a file
 };
 
 /// True when the arguments (argv[0] the program) are the modern command line.

@@ -115,6 +115,42 @@ TEST(ModernOptionsTest, UsageErrorsSayWhatIsWrong) {
   }
 }
 
+TEST(ModernOptionsTest, TagsTakeTheirFormsAndNoTemplate) {
+  ModernOptions options = Parse({"--tags", "a"});
+  EXPECT_TRUE(options.tags);
+  EXPECT_EQ(options.inventoryForm, InventoryForm::kTable);
+  EXPECT_EQ(options.outputPath, "-");
+  EXPECT_EQ(Parse({"-f", "CSV", "--tags", "-o", "t.csv", "a"}).inventoryForm, InventoryForm::kCsv);
+  EXPECT_EQ(Parse({"--tags", "--format=jsonl", "a"}).inventoryForm, InventoryForm::kJsonLines);
+  options = Parse({"--tags", "--starter-template", "T.TXT", "--force", "-q", "a", "b"});
+  EXPECT_EQ(options.starterTemplatePath, "T.TXT");
+  EXPECT_TRUE(options.force);
+  EXPECT_EQ(options.paths, (std::vector<std::string>{"a", "b"}));
+
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"--tags", "-f", "sdf", "a"}, "unknown format 'sdf' for --tags (table, csv or jsonl)"},
+      {{"-t", "t", "-f", "table", "a"}, "unknown format 'table' (csv, jsonl, sdf or cdf)"},
+      {{"--tags", "-t", "t", "a"}, "--tags reads no template: give no -t"},
+      {{"--tags", "--no-header", "a"},
+       "--tags writes its csv with a header: give no --no-header or --header-only"},
+      {{"--tags"}, "no PATH given: name the drawings or folders to read"},
+      {{"--tags", "--force", "a"}, "--force is for --tags --starter-template"},
+      {{"-t", "t", "--force", "a"}, "--force is for --tags --starter-template"},
+      {{"-t", "t", "--starter-template", "T.TXT", "a"}, "--starter-template needs --tags"},
+      {{"--tags", "--starter-template", "T.TXT", "-o", "x", "a"},
+       "--starter-template writes the template only: give no -f or -o"},
+      {{"--tags", "--starter-template=T.TXT", "-f", "csv", "a"},
+       "--starter-template writes the template only: give no -f or -o"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseError(c.arguments), c.error);
+  }
+}
+
 TEST(ModernOptionsTest, TheFirstArgumentChoosesTheCommandLine) {
   char program[] = "tagsift", dash[] = "-t", plain[] = "PLAN", empty[] = "";
   char* modern[] = {program, dash};
