@@ -13,6 +13,7 @@
 #include "dwg/drawing_reader.h"
 #include "extract/insert_snapshot.h"
 #include "extract/name_index.h"
+#include "extract/tag_inventory.h"
 #include "template/template.h"
 
 /// How the drawing pass ended for one drawing.
@@ -54,6 +55,11 @@ struct DrawingContext {
   /// of the pass, so that a drawing's lines never need much more memory than that; false when
   /// the run is ending and the pass is to stop. Without it the bytes stay until the pass ends.
   std::function<bool(DrawingContext*)> handOverExtractBytes;
+  /// Set by the caller when the run takes the tags of the insertions instead of writing lines
+  /// (the tag inventory): every qualifying insertion's attributes go into drawingTags.
+  bool collectTags = false;
+  InsertionTags insertionTags;  // the insertion being read
+  TagInventory drawingTags;     // the drawing's insertions so far
 };
 
 /// Takes the name part of the DOS path `path` as the drawing name.

@@ -85,12 +85,19 @@ DrawingOutcome ReadOpenDrawing(DrawingContext* context) {
   return WalkBrokeOff(reader->entityWalk) ? DrawingOutcome::kDamaged : DrawingOutcome::kRead;
 }
 
+/// The tag inventory's part of GatherAttributes: the insertion's block as BL:NAME writes it.
+void BeginCollectingTags(DrawingContext* context) {
+  LookupName(&context->blockNames, context->insertSnapshot.blockIndex, context->nameLookupBuffer);
+  BeginInsertionTags(&context->insertionTags, context->nameLookupBuffer);
+}
+
 }  // namespace
 
 bool GatherAttributes(DrawingContext* context) {
   DrawingReader* reader = &context->drawingReader;
   const EntityRecord& entity = reader->entityRecord;
   TakeInsertSnapshot(*reader, &context->insertSnapshot);
+  if (context->collectTags) BeginCollectingTags(context);
   bool streamEnded = false;
   do {
     if (NextEntity(reader) == 0) {
@@ -102,11 +109,19 @@ bool GatherAttributes(DrawingContext* context) {
     if (!entity.erased && entity.entityType == kEntityAttrib) {
       std::string_view tag, value;
       ReadAttribTextsInPlace(reader, &tag, &value);
-      MatchAttribute(context, tag, value);
+      if (context->collectTags) {
+        AddInsertionTag(&context->insertionTags, tag, value);
+      } else {
+        MatchAttribute(context, tag, value);
+      }
     } else {
       SkipEntityBody(reader);
     }
   } while (entity.entityType != kEntitySeqend);
+  if (context->collectTags) {
+    AddInsertion(&context->drawingTags, context->insertionTags);
+    return streamEnded;
+  }
   if (context->attributesFound != 0) {
     WriteExtractRecord(context, templateFields);
     if (context->extractBytes.size() >= kExtractBytesBound && context->handOverExtractBytes &&
