@@ -19,6 +19,10 @@ bool SyncHostFile(int handle);
 /// Renames `fromPath` to `toPath`, replacing the file there in one step.
 bool ReplaceHostFile(const std::string& fromPath, const std::string& toPath);
 
+/// Renames `fromPath` to `toPath` only when nothing is at `toPath` (errno EEXIST otherwise), in
+/// one step, so that a file made there meanwhile is never replaced.
+bool PlaceNewHostFile(const std::string& fromPath, const std::string& toPath);
+
 /// Removes the file `hostPath`.
 bool RemoveHostFile(const std::string& hostPath);
 

@@ -51,6 +51,22 @@ bool ReplaceHostFile(const std::string& fromPath, const std::string& toPath) {
   return rename(fromPath.c_str(), toPath.c_str()) == 0;
 }
 
+bool PlaceNewHostFile(const std::string& fromPath, const std::string& toPath) {
+  // A second name for the file fails when the name is taken; a file system without hard links
+  // gets the test and the rename, one after the other.
+  if (link(fromPath.c_str(), toPath.c_str()) == 0) {
+    unlink(fromPath.c_str());
+    return true;
+  }
+  if (errno != EPERM && errno != ENOTSUP && errno != EXDEV) return false;
+  struct stat status;
+  if (lstat(toPath.c_str(), &status) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return rename(fromPath.c_str(), toPath.c_str()) == 0;
+}
+
 bool RemoveHostFile(const std::string& hostPath) { return unlink(hostPath.c_str()) == 0; }
 
 int StandardOutputHandle() { return STDOUT_FILENO; }

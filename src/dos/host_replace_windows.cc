@@ -60,6 +60,17 @@ bool ReplaceHostFile(const std::string& fromPath, const std::string& toPath) {
   return true;
 }
 
+bool PlaceNewHostFile(const std::string& fromPath, const std::string& toPath) {
+  const std::wstring to = WideHostPath(toPath);
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is taken.
+  if (!MoveFileExW(WideHostPath(fromPath).c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    SetErrnoFromLastError();
+    return false;
+  }
+  SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL);
+  return true;
+}
+
 bool RemoveHostFile(const std::string& hostPath) {
   if (DeleteFileW(WideHostPath(hostPath).c_str())) return true;
   SetErrnoFromLastError();

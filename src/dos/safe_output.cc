@@ -57,6 +57,25 @@ bool OpenSafeOutput(SafeOutput* output, const std::string& path) {
   return true;
 }
 
+bool OpenNewSafeOutput(SafeOutput* output, const std::string& path) {
+  *output = SafeOutput{};
+  output->path = path;
+  output->targetPath = path;
+  output->keepExisting = true;
+  HostStatus status;
+  if (path == "-" || HostStatusOf(path, &status)) {
+    output->error = EEXIST;
+    return false;
+  }
+  errno = 0;
+  output->handle = CreateHostFileBeside(path, &output->temporaryPath);
+  if (output->handle < 0) {
+    Fail(output);
+    return false;
+  }
+  return true;
+}
+
 void WriteSafeOutput(SafeOutput* output, std::string_view bytes) {
   if (output->error != 0) return;
   output->pending.append(bytes);
@@ -75,8 +94,11 @@ bool FinishSafeOutput(SafeOutput* output) {
   output->handle = -1;
   if (output->temporaryPath.empty()) return output->error == 0;
   errno = 0;
-  if (output->error == 0 && !ReplaceHostFile(output->temporaryPath, output->targetPath)) {
-    Fail(output);
+  if (output->error == 0) {
+    const bool placed = output->keepExisting
+                            ? PlaceNewHostFile(output->temporaryPath, output->targetPath)
+                            : ReplaceHostFile(output->temporaryPath, output->targetPath);
+    if (!placed) Fail(output);
   }
   if (output->error != 0) {
     RemoveHostFile(output->temporaryPath);

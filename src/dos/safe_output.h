@@ -11,12 +11,17 @@ struct SafeOutput {
   std::string targetPath;     // the file replaced at the end (a link followed to its target)
   std::string temporaryPath;  // the file written; empty when written straight
   int handle = -1;
-  int error = 0;  // the errno value of the first failure; 0 while none
+  int error = 0;              // the errno value of the first failure; 0 while none
+  bool keepExisting = false;  // a file at the path is never replaced
   std::string pending;
 };
 
 /// Opens the output named `path`. False when it cannot be created; `output->error` says why.
 bool OpenSafeOutput(SafeOutput* output, const std::string& path);
+
+/// Opens a new output file at `path`, which must not exist: EEXIST when something is there, and
+/// FinishSafeOutput fails with EEXIST when something has come there meanwhile.
+bool OpenNewSafeOutput(SafeOutput* output, const std::string& path);
 
 /// Writes `bytes` (buffered). A failure is kept in `output->error`; later writes do nothing.
 void WriteSafeOutput(SafeOutput* output, std::string_view bytes);

@@ -133,3 +133,30 @@ TEST(SafeOutputTest, AWriteThatFailsLeavesTheOldFileAndRemovesTheNewOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new output never takes the place of a file: one there at the start, or one made there
+// (even a dangling link) while it was written.
+TEST(NewSafeOutputTest, NeverReplacesAFile) {
+  ScratchTree tree;
+  tree.File("T.TXT", "mine\n");
+  SafeOutput output;
+  EXPECT_FALSE(OpenNewSafeOutput(&output, tree.Host("T.TXT")));
+  EXPECT_EQ(EEXIST, output.error);
+
+  ASSERT_TRUE(OpenNewSafeOutput(&output, tree.Host("NEW.TXT")));
+  WriteSafeOutput(&output, "BL:NAME C008000\r\n");
+  ASSERT_TRUE(FinishSafeOutput(&output));
+  EXPECT_EQ("BL:NAME C008000\r\n", Content(tree.Host("NEW.TXT")));
+
+  ASSERT_TRUE(OpenNewSafeOutput(&output, tree.Host("LATE.TXT")));
+  WriteSafeOutput(&output, "new\n");
+  ASSERT_EQ(symlink("nowhere", tree.Host("LATE.TXT").c_str()), 0);
+  EXPECT_FALSE(FinishSafeOutput(&output));
+  EXPECT_EQ(EEXIST, output.error);
+  EXPECT_EQ((std::vector<std::string>{"LATE.TXT", "NEW.TXT", "T.TXT"}), Names(tree.Host(".")));
+  EXPECT_EQ("mine\n", Content(tree.Host("T.TXT")));
+}
+
+}  // namespace
