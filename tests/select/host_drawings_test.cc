@@ -2,10 +2,14 @@
 // hidden entries, drawing extensions in any case, links, loops and what each PATH reports.
 #include "select/host_drawings.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
+#include "support/run_program.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -104,18 +108,32 @@ TEST_F(HostDrawingsTest, FilesAreTakenAsGivenAndEveryPathThatGivesNothingIsRepor
 }
 
 TEST_F(HostDrawingsTest, AFolderThatCannotBeReadIsReportedAndTheSearchGoesOn) {
-  if (geteuid() == 0) GTEST_SKIP() << "every folder is readable to root";
   Folder("archive");
   Folder("archive/locked");
   File("archive/locked/x.dwg");
   File("archive/y.dwg");
+  // Root reads every folder: the search then goes as user nobody, from inside the tree, which is
+  // opened to that user whatever the umask.
+  for (const char* folder : {"", "archive"}) ASSERT_EQ(chmod(Path(folder).c_str(), 0755), 0);
+  ASSERT_EQ(chmod(Path("archive/y.dwg").c_str(), 0644), 0);
   ASSERT_EQ(chmod(Path("archive/locked").c_str(), 0), 0);
-  const HostDrawingSearch search = Find({"archive"});
+  ProgramResult result = RunInChildProcess(scratch.path, [] {
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
+      _exit(125);
+    }
+    const HostDrawingSearch search = FindHostDrawings({"archive"});
+    for (const HostDrawing& drawing : search.drawings) printf("%s\n", drawing.path.c_str());
+    for (const std::string& warning : search.warnings) printf("warning: %s\n", warning.c_str());
+    printf("failed: %d\n", search.pathFailed ? 1 : 0);
+  });
   chmod(Path("archive/locked").c_str(), 0755);
-  EXPECT_EQ(PathsOf(search), std::vector<std::string>{"archive/y.dwg"});
-  EXPECT_EQ(search.warnings,
-            std::vector<std::string>{"cannot read folder archive/locked: Permission denied"});
-  EXPECT_TRUE(search.pathFailed);
+  if (result.status == 125) GTEST_SKIP() << "root privileges cannot be dropped to user nobody";
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardOutput,
+            "archive/y.dwg\n"
+            "warning: cannot read folder archive/locked: Permission denied\n"
+            "failed: 1\n");
 }
 
 TEST(DrawingFileNameTest, DwgAndBakInAnyCaseAfterAName) {
