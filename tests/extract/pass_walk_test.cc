@@ -1,0 +1,371 @@
+// The drawing pass decodes only what it reads: on damaged and unusual sequences it gives the
+// same lines, the same outcome (and so the same message) and the same walk as the pass that
+// decodes every record in full.
+#include <random>
+#include <string>
+#include <vector>
+
+#include "drawing_writer/drawing_writer.h"
+#include "dwg/drawing_reader.h"
+#include "dwg/entity_stream.h"
+#include "extract/attribute_values.h"
+#include "extract/drawing_pass.h"
+#include "extract/extract_file_fixture.h"
+#include "extract/insert_snapshot.h"
+#include "extract/record_writer.h"
+
+namespace {
+
+/// What a pass over one drawing gave.
+struct PassResult {
+  std::string lines;
+  DrawingOutcome outcome = DrawingOutcome::kRead;  // what the run reports
+  WalkEnd end = WalkEnd::kWalking;
+  int64_t endPosition = 0;
+  int32_t entities = 0;
+  int32_t jumps = 0;
+};
+
+void PassOverExtendedData(DrawingReader* reader) {
+  if (!reader->entityRecord.hasExtendedData) return;
+  BeginExtendedData(reader);
+  while (NextExtendedItem(reader) != 0) {
+  }
+}
+
+/// The entity walk of the pass with every record decoded in full, as dwgdump reads them.
+void WalkDecodingEverything(DrawingContext* context) {
+  DrawingReader* reader = &context->drawingReader;
+  const EntityRecord& entity = reader->entityRecord;
+  SeekEntities(reader);
+  for (;;) {
+    ClearAttributeValues(context);
+    context->attributesFound = 0;
+    if (NextEntity(reader) == 0) return;
+    PassOverExtendedData(reader);
+    ReadEntityBody(reader);
+    if (entity.entityType != kEntityInsert || entity.erased || !entity.attribsFollow) continue;
+    TakeInsertSnapshot(*reader, &context->insertSnapshot);
+    bool streamEnded = false;
+    do {
+      if (NextEntity(reader) == 0) {
+        streamEnded = true;
+        break;
+      }
+      PassOverExtendedData(reader);
+      ReadEntityBody(reader);
+      if (!entity.erased && entity.entityType == kEntityAttrib)
+        MatchAttribute(context, entity.attribTag, entity.attribValue);
+    } while (entity.entityType != kEntitySeqend);
+    if (context->attributesFound != 0) WriteExtractRecord(context, templateFields);
+    if (streamEnded) return;
+  }
+}
+
+class PassWalkTest : public ExtractFileTest {
+ protected:
+  void SetUp() override {
+    ExtractFileTest::SetUp();
+    UseTemplate("BL:NAME C006000\nBL:HANDLE C008000\nBL:X N006002\nTAG1 C006000\nTAG2 N006001\n");
+    path = "PLAN.DWG";  // relative to the scratch directory, which is current
+  }
+
+  PassResult TakeResult(DrawingOutcome outcome) {
+    const EntityWalk& walk = context->drawingReader.entityWalk;
+    PassResult result;
+    result.lines = context->extractBytes;
+    result.outcome = outcome;
+    result.end = walk.end;
+    result.endPosition = walk.endPosition;
+    result.entities = walk.entityCount;
+    result.jumps = walk.jumpCount;
+    context->extractBytes.clear();
+    return result;
+  }
+
+  /// The drawing pass, which passes over what it does not read.
+  PassResult Skipping(const Bytes& bytes) {
+    EXPECT_TRUE(WriteFileBytes(path, bytes));
+    context->drawingPath = path;
+    return TakeResult(ExtractDrawing(context));
+  }
+
+  /// The same drawing with every record decoded; the names are those the pass collected.
+  PassResult Decoding(const Bytes& bytes) {
+    EXPECT_TRUE(WriteFileBytes(path, bytes));
+    DrawingReader* reader = &context->drawingReader;
+    EXPECT_TRUE(OpenDrawing(reader, path.c_str(), kDrawingStreamBufferSize,
+                            kDrawingStreamBufferSize, kDrawingStreamBufferSize));
+    EXPECT_EQ(HeaderResult::kRead, ReadDrawingHeader(reader));
+    WalkDecodingEverything(context);
+    CloseDrawing(reader);
+    const WalkEnd end = reader->entityWalk.end;
+    const bool brokeOff = end == WalkEnd::kDamagedRecord || end == WalkEnd::kByteBudget;
+    return TakeResult(brokeOff ? DrawingOutcome::kDamaged : DrawingOutcome::kRead);
+  }
+
+  void ExpectSameAsDecoding(const Bytes& bytes, const std::string& what) {
+    const PassResult skipping = Skipping(bytes);
+    const PassResult decoding = Decoding(bytes);
+    EXPECT_EQ(decoding.lines, skipping.lines) << what;
+    EXPECT_EQ(static_cast<int>(decoding.outcome), static_cast<int>(skipping.outcome)) << what;
+    EXPECT_EQ(WalkEndName(decoding.end), WalkEndName(skipping.end)) << what;
+    EXPECT_EQ(decoding.endPosition, skipping.endPosition) << what;
+    EXPECT_EQ(decoding.entities, skipping.entities) << what;
+    EXPECT_EQ(decoding.jumps, skipping.jumps) << what;
+  }
+
+  std::string path;
+};
+
+/// The block PART, the layer 0, handles on from AC1006.
+Drawing BaseDrawing(int16_t version) {
+  Drawing drawing;
+  drawing.version = version;
+  drawing.handlesEnabled = version >= 3 ? 1 : 0;
+  AddBlockRecord(&drawing, "PART");
+  AddLayerRecord(&drawing, "0");
+  return drawing;
+}
+
+WriterEntity& AddHandledInsert(Drawing* drawing, double x) {
+  WriterEntity& insert = AddInsert(drawing, 0, x, 2.0, true);
+  if (drawing->version >= 3) insert.handle = Bytes{2, 0x01, 0x2A};
+  return insert;
+}
+
+/// A line with extended data, which the pass passes over.
+WriterEntity& AddLineWithData(Drawing* drawing) {
+  WriterEntity& line = AddLine(drawing, {0, 0, 0}, {1, 1, 0});
+  EedString(&line, "APP");
+  EedPoint(&line, 10, 1, 2, 3);
+  EedInt16(&line, 7);
+  return line;
+}
+
+/// A good sequence: an insertion, two attributes and the SEQEND.
+void AddSequence(Drawing* drawing, double x) {
+  AddHandledInsert(drawing, x);
+  AddAttrib(drawing, "TAG1", "V" + std::to_string(static_cast<int>(x)));
+  AddAttrib(drawing, "tag2", "12.5");
+  AddSeqend(drawing);
+}
+
+struct SequenceCase {
+  const char* name;
+  void (*build)(Drawing* drawing);
+};
+
+void AddPadding(WriterEntity* entity, size_t count) {
+  for (size_t i = 0; i < count; ++i) PutByte(entity, static_cast<uint8_t>(i));
+}
+
+const SequenceCase kSequenceCases[] = {
+    {"good sequences between lines with extended data",
+     [](Drawing* d) {
+       AddLineWithData(d);
+       AddSequence(d, 1);
+       AddLineWithData(d);
+       AddSequence(d, 2);
+     }},
+    {"extended data running past a skipped record's end",
+     [](Drawing* d) {
+       AddLineWithData(d).extendedDataLength = 400;
+       AddSequence(d, 1);
+       AddLineWithData(d).extendedDataLength = 1;  // ends inside an item
+       AddSequence(d, 2);
+     }},
+    {"extended data running past an attribute's end",
+     [](Drawing* d) {
+       AddHandledInsert(d, 1);
+       WriterEntity& attrib = AddAttrib(d, "TAG1", "A");
+       EedString(&attrib, "APP");
+       attrib.extendedDataLength = 300;
+       AddAttrib(d, "TAG2", "3");
+       AddSeqend(d);
+     }},
+    {"erased attributes and an erased insertion",
+     [](Drawing* d) {
+       AddHandledInsert(d, 1);
+       AddAttrib(d, "TAG1", "GONE").typeByte = 0x90;
+       AddAttrib(d, "TAG2", "4");
+       AddSeqend(d);
+       AddHandledInsert(d, 2).typeByte = 0x8E;  // its attributes are ordinary entities
+       AddAttrib(d, "TAG1", "ORPHAN");
+       AddSeqend(d);
+       AddSequence(d, 3);
+     }},
+    {"attributes behind an insertion without them, and an erased SEQEND",
+     [](Drawing* d) {
+       AddInsert(d, 0, 1.0, 1.0, false);
+       AddAttrib(d, "TAG1", "STRAY");
+       AddSeqend(d);
+       AddHandledInsert(d, 2);
+       AddAttrib(d, "TAG1", "B");
+       AddSeqend(d).typeByte = 0x91;
+       AddSequence(d, 3);
+     }},
+    {"records longer than their fields, one beyond the record buffer",
+     [](Drawing* d) {
+       AddPadding(&AddLine(d, {0, 0, 0}, {1, 1, 0}), 40);
+       AddPadding(&AddLine(d, {0, 0, 0}, {1, 1, 0}), 3000);
+       AddHandledInsert(d, 1);
+       AddPadding(&AddAttrib(d, "TAG1", "PADDED"), 30);
+       AddPadding(&AddAttrib(d, "TAG2", "2"), 2000);
+       AddSeqend(d);
+     }},
+    {"attribute strings cut off by the record length",
+     [](Drawing* d) {
+       AddHandledInsert(d, 1);
+       AddAttrib(d, "TAG1", "LONG VALUE").recordLength = 40;
+       AddAttrib(d, "TAG2", "5");
+       AddSeqend(d);
+       AddSequence(d, 2);
+     }},
+    {"a jump inside a sequence, into the extras and back",
+     [](Drawing* d) {
+       AddHandledInsert(d, 1);
+       AddAttrib(d, "TAG1", "MAIN");
+       AddJump(d, ToExtras(0));
+       AddLine(d, {0, 0, 0}, {1, 1, 0});  // jumped over
+       AddSequence(d, 2);
+       d->extras.push_back(MakeAttrib(d->version, "TAG2", "7"));
+       d->extras.push_back(MakeSeqend());
+       AddJump(d, ToMain(4), true);
+     }},
+    {"a jump inside a sequence back to its insertion",
+     [](Drawing* d) {
+       AddLine(d, {0, 0, 0}, {1, 1, 0});
+       AddHandledInsert(d, 1);
+       AddAttrib(d, "TAG1", "LOOP");
+       AddJump(d, ToMain(1));
+       AddSeqend(d);
+     }},
+    {"an ending type inside a sequence",
+     [](Drawing* d) {
+       AddSequence(d, 1);
+       AddHandledInsert(d, 2);
+       AddAttrib(d, "TAG1", "LAST");
+       AddLine(d, {0, 0, 0}, {1, 1, 0}).typeByte = 0x05;
+       AddSeqend(d);
+     }},
+    {"a sequence cut off by the end of the section",
+     [](Drawing* d) {
+       AddSequence(d, 1);
+       AddHandledInsert(d, 2);
+       AddAttrib(d, "TAG1", "CUT");
+       d->afterEntities = Bytes{0x10, 0x00, 0x30, 0x00};
+     }},
+    {"attributes with every common field, a handle count above 8 among them",
+     [](Drawing* d) {
+       AddHandledInsert(d, 1);
+       WriterEntity& full = AddAttrib(d, "TAG1", "FULL");
+       full.color = 3;
+       full.linetypeIndex = 2;
+       full.elevation = 1.5;
+       full.thickness = 0.5;
+       full.handle = Bytes{1, 2, 3};
+       full.extraWord = 9;
+       WriterEntity& countOnly = AddAttrib(d, "TAG2", "6");
+       countOnly.entityFlags = 0x20;  // a handle count of 9: the count alone is taken
+       countOnly.body.insert(countOnly.body.begin(), 9);
+       AddSeqend(d);
+       AddSequence(d, 2);
+     }},
+    {"a type that ends the walk between sequences",
+     [](Drawing* d) {
+       AddSequence(d, 1);
+       AddLine(d, {0, 0, 0}, {1, 1, 0}).typeByte = 0x0A;
+       AddSequence(d, 2);
+     }},
+    {"a record length shorter than its header",
+     [](Drawing* d) {
+       AddSequence(d, 1);
+       AddLine(d, {0, 0, 0}, {1, 1, 0}).recordLength = 5;
+       AddSequence(d, 2);
+     }},
+    {"sequences across the stream buffer's edges",
+     [](Drawing* d) {
+       for (int i = 0; i < 900; ++i) {
+         if (i % 7 == 0) {
+           AddSequence(d, i);
+         } else if (i % 3 == 0) {
+           AddLineWithData(d);
+         } else {
+           AddLine(d, {0, 0, 0}, {1, 1, 0});
+         }
+       }
+     }},
+};
+
+TEST_F(PassWalkTest, DamagedSequencesGiveWhatTheFullDecoderGives) {
+  for (const SequenceCase& c : kSequenceCases) {
+    for (int16_t version = 0; version <= 4; ++version) {
+      Drawing drawing = BaseDrawing(version);
+      c.build(&drawing);
+      ExpectSameAsDecoding(BuildDrawing(drawing),
+                           std::string(c.name) + ", version " + std::to_string(version));
+    }
+  }
+}
+
+// The file ends anywhere: inside an insertion, an attribute, its strings, its extended data,
+// a jump record or a skipped record. The entities lie in the extras area, at the file's end,
+// behind the tables.
+TEST_F(PassWalkTest, DrawingsCutAnywhereGiveWhatTheFullDecoderGives) {
+  Drawing drawing = BaseDrawing(4);
+  AddJump(&drawing, ToExtras(0));
+  std::vector<WriterEntity>& extras = drawing.extras;
+  WriterEntity line = MakeLine(4, {0, 0, 0}, {1, 1, 0});
+  EedString(&line, "APP");
+  extras.push_back(line);
+  extras.push_back(MakeInsert(4, 0, 1.0, 2.0, true));
+  extras.back().handle = Bytes{2, 0x01, 0x2A};
+  extras.push_back(MakeAttrib(4, "TAG1", "VALUE"));
+  EedString(&extras.back(), "APP");
+  WriterEntity jump;
+  jump.type = kEntityJump;
+  jump.jump = ToExtras(5);
+  extras.push_back(jump);
+  extras.push_back(MakeLine(4, {0, 0, 0}, {1, 1, 0}));  // jumped over
+  extras.push_back(MakeAttrib(4, "TAG2", "9"));
+  extras.push_back(MakeSeqend());
+  extras.push_back(line);
+  DrawingLayout layout;
+  const Bytes whole = BuildDrawing(drawing, &layout);
+  for (int64_t size = layout.extrasStart; size <= layout.fileSize; ++size) {
+    const Bytes cut(whole.begin(), whole.begin() + size);
+    ExpectSameAsDecoding(cut, "cut at " + std::to_string(size));
+  }
+}
+
+// Random changes to the bytes of the entities: lengths, types, flags and strings gone wrong.
+TEST_F(PassWalkTest, MutatedEntitiesGiveWhatTheFullDecoderGives) {
+  Drawing drawing = BaseDrawing(4);
+  for (int i = 0; i < 12; ++i) {
+    AddLineWithData(&drawing);
+    AddSequence(&drawing, i);
+  }
+  AddJump(&drawing, ToExtras(0));
+  drawing.extras.push_back(MakeInsert(4, 0, 5.0, 5.0, true));
+  drawing.extras.push_back(MakeAttrib(4, "TAG1", "EXTRA"));
+  drawing.extras.push_back(MakeSeqend());
+  DrawingLayout layout;
+  const Bytes whole = BuildDrawing(drawing, &layout);
+  std::mt19937 random(11);
+  for (int mutant = 0; mutant < 400; ++mutant) {
+    Bytes bytes = whole;
+    const int changes = 1 + static_cast<int>(random() % 4);
+    for (int change = 0; change < changes; ++change) {
+      const bool inExtras = random() % 5 == 0;
+      const int64_t from = inExtras ? layout.extrasStart : layout.entitiesStart;
+      const int64_t to = inExtras ? layout.fileSize : layout.entitiesEnd;
+      const size_t at = static_cast<size_t>(from + random() % (to - from));
+      const uint8_t kTelling[] = {0x00, 0x0E, 0x10, 0x11, 0x12, 0x40, 0x80, 0x8E, 0x90, 0xFF};
+      bytes[at] = random() % 2 ? static_cast<uint8_t>(random()) : kTelling[random() % 10];
+    }
+    ExpectSameAsDecoding(bytes, "mutant " + std::to_string(mutant));
+  }
+}
+
+}  // namespace
