@@ -9,6 +9,6 @@ bool DosDriveStart(int drive, bool fromRoot, std::string* hostDirectory) {
     errno = ENODEV;
     return false;
   }
-  *hostDirectory = fromRoot ? "/" : ".";
+  *hostDirectory = fromRoot ? DriveCFolder() : ".";
   return true;
 }

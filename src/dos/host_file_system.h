@@ -29,7 +29,8 @@ struct HostDirectoryName {
 /// False when it cannot be read. Throws std::bad_alloc when memory runs out.
 bool ListHostDirectory(const std::string& hostPath, std::vector<HostDirectoryName>* names);
 
-/// True when the host directory `hostPath` is a root, which has no "." and ".." entries.
+/// True when the host directory `hostPath` is the root of drive C: (the host root or the folder
+/// that stands for it), which has no "." and ".." entries.
 bool IsHostRoot(const std::string& hostPath);
 
 /// The wall clock, in the epoch and unit of HostStatus::modifiedNanoseconds.

@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "dos/drive.h"
 #include "dos/host_directory.h"
 
 namespace {
@@ -62,7 +63,8 @@ bool ListHostDirectory(const std::string& hostPath, std::vector<HostDirectoryNam
 
 bool IsHostRoot(const std::string& hostPath) {
   struct stat directory, root;
-  if (stat(hostPath.c_str(), &directory) != 0 || stat("/", &root) != 0) return false;
+  if (stat(hostPath.c_str(), &directory) != 0 || stat(DriveCFolder().c_str(), &root) != 0)
+    return false;
   return directory.st_dev == root.st_dev && directory.st_ino == root.st_ino;
 }
 

@@ -39,8 +39,14 @@ bool TakeApart(const char* dosPath, DosPathWalk* walk) {
   size_t length = strlen(rest);
   walk->endsInSeparator = length > 0 && IsSeparator(rest[length - 1]);
   std::string component;
+  size_t depth = 0;  // components below the root, for a path from the root
   for (const char* p = rest;; ++p) {
     if (*p == '\0' || IsSeparator(*p)) {
+      // ".." at the root stays there, as at the host root: a path from the root never leaves
+      // the folder that stands for it.
+      if (walk->fromRoot && component == ".." && depth == 0) component.clear();
+      if (component == "..") depth = depth > 0 ? depth - 1 : 0;
+      if (!component.empty() && component != ".." && component != ".") ++depth;
       if (!component.empty()) walk->components.push_back(component);
       component.clear();
       if (*p == '\0') break;

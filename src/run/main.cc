@@ -1,3 +1,6 @@
+#include <cstdlib>
+
+#include "dos/drive.h"
 #include "dos/signals.h"
 #include "dos/standard_descriptors.h"
 #include "dos/terminal.h"
@@ -8,5 +11,7 @@ int main(int argc, char** argv) {
   OpenClosedStandardDescriptors();
   SetUpStandardStreams();
   SetUpSignals();
+  // The folder that stands for C:\ (an archive presented as the drive); the host root if unset.
+  if (const char* folder = std::getenv("TAGSIFT_DRIVE_C")) SetDriveCFolder(folder);
   return RunTagsift(argc, argv);
 }

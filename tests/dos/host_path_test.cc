@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "dos/drive.h"
+#include "dos/host_file_system.h"
 #include "scratch_tree.h"
 
 namespace {
@@ -80,6 +82,28 @@ TEST_F(HostPathTest, PathsWithoutLeadingSeparatorStartInTheCurrentDirectory) {
     if (!ResolveDosPath("C:", &host) || host != ".") _exit(13);
     if (!ResolveDosPath("..\\OUT.TXT", &host) || host != "../out.txt") _exit(14);
     if (!ResolveNewDosPath("C:NEW.TXT", &host) || host != "NEW.TXT") _exit(15);
+    _exit(0);
+  });
+  EXPECT_EQ(status, 0);
+}
+
+// A folder set to stand for C:\ is where paths from the root begin; ".." at the root stays
+// there, and the root has no "." and ".." entries. Paths without a leading separator still start
+// in the current directory.
+TEST_F(HostPathTest, TheFolderThatStandsForDriveCIsTheRoot) {
+  std::string root = tree.root;
+  int status = RunInChild([&] {
+    SetDriveCFolder(root + "/");
+    std::string host;
+    if (!ResolveDosPath("C:\\WORK\\SUB\\PLAN.DWG", &host) || host != root + "/Work/Sub/PLAN.dwg")
+      _exit(11);
+    if (!ResolveDosPath("\\..\\..\\OUT.TXT", &host) || host != root + "/out.txt") _exit(12);
+    if (!ResolveDosPath("\\WORK\\..\\..\\WORK", &host) || host != root + "/Work/../Work") _exit(13);
+    if (!ResolveNewDosPath("\\NEW.TXT", &host) || host != root + "/NEW.TXT") _exit(14);
+    if (!ResolveDosPath("\\", &host) || host != root) _exit(15);
+    if (!IsHostRoot(root) || IsHostRoot(root + "/Work") || IsHostRoot("/")) _exit(16);
+    if (chdir((root + "/Work").c_str()) != 0 || !ResolveDosPath("SUB", &host) || host != "Sub")
+      _exit(17);
     _exit(0);
   });
   EXPECT_EQ(status, 0);

@@ -75,4 +75,27 @@ TEST_F(ArchiveTest, NestedArchiveWithLongNamesIsExtractedWholeUnderShortAliases)
             "'X','deepest'\r\n");
 }
 
+// TAGSIFT_DRIVE_C presents a folder as drive C:: paths from the root start there, and the
+// directory rules of the root hold there (a directory directly under it is no error, one further
+// down is).
+TEST_F(ArchiveTest, AFolderPresentedAsDriveCHoldsThePathsFromTheRoot) {
+  MakeDirectories("ARCHIVE/PLANS/OLD.DWG");
+  MakeDirectories("ARCHIVE/WORK.DWG");
+  WriteTaggedDrawing("ARCHIVE/Top.dwg", "Top");
+  WriteTaggedDrawing("ARCHIVE/PLANS/Floor.dwg", "Floor");
+  WriteTaggedDrawing("Top.dwg", "outside the drive");
+  ASSERT_EQ(0, setenv("TAGSIFT_DRIVE_C", "ARCHIVE", 1));
+  ProgramResult accepted = Run({"\\TOP;C:\\WORK;\\..\\PLANS\\FLOOR", "NAMES.TXT", "SDF", "OUT"});
+  ProgramResult rejected = Run({"\\TOP;\\PLANS\\OLD", "NAMES.TXT", "SDF", "OUT"});
+  unsetenv("TAGSIFT_DRIVE_C");
+  EXPECT_EQ(accepted.status, 0);
+  EXPECT_EQ(accepted.standardOutput, kTitle);
+  EXPECT_EQ(ReadFileContent(File("OUT.TXT")),
+            "TOP     Top                                     \r\n"
+            "FLOOR   Floor                                   \r\n");
+  EXPECT_EQ(rejected.status, 7);
+  EXPECT_EQ(rejected.standardError,
+            ErrorScreen("Specified filespec is a directory", "\\PLANS\\OLD.DWG"));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/error_exit.h"
+#include "dos/drive.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -21,9 +22,12 @@ struct SpecCase {
   int code;
 };
 
-/// Parses `argument` in `dir` in a child process, which prints the kept specifications.
-ProgramResult Parse(const std::string& dir, const std::string& argument) {
+/// Parses `argument` in `dir` in a child process, which prints the kept specifications; with
+/// `driveFolder` as C:\ when it is given.
+ProgramResult Parse(const std::string& dir, const std::string& argument,
+                    const std::string& driveFolder = "") {
   return RunInChildProcess(dir, [&] {
+    SetDriveCFolder(driveFolder);
     std::vector<char> text(argument.begin(), argument.end());
     text.push_back('\0');
     ParseDrawingSpecs(text.data());
@@ -32,9 +36,9 @@ ProgramResult Parse(const std::string& dir, const std::string& argument) {
 }
 
 /// Parses `c.given` in `dir` and compares the kept specifications, or the error screen.
-void ExpectParsed(const std::string& dir, const SpecCase& c) {
+void ExpectParsed(const std::string& dir, const SpecCase& c, const std::string& driveFolder = "") {
   SCOPED_TRACE(c.given);
-  ProgramResult result = Parse(dir, c.given);
+  ProgramResult result = Parse(dir, c.given, driveFolder);
   EXPECT_EQ(result.status, c.code);
   if (c.code == 0) {
     EXPECT_EQ(result.standardOutput, *c.kept ? std::string(c.kept) + "\n" : "");
@@ -110,6 +114,26 @@ TEST(ParseDrawingSpecs, DirectoryMatchIsRejectedOnlyBelowTheCurrentDirectory) {
       {"other", "OTHER\\*.DWG", 7},  // its first match is the directory A.DWG
   };
   for (const SpecCase& c : cases) ExpectParsed(dir, c);
+}
+
+// With a folder standing for C:\, a directory directly under the root is kept as the current
+// directory's are; one further down is rejected.
+TEST(ParseDrawingSpecs, DirectoryMatchIsKeptDirectlyUnderTheRoot) {
+  ScratchDirectory scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  const std::string drive = JoinPath(scratch.path, "DRIVE");
+  ASSERT_TRUE(MakeDirectory(drive));
+  ASSERT_TRUE(MakeDirectory(JoinPath(drive, "A.DWG")));
+  ASSERT_TRUE(MakeDirectory(JoinPath(drive, "OTHER")));
+  ASSERT_TRUE(MakeDirectory(JoinPath(drive, "OTHER/A.DWG")));
+  const SpecCase cases[] = {
+      {"\\a", "\\A.DWG", 0},
+      {"c:\\a", "C:\\A.DWG", 0},
+      {"\\", "\\*.DWG", 0},  // its first match is the directory A.DWG
+      {"\\other\\a", "\\OTHER\\A.DWG", 7},
+      {"c:\\other", "C:\\OTHER\\*.DWG", 7},
+  };
+  for (const SpecCase& c : cases) ExpectParsed(scratch.path, c, drive);
 }
 
 TEST(ParseDrawingSpecs, SubdirectoryMarkIsKeptAndTheRestValidatedWithoutIt) {
