@@ -215,10 +215,15 @@ TEST_F(CommandLineTest, DamagedTemplatesAndHugeArgumentsEndCleanly) {
       garbage,
       std::string(10000, 'T') + " C010000\r\n" + "BL:NAME " + std::string(5000, '9') + "\r\n",
   };
+  // Each has a line that is neither a block field nor a setting, so an attribute column: the
+  // run ends normally, with nothing to extract.
   for (const std::string& content : templates) {
     ASSERT_TRUE(WriteFileContent(File("BAD.TXT"), content));
     ProgramResult result = Run({"nothing", "BAD.TXT", "CDF", "OUT"});
-    EXPECT_TRUE(result.status == 0 || result.status == 10) << result.status;
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardOutput, kTitle);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(ReadFileContent(File("OUT.TXT")), "");
   }
   // Thousands of short specifications, none of which matches a file.
   std::string manySpecs;
