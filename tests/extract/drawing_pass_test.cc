@@ -2,8 +2,6 @@
 // which names, values and handles, and how unreadable drawings are reported.
 #include "extract/drawing_pass.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -334,16 +332,6 @@ TEST_F(DrawingPassTest, CutOrDamagedDrawingsNeverWriteMoreThanTheyHold) {
     }
     ASSERT_LE(linesOf(damaged), 3) << round;
   }
-}
-
-TEST_F(DrawingPassTest, DrawingThatCannotBeOpenedEndsTheRunWith3) {
-  const std::string path = "NONE.DWG";
-  EXPECT_EXIT(
-      {
-        setsid();  // no console: the key wait of the error exit returns at once
-        ProcessEnumeratedDrawing(path.c_str());
-      },
-      ::testing::ExitedWithCode(3), "Can't open input file!");
 }
 
 }  // namespace

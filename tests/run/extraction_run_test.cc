@@ -68,6 +68,9 @@ TEST_F(ExtractionRunTest, EveryMatchingDrawingWritesIntoOneExtractFileInProcessi
             "'PLAN'\r\n'WORK A'\r\n'WORK B'\r\n'WORK D'\r\n'PLAN'\r\n");
 }
 
+// A drawing found but unreadable ends the run with 3 after the lines of the drawings before it;
+// one that vanishes between the search and its opening is tested with the vanishing drawing
+// (tests/hardening/vanishing_drawing_test.cc).
 TEST_F(ExtractionRunTest, DrawingThatCannotBeOpenedEndsTheRunAndEarlierLinesStay) {
   WriteTaggedDrawing("PLAN.DWG", "PLAN");
   WriteTaggedDrawing("WORK/A.DWG", "WORK A");
