@@ -31,13 +31,11 @@ bool FillBuffer(BinaryInputStream* stream) {
 
 }  // namespace
 
-bool OpenBinaryInput(BinaryInputStream* stream, const char* dosPath, int32_t bufferSize) {
-  *stream = BinaryInputStream{};
-  if (bufferSize <= 0) {
-    RememberOpenError(EINVAL);
-    return false;
-  }
-  int handle = OpenDosFileForReading(dosPath);
+namespace {
+
+/// Makes `stream` read the open file `handle` (-1: its open failed) with a buffer of
+/// `bufferSize` bytes; false, with the handle closed, when the buffer cannot be had.
+bool TakeOpenedFile(BinaryInputStream* stream, int handle, int32_t bufferSize) {
   if (handle < 0) return false;
   int64_t fileSize = 0;
   unsigned char* buffer = static_cast<unsigned char*>(malloc(static_cast<size_t>(bufferSize)));
@@ -53,6 +51,28 @@ bool OpenBinaryInput(BinaryInputStream* stream, const char* dosPath, int32_t buf
   stream->bufferSize = bufferSize;
   stream->fileSize = fileSize;
   return true;
+}
+
+}  // namespace
+
+bool OpenBinaryInput(BinaryInputStream* stream, const char* dosPath, int32_t bufferSize) {
+  *stream = BinaryInputStream{};
+  if (bufferSize <= 0) {
+    RememberOpenError(EINVAL);
+    return false;
+  }
+  return TakeOpenedFile(stream, OpenDosFileForReading(dosPath), bufferSize);
+}
+
+bool OpenHostBinaryInput(BinaryInputStream* stream, const char* hostPath, int32_t bufferSize) {
+  *stream = BinaryInputStream{};
+  if (bufferSize <= 0) {
+    RememberOpenError(EINVAL);
+    return false;
+  }
+  const int handle = OpenHostFileForReading(hostPath);
+  if (handle < 0) RememberOpenError(errno);
+  return TakeOpenedFile(stream, handle, bufferSize);
 }
 
 bool ShareBinaryInput(BinaryInputStream* stream, const BinaryInputStream& opened,

@@ -94,6 +94,10 @@ struct DrawingReader {
 bool OpenDrawing(DrawingReader* reader, const char* path, int32_t mainBufferSize,
                  int32_t blockSectionBufferSize, int32_t extrasBufferSize);
 
+/// OpenDrawing for the host path `hostPath`, opened as it is (no DOS rules).
+bool OpenDrawingAtHostPath(DrawingReader* reader, const char* hostPath, int32_t mainBufferSize,
+                           int32_t blockSectionBufferSize, int32_t extrasBufferSize);
+
 /// Closes the three streams.
 void CloseDrawing(DrawingReader* reader);
 

@@ -4,14 +4,19 @@
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_bodies.h"
 
-bool OpenDrawing(DrawingReader* reader, const char* path, int32_t mainBufferSize,
-                 int32_t blockSectionBufferSize, int32_t extrasBufferSize) {
+namespace {
+
+/// Prepares the reader for a drawing and opens its main stream with `openMain`; then the other
+/// two streams share the main stream's handle.
+template <typename OpenMain>
+bool OpenDrawingStreams(DrawingReader* reader, int32_t blockSectionBufferSize,
+                        int32_t extrasBufferSize, OpenMain openMain) {
   reader->sequenceOpen = false;
   reader->currentStream = &reader->mainStream;
   reader->readPastEnd = false;
   // One open: the other two streams share its handle, so all three read the same file even
   // when the path is given another file meanwhile.
-  if (!OpenBinaryInput(&reader->mainStream, path, mainBufferSize)) return false;
+  if (!openMain(&reader->mainStream)) return false;
   if (!ShareBinaryInput(&reader->extrasStream, reader->mainStream, extrasBufferSize) ||
       !ShareBinaryInput(&reader->blockSectionStream, reader->mainStream, blockSectionBufferSize)) {
     CloseBinaryInput(&reader->extrasStream);
@@ -19,6 +24,22 @@ bool OpenDrawing(DrawingReader* reader, const char* path, int32_t mainBufferSize
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool OpenDrawing(DrawingReader* reader, const char* path, int32_t mainBufferSize,
+                 int32_t blockSectionBufferSize, int32_t extrasBufferSize) {
+  return OpenDrawingStreams(
+      reader, blockSectionBufferSize, extrasBufferSize,
+      [&](BinaryInputStream* main) { return OpenBinaryInput(main, path, mainBufferSize); });
+}
+
+bool OpenDrawingAtHostPath(DrawingReader* reader, const char* hostPath, int32_t mainBufferSize,
+                           int32_t blockSectionBufferSize, int32_t extrasBufferSize) {
+  return OpenDrawingStreams(
+      reader, blockSectionBufferSize, extrasBufferSize,
+      [&](BinaryInputStream* main) { return OpenHostBinaryInput(main, hostPath, mainBufferSize); });
 }
 
 void CloseDrawing(DrawingReader* reader) {

@@ -27,6 +27,7 @@ bool TagsMatch(const std::string& columnTag, std::string_view tag) {
 void ClearAttributeValues(DrawingContext* context) {
   if (context->attributeValues.size() != attributeFields.size()) {
     context->attributeValues.assign(attributeFields.size(), AttributeValue{});
+    context->columnMatched.assign(attributeFields.size(), false);
     context->valuesSet = false;
   }
   if (!context->valuesSet) return;
@@ -44,6 +45,7 @@ void MatchAttribute(DrawingContext* context, std::string_view tag, std::string_v
     text[length] = '\0';
     context->valuesSet = true;
     context->attributesFound = 1;
+    if (column < context->columnMatched.size()) context->columnMatched[column] = true;
     return;
   }
 }

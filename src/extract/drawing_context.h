@@ -33,10 +33,21 @@ struct AttributeValue {
   char text[kAttributeValueSize] = {};
 };
 
+struct ModernLineForm;
+
 struct DrawingContext {
   DrawingReader drawingReader;
-  /// The drawing's path as it was found (a DOS path such as "C:WORK\FLOOR1.DWG").
+  /// The drawing's path as it was found (a DOS path such as "C:WORK\FLOOR1.DWG", or on the
+  /// modern command line a host path), and whether it is a host path, opened as it is.
   std::string drawingPath;
+  bool openAsHostPath = false;
+  /// Why the drawing could not be opened, when the pass says kCannotOpen.
+  std::string openError;
+  /// The modern command line's csv or jsonl form of the lines; none: the classic SDF or CDF.
+  const ModernLineForm* lineForm = nullptr;
+  /// The lines the drawing gave, and per attribute column whether an attribute matched it.
+  uint64_t linesWritten = 0;
+  std::vector<bool> columnMatched;
   /// What BL:DWGNAME writes: set by the caller before the pass (the DOS name part of the path).
   std::string extractDrawingName;
   NameIndexList blockNames;

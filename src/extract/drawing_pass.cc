@@ -4,11 +4,13 @@
 
 #include <string_view>
 
+#include "dos/file_stream.h"
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_stream.h"
 #include "dwg/tables.h"
 #include "extract/attribute_values.h"
 #include "extract/insert_snapshot.h"
+#include "extract/modern_record_writer.h"
 #include "extract/name_index.h"
 #include "extract/record_writer.h"
 #include "template/template.h"
@@ -123,7 +125,12 @@ bool GatherAttributes(DrawingContext* context) {
     return streamEnded;
   }
   if (context->attributesFound != 0) {
-    WriteExtractRecord(context, templateFields);
+    if (context->lineForm != nullptr) {
+      WriteModernRecord(context, templateFields, *context->lineForm);
+    } else {
+      WriteExtractRecord(context, templateFields);
+    }
+    ++context->linesWritten;
     if (context->extractBytes.size() >= kExtractBytesBound && context->handOverExtractBytes &&
         !context->handOverExtractBytes(context)) {
       context->stopped = true;
@@ -140,8 +147,10 @@ DrawingOutcome ExtractDrawing(DrawingContext* context) {
   if (context->extractBytes.capacity() < kExtractBytesBound + kLineRoom) {
     context->extractBytes.reserve(kExtractBytesBound + kLineRoom);
   }
-  if (!OpenDrawing(reader, context->drawingPath.c_str(), kDrawingStreamBufferSize,
-                   kDrawingStreamBufferSize, kDrawingStreamBufferSize)) {
+  const auto open = context->openAsHostPath ? OpenDrawingAtHostPath : OpenDrawing;
+  if (!open(reader, context->drawingPath.c_str(), kDrawingStreamBufferSize,
+            kDrawingStreamBufferSize, kDrawingStreamBufferSize)) {
+    context->openError = OpenErrorText();
     return DrawingOutcome::kCannotOpen;
   }
   const DrawingOutcome outcome = ReadOpenDrawing(context);

@@ -47,6 +47,9 @@ void WriteBlockField(DrawingContext* context, const TemplateField& field) {
     case kFieldDwgName:
       WriteTextField(context, context->extractDrawingName.c_str(), width);
       break;
+    case kFieldPath:
+      WriteTextField(context, context->drawingPath.c_str(), width);
+      break;
     case kFieldName:
       LookupName(&context->blockNames, insert.blockIndex, context->nameLookupBuffer);
       WriteTextField(context, context->nameLookupBuffer, width);

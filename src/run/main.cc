@@ -4,6 +4,8 @@
 #include "dos/signals.h"
 #include "dos/standard_descriptors.h"
 #include "dos/terminal.h"
+#include "run/command_line.h"
+#include "run/modern_run.h"
 #include "run/run_sequence.h"
 
 int main(int argc, char** argv) {
@@ -13,5 +15,6 @@ int main(int argc, char** argv) {
   SetUpSignals();
   // The folder that stands for C:\ (an archive presented as the drive); the host root if unset.
   if (const char* folder = std::getenv("TAGSIFT_DRIVE_C")) SetDriveCFolder(folder);
+  if (IsModernCommandLine(argc, argv)) return RunModernCommandLine(argc, argv);
   return RunTagsift(argc, argv);
 }

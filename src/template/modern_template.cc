@@ -110,7 +110,7 @@ std::string TakeAttributeLine(const std::string& line, const std::string& upper,
 
 }  // namespace
 
-std::string TakeModernTemplateLine(const std::string& line, int lineNumber, bool cdfSettings,
+std::string TakeModernTemplateLine(const std::string& line, int lineNumber, bool classicSettings,
                                    ModernTemplate* result) {
   if (NothingAfter(line, 0)) return "";
   const std::string upper = UpperCase(line);
@@ -118,7 +118,7 @@ std::string TakeModernTemplateLine(const std::string& line, int lineNumber, bool
   const size_t nameEnd = upper.find(' ');
   const std::string name = upper.substr(0, nameEnd);
   if (nameEnd != upper.npos && (name == "C:DELIM" || name == "C:QUOTE")) {
-    if (!cdfSettings) return name + " applies to the cdf form only; line ignored";
+    if (!classicSettings) return name + " applies to the cdf form only; line ignored";
     ParseAsClassicLine(upper);
     result->delimiterOrQuoteSet = true;
     return "";
@@ -126,7 +126,7 @@ std::string TakeModernTemplateLine(const std::string& line, int lineNumber, bool
   return TakeAttributeLine(line, upper, lineNumber, result);
 }
 
-bool ReadModernTemplate(const std::string& hostPath, bool cdfSettings, ModernTemplate* result) {
+bool ReadModernTemplate(const std::string& hostPath, bool classicSettings, ModernTemplate* result) {
   *result = ModernTemplate{};
   FreeTemplateFields();
   FreeAttributeFields();
@@ -148,7 +148,7 @@ bool ReadModernTemplate(const std::string& hostPath, bool cdfSettings, ModernTem
     if (!more && line.empty()) break;
     if (!line.empty() && line.back() == '\n') line.pop_back();
     ++lineNumber;
-    std::string warning = TakeModernTemplateLine(line, lineNumber, cdfSettings, result);
+    std::string warning = TakeModernTemplateLine(line, lineNumber, classicSettings, result);
     if (!warning.empty()) result->warnings.push_back(std::to_string(lineNumber) + ": " + warning);
   }
   CloseTextInput(&stream);

@@ -20,11 +20,11 @@ class ModernTemplateTest : public ::testing::Test {
     FreeAttributeFields();
     extractSettings = ExtractSettings{};
   }
-  ModernTemplate Read(const std::string& content, bool cdfSettings = false) {
+  ModernTemplate Read(const std::string& content, bool classicSettings = false) {
     const std::string path = JoinPath(scratch.path, "bom template");  // any name
     EXPECT_TRUE(WriteFileContent(path, content));
     ModernTemplate result;
-    EXPECT_TRUE(ReadModernTemplate(path, cdfSettings, &result));
+    EXPECT_TRUE(ReadModernTemplate(path, classicSettings, &result));
     return result;
   }
   static std::vector<int> Kinds() {
@@ -85,7 +85,7 @@ TEST_F(ModernTemplateTest, EveryLineThatAddsNothingIsReportedWithItsNumber) {
   EXPECT_STREQ(extractSettings.delimiter, ",");
 }
 
-TEST_F(ModernTemplateTest, CdfSettingsApplyWhenTheFormIsCdf) {
+TEST_F(ModernTemplateTest, CdfSettingsApplyInTheClassicForms) {
   const ModernTemplate result = Read("C:DELIM ;\nC:QUOTE \"\nTAG C010000\n", true);
   EXPECT_TRUE(result.warnings.empty());
   EXPECT_TRUE(result.delimiterOrQuoteSet);

@@ -1,0 +1,33 @@
+#pragma once
+// The lines of the modern command line's csv and jsonl extracts: one per qualifying insertion,
+// its fields those of the template in its order, texts turned into UTF-8 through the code page,
+// numbers with the template's decimal places and no padding.
+#include <string>
+#include <vector>
+
+#include "extract/codepage.h"
+#include "template/template.h"
+
+struct DrawingContext;
+
+/// How the csv and jsonl lines are written: read only while drawings are read.
+struct ModernLineForm {
+  bool jsonLines = false;                // jsonl; else csv
+  Codepage codepage = kDefaultCodepage;  // for the drawing's texts; host names are UTF-8
+  std::vector<std::string> fieldNames;   // per template field: the header name and JSON key
+  std::vector<bool> fieldKeyed;          // jsonl: false for a field whose key an earlier one has
+};
+
+/// Fills fieldKeyed from fieldNames: a JSON object gets each key once, from its first field.
+void ChooseJsonKeys(ModernLineForm* form);
+
+/// The csv header: the byte order mark, the field names, the line end.
+std::string CsvHeader(const ModernLineForm& form);
+
+/// What BL:DWGNAME writes on the modern command line: the file name of the host path
+/// `hostPath` without its extension, whole.
+std::string HostDrawingName(const std::string& hostPath);
+
+/// Appends the csv or jsonl line of the context's current insertion to its extract bytes.
+void WriteModernRecord(DrawingContext* context, const std::vector<TemplateField>& fields,
+                       const ModernLineForm& form);

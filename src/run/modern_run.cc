@@ -1,0 +1,246 @@
+// The modern command line's run, step by step: options, template, PATHs, output, drawings,
+// warnings, summary.
+#include "run/modern_run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/run_state.h"
+#include "dos/file_stream.h"
+#include "dos/host_file_system.h"
+#include "dos/safe_output.h"
+#include "extract/drawing_context.h"
+#include "extract/drawing_pass.h"
+#include "extract/modern_record_writer.h"
+#include "run/command_line.h"
+#include "run/run_report.h"
+#include "select/host_drawings.h"
+#include "template/modern_template.h"
+#include "template/template.h"
+
+namespace {
+
+/// Everything the run keeps from its start to its end.
+struct ModernRun {
+  ModernOptions options;
+  ModernTemplate templateLines;
+  ModernLineForm lineForm;
+  HostDrawingSearch search;
+  SafeOutput output;
+  RunCounts counts;
+  ProgressLine progress;
+  std::vector<bool> columnMatched;  // per attribute column: an attribute matched it
+  bool drawingSkipped = false;
+  std::chrono::steady_clock::time_point start;
+};
+
+bool IsLineForm(ExtractForm form) {
+  return form == ExtractForm::kCsv || form == ExtractForm::kJsonLines;
+}
+
+/// A line on the error stream, after the progress line is taken off it.
+void Say(ModernRun* run, const std::string& text) {
+  ClearProgress(&run->progress);
+  std::fprintf(stderr, "tagsift: %s\n", text.c_str());
+}
+
+void Warn(ModernRun* run, const std::string& text) { Say(run, "warning: " + text); }
+
+int UsageError(const std::string& text) {
+  std::fprintf(stderr, "tagsift: %s\nTry 'tagsift --help' for more information.\n", text.c_str());
+  return kModernStatusFailed;
+}
+
+/// Reads the template and sets the line form; false after reporting why nothing can be extracted.
+bool ReadTheTemplate(ModernRun* run) {
+  const ModernOptions& options = run->options;
+  const bool cdf = options.form == ExtractForm::kCdf;
+  // The classic forms take the classic settings lines (which sdf does not use); csv and jsonl
+  // have their own delimiter and quote.
+  if (!ReadModernTemplate(options.templatePath, !IsLineForm(options.form), &run->templateLines)) {
+    Say(run, "cannot open template " + options.templatePath + ": " + OpenErrorText());
+    return false;
+  }
+  for (const std::string& warning : run->templateLines.warnings) {
+    Warn(run, options.templatePath + ":" + warning);
+  }
+  if (attributeFields.empty()) {
+    Say(run, "template " + options.templatePath +
+                 " names no attribute tag, so no line could be written");
+    return false;
+  }
+  extractSettings.outputFormat = cdf ? kOutputCdf : kOutputSdf;
+  run->lineForm.jsonLines = options.form == ExtractForm::kJsonLines;
+  run->lineForm.codepage = options.codepage;
+  run->lineForm.fieldNames = run->templateLines.fieldNames;
+  ChooseJsonKeys(&run->lineForm);
+  run->columnMatched.assign(attributeFields.size(), false);
+  return true;
+}
+
+/// What the output would replace when it is the template or a drawing; "" when neither.
+std::string WhatTheOutputIs(const ModernRun& run) {
+  HostStatus output, other;
+  if (run.options.outputPath == "-" || !HostStatusOf(run.options.outputPath, &output)) return "";
+  if (output.type != HostEntryType::kFile) return "";
+  auto same = [&](const HostStatus& status) {
+    return status.device == output.device && status.inode == output.inode;
+  };
+  if (HostStatusOf(run.options.templatePath, &other) && same(other)) return "the template";
+  for (const HostDrawing& drawing : run.search.drawings) {
+    if (drawing.device == output.device && drawing.inode == output.inode) {
+      return "the drawing " + drawing.path;
+    }
+  }
+  return "";
+}
+
+/// Opens the output; false after reporting why it cannot be written.
+bool OpenTheOutput(ModernRun* run) {
+  const std::string& path = run->options.outputPath;
+  const std::string clash = WhatTheOutputIs(*run);
+  if (!clash.empty()) {
+    Say(run, "the output " + path + " is " + clash + "; nothing written");
+    return false;
+  }
+  if (!OpenSafeOutput(&run->output, path)) {
+    Say(run, "cannot create " + path + ": " + SafeOutputErrorText(run->output));
+    return false;
+  }
+  if (run->options.form == ExtractForm::kCsv && run->options.header) {
+    WriteSafeOutput(&run->output, CsvHeader(run->lineForm));
+  }
+  return true;
+}
+
+/// Hands a drawing's extract bytes to the output: sdf and cdf lines with the classic line ends.
+void WriteExtractBytes(ModernRun* run, DrawingContext* context) {
+  std::string& bytes = context->extractBytes;
+  if (IsLineForm(run->options.form)) {
+    WriteSafeOutput(&run->output, bytes);
+  } else {
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 16);
+    for (char c : bytes) {
+      if (c == '\n') text.push_back('\r');
+      text.push_back(c);
+    }
+    WriteSafeOutput(&run->output, text);
+  }
+  bytes.clear();
+}
+
+/// Reports a drawing that was skipped or cut short.
+void ReportOutcome(ModernRun* run, const DrawingContext& context, DrawingOutcome outcome,
+                   uint64_t lines) {
+  const std::string& path = context.drawingPath;
+  switch (outcome) {
+    case DrawingOutcome::kRead:
+    case DrawingOutcome::kStopped:
+      return;
+    case DrawingOutcome::kCannotOpen:
+      ++run->counts.unreadable;
+      Say(run, path + ": cannot be opened (" + context.openError + "); skipped");
+      break;
+    case DrawingOutcome::kOtherVersion:
+      ++run->counts.otherVersion;
+      Say(run, path + ": not a drawing of the versions AC1002 to AC1009; skipped");
+      break;
+    case DrawingOutcome::kDamaged:
+      ++run->counts.damaged;
+      Say(run, path + (lines > 0 ? ": damaged; the lines before the damage are kept"
+                                 : ": damaged; skipped"));
+      break;
+  }
+  run->drawingSkipped = true;
+}
+
+void ReadDrawing(ModernRun* run, const HostDrawing& drawing) {
+  auto owned = std::make_unique<DrawingContext>();
+  DrawingContext* context = owned.get();
+  context->drawingPath = drawing.path;
+  context->openAsHostPath = true;
+  context->extractDrawingName = HostDrawingName(drawing.path);
+  if (IsLineForm(run->options.form)) context->lineForm = &run->lineForm;
+  context->handOverExtractBytes = [run](DrawingContext* full) {
+    WriteExtractBytes(run, full);
+    return true;
+  };
+  const DrawingOutcome outcome = ExtractDrawing(context);
+  WriteExtractBytes(run, context);
+  run->counts.lines += context->linesWritten;
+  for (size_t column = 0; column < context->columnMatched.size(); ++column) {
+    if (context->columnMatched[column]) run->columnMatched[column] = true;
+  }
+  ++run->counts.done;
+  ReportOutcome(run, *context, outcome, context->linesWritten);
+  ShowProgress(&run->progress, run->counts, drawing.path);
+}
+
+/// The warnings of the end of the run: tags that matched nothing, no line at all.
+void WarnAtTheEnd(ModernRun* run) {
+  if (run->counts.done == 0) return;
+  for (size_t column = 0; column < run->columnMatched.size(); ++column) {
+    if (run->columnMatched[column]) continue;
+    Warn(run, run->options.templatePath + ":" +
+                  std::to_string(run->templateLines.columnLines[column]) + ": tag " +
+                  attributeFields[column].tag + " matched no attribute in any drawing");
+  }
+  if (run->counts.lines == 0) {
+    Warn(run, "no line written: no insertion has an attribute with a tag of the template");
+  }
+}
+
+int ExtractRun(ModernRun* run) {
+  if (!ReadTheTemplate(run)) return kModernStatusFailed;
+  if (!run->options.headerOnly) {
+    run->search = FindHostDrawings(run->options.paths);
+    for (const std::string& warning : run->search.warnings) Warn(run, warning);
+  }
+  if (!OpenTheOutput(run)) return kModernStatusFailed;
+  run->counts.found = run->search.drawings.size();
+  StartProgress(&run->progress, !run->options.quiet);
+  for (const HostDrawing& drawing : run->search.drawings) ReadDrawing(run, drawing);
+  ClearProgress(&run->progress);
+  if (!FinishSafeOutput(&run->output)) {
+    Say(run, "cannot write " + run->options.outputPath + ": " + SafeOutputErrorText(run->output) +
+                 "; nothing written");
+    return kModernStatusFailed;
+  }
+  if (run->options.headerOnly) return kModernStatusComplete;
+  WarnAtTheEnd(run);
+  if (!run->options.quiet) {
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - run->start;
+    Say(run, SummaryLine(run->counts, took.count()));
+  }
+  const bool incomplete = run->drawingSkipped || run->search.pathFailed || run->counts.lines == 0;
+  return incomplete ? kModernStatusIncomplete : kModernStatusComplete;
+}
+
+}  // namespace
+
+int RunModernCommandLine(int argc, char** argv) {
+  auto run = std::make_unique<ModernRun>();
+  run->start = std::chrono::steady_clock::now();
+  std::string error;
+  if (!ParseModernCommandLine(std::vector<std::string>(argv + 1, argv + argc), &run->options,
+                              &error)) {
+    return UsageError(error);
+  }
+  if (run->options.mode == ModernMode::kHelp) {
+    std::fputs(ModernHelpText(), stdout);
+    return kModernStatusComplete;
+  }
+  if (run->options.mode == ModernMode::kVersion) {
+    std::fputs(ModernVersionText(), stdout);
+    return kModernStatusComplete;
+  }
+  if (run->options.tags) {
+    std::fputs("tagsift: --tags is not built into this program yet\n", stderr);
+    return kModernStatusFailed;
+  }
+  return ExtractRun(run.get());
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The run of the modern command line: the template, the PATHs, the drawings read one by one
+// through the drawing pass, and a report of everything that went wrong on the error stream.
+
+/// Exit statuses of the modern command line.
+inline constexpr int kModernStatusComplete = 0;    // every drawing read
+inline constexpr int kModernStatusIncomplete = 1;  // a drawing skipped, a PATH without drawings,
+                                                   // or no line written
+inline constexpr int kModernStatusFailed = 2;      // a usage, template or output error: nothing
+                                                   // extracted
+
+/// Runs the modern command line over `arguments` (without the program name); the exit status.
+int RunModernCommandLine(int argc, char** argv);
