@@ -19,6 +19,11 @@ if [ ! -f "$examples/SAMPLES/PUMPSTN.DWG" ] || [ ! -f "$examples/SAMPLES/TANKFAR
 fi
 
 cd "$examples"
+modern() {
+  echo "\$ tagsift $*"
+  "$tagsift" "$@" </dev/null
+  echo
+}
 run() {
   echo "\$ tagsift $*"
   # A new session without standard input: an error's key wait never holds the demo up.
@@ -40,3 +45,6 @@ run 'SAMPLES\PUMPSTN.DWG;SAMPLES\TANKFARM.DWG' TITLETPL.TXT SDF TITLES
 show TITLES.TXT
 run 'SAMPLES\*.DWG' TITLETPL.TXT CDF TITLECDF
 show TITLECDF.TXT
+
+# The modern command line: host paths, csv (UTF-8, RFC 4180) to standard output.
+modern -t BOMTPL.TXT SAMPLES
