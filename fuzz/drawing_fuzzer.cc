@@ -1,12 +1,17 @@
 // Fuzz target: arbitrary bytes as a drawing file, through the whole drawing pass (header, tables,
 // the entity walk with every decoder and the extended data, the record writer) into a scratch
-// extract file. An odd input size writes CDF, an even one SDF.
+// extract file. An odd input size writes CDF, an even one SDF. A second walk over the entities
+// checks that no record is delivered twice, however the jumps lead.
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "base/run_state.h"
+#include "dwg/drawing_reader.h"
+#include "dwg/entity_stream.h"
 #include "extract/drawing_context.h"
 #include "extract/drawing_pass.h"
 #include "fuzz_harness.h"
@@ -23,6 +28,28 @@ constexpr char kDrawingTemplate[] =
     "BL:ZSCALE N008003\r\nBL:XEXTRUDE N008003\r\nBL:YEXTRUDE N008003\r\nBL:ZEXTRUDE N008003\r\n"
     "TAG C020000\r\nVALUE N012004\r\nATTR1 C010000\r\nATTR2 C010000\r\nC:DELIM |\r\n"
     "C:QUOTE \"\r\n";
+
+/// Walks the entities of the drawing at `path` once more, decoding each: false when a record is
+/// delivered twice.
+bool EveryRecordDeliveredOnce(const std::string& path) {
+  auto owned = std::make_unique<DrawingReader>();
+  DrawingReader* reader = owned.get();
+  if (!OpenDrawing(reader, path.c_str(), kDrawingStreamBufferSize, kDrawingStreamBufferSize,
+                   kDrawingStreamBufferSize))
+    return true;
+  bool once = true;
+  if (ReadDrawingHeader(reader) == HeaderResult::kRead) {
+    SeekEntities(reader);
+    std::set<std::pair<bool, int64_t>> delivered;
+    while (once && NextEntity(reader) == 1) {
+      const EntityRecord& entity = reader->entityRecord;
+      once = delivered.emplace(entity.inExtras, entity.recordPosition).second;
+      ReadEntityBody(reader);
+    }
+  }
+  CloseDrawing(reader);
+  return once;
+}
 
 }  // namespace
 
@@ -67,6 +94,7 @@ int FuzzDrawing(const uint8_t* data, size_t size) {
   if (context->blockNames.entries.size() > size / 33 ||
       context->layerNames.entries.size() > size / 33)
     FuzzFailure("more names than the file can hold");
+  if (!EveryRecordDeliveredOnce(drawingPath)) FuzzFailure("the entity walk met a record twice");
   CloseScratchExtract();
   return 0;
 }
