@@ -333,3 +333,33 @@ TEST_F(ModernLineTest, ADrawingThatCannotBeOpenedIsSkippedAndTheRunGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModernLineTest, AProgressLineOnlyOnATerminalClearedBeforeTheSummary) {
+  Part("archive/a.dwg", "A");
+  Part("archive/b.dwg", "B");
+  for (const bool quiet : {false, true}) {
+    std::vector<std::string> args = {TagsiftBinary(), "-t",     "bom template", "-o",
+                                     "out.csv",       "archive"};
+    if (quiet) args.push_back("-q");
+    TerminalProgram program;
+    ASSERT_TRUE(StartOnTerminal(&program, args, scratch.path));
+    EXPECT_EQ(WaitForExit(&program, 30000), 0) << program.screen;
+    if (quiet) {
+      EXPECT_EQ(program.screen, "");
+      continue;
+    }
+    // The first drawing done is shown at once; the line is blanked out before the summary.
+    const std::string progress = "\r1/2 drawings, 1 line: archive/a.dwg";
+    const std::string cleared = "\r" + std::string(progress.size() - 1, ' ') + "\r";
+    const size_t shown = program.screen.find(progress);
+    ASSERT_NE(shown, std::string::npos) << program.screen;
+    const size_t clear = program.screen.find(cleared, shown);
+    ASSERT_NE(clear, std::string::npos) << program.screen;
+    EXPECT_EQ(program.screen.find("tagsift: 2 drawings, 2 lines, ", clear), clear + cleared.size())
+        << program.screen;
+  }
+}
+
+}  // namespace
