@@ -7,6 +7,7 @@
 #include "dos/host_file.h"
 #include "dos/host_file_system.h"
 #include "dos/host_replace.h"
+#include "dos/signals.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ bool OpenSafeOutput(SafeOutput* output, const std::string& path) {
     Fail(output);
     return false;
   }
+  // An interrupt leaves the old file, and takes the new one away with the run.
+  if (!output->temporaryPath.empty()) GuardTemporaryFile(output->temporaryPath.c_str());
   return true;
 }
 
@@ -73,6 +76,8 @@ bool OpenNewSafeOutput(SafeOutput* output, const std::string& path) {
     Fail(output);
     return false;
   }
+  // An interrupt leaves the old file, and takes the new one away with the run.
+  if (!output->temporaryPath.empty()) GuardTemporaryFile(output->temporaryPath.c_str());
   return true;
 }
 
@@ -100,12 +105,10 @@ bool FinishSafeOutput(SafeOutput* output) {
                             : ReplaceHostFile(output->temporaryPath, output->targetPath);
     if (!placed) Fail(output);
   }
-  if (output->error != 0) {
-    RemoveHostFile(output->temporaryPath);
-    return false;
-  }
+  if (output->error != 0) RemoveHostFile(output->temporaryPath);
+  UnguardTemporaryFile(output->temporaryPath.c_str());
   output->temporaryPath.clear();
-  return true;
+  return output->error == 0;
 }
 
 void AbandonSafeOutput(SafeOutput* output) {
@@ -113,7 +116,10 @@ void AbandonSafeOutput(SafeOutput* output) {
   if (output->path == "-" || output->handle < 0) return;
   CloseHostFile(output->handle);
   output->handle = -1;
-  if (!output->temporaryPath.empty()) RemoveHostFile(output->temporaryPath);
+  if (!output->temporaryPath.empty()) {
+    RemoveHostFile(output->temporaryPath);
+    UnguardTemporaryFile(output->temporaryPath.c_str());
+  }
   output->temporaryPath.clear();
 }
 

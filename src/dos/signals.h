@@ -1,8 +1,8 @@
 #pragma once
 // Signals from outside the run. Screen output that no one reads any more (a pipe whose reader
 // has gone) fails instead of ending the process. An interrupt, a termination request or a
-// hang-up cuts each guarded file back to its last whole line and puts the console back as it
-// was before the process ends as the signal asks.
+// hang-up cuts each guarded file back to its last whole line, removes each guarded temporary
+// file, and puts the console back as it was before the process ends as the signal asks.
 #include <atomic>
 #include <cstdint>
 
@@ -27,3 +27,11 @@ bool GuardWholeLines(WholeLineMarks* marks);
 
 /// Takes the file of `marks` from the interrupt handler, before its handle is closed.
 void UnguardWholeLines(WholeLineMarks* marks);
+
+/// Has the interrupt handler remove the file at the host path `path`, a file being written under
+/// a temporary name that must not outlive a run cut short. `path` stays valid and unchanged until
+/// it is unguarded. False when no more files can be guarded.
+bool GuardTemporaryFile(const char* path);
+
+/// Takes `path` from the interrupt handler.
+void UnguardTemporaryFile(const char* path);

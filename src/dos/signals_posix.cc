@@ -14,6 +14,9 @@ namespace {
 constexpr int kGuardSlots = 4;
 std::atomic<WholeLineMarks*> guarded[kGuardSlots];
 
+constexpr int kTemporarySlots = 4;
+std::atomic<const char*> temporaryFiles[kTemporarySlots];
+
 static_assert(std::atomic<int64_t>::is_always_lock_free, "the handler reads the marks");
 static_assert(std::atomic<WholeLineMarks*>::is_always_lock_free, "the handler reads the slots");
 
@@ -34,8 +37,16 @@ void CutGuardedFilesToWholeLines() {
   }
 }
 
+void RemoveTemporaryFiles() {
+  for (std::atomic<const char*>& slot : temporaryFiles) {
+    const char* path = slot.load();
+    if (path != nullptr) (void)unlink(path);
+  }
+}
+
 extern "C" void OnInterrupt(int signalNumber) {
   CutGuardedFilesToWholeLines();
+  RemoveTemporaryFiles();
   ConsoleRestoreAfterSignal();
   // The handler was reset to the default on entry and the signal is not held back in it: the
   // process ends here, as the signal would have ended it.
@@ -77,6 +88,21 @@ bool GuardWholeLines(WholeLineMarks* marks) {
 void UnguardWholeLines(WholeLineMarks* marks) {
   for (std::atomic<WholeLineMarks*>& slot : guarded) {
     WholeLineMarks* expected = marks;
+    slot.compare_exchange_strong(expected, nullptr);
+  }
+}
+
+bool GuardTemporaryFile(const char* path) {
+  for (std::atomic<const char*>& slot : temporaryFiles) {
+    const char* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, path)) return true;
+  }
+  return false;
+}
+
+void UnguardTemporaryFile(const char* path) {
+  for (std::atomic<const char*>& slot : temporaryFiles) {
+    const char* expected = path;
     slot.compare_exchange_strong(expected, nullptr);
   }
 }

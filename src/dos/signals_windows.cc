@@ -8,11 +8,15 @@
 #include <windows.h>
 
 #include "dos/console.h"
+#include "dos/wide_text_windows.h"
 
 namespace {
 
 constexpr int kGuardSlots = 4;
 std::atomic<WholeLineMarks*> guarded[kGuardSlots];
+
+constexpr int kTemporarySlots = 4;
+std::atomic<const char*> temporaryFiles[kTemporarySlots];
 
 void CutToWholeLines(const WholeLineMarks& marks) {
   const int descriptor = marks.handle.load();
@@ -34,6 +38,10 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
     const WholeLineMarks* marks = slot.load();
     if (marks != nullptr) CutToWholeLines(*marks);
   }
+  for (std::atomic<const char*>& slot : temporaryFiles) {
+    const char* path = slot.load();
+    if (path != nullptr) DeleteFileW(WideHostPath(path).c_str());
+  }
   ConsoleRestoreAfterSignal();
   return FALSE;  // the next handler, the default one, ends the process
 }
@@ -53,6 +61,21 @@ bool GuardWholeLines(WholeLineMarks* marks) {
 void UnguardWholeLines(WholeLineMarks* marks) {
   for (std::atomic<WholeLineMarks*>& slot : guarded) {
     WholeLineMarks* expected = marks;
+    slot.compare_exchange_strong(expected, nullptr);
+  }
+}
+
+bool GuardTemporaryFile(const char* path) {
+  for (std::atomic<const char*>& slot : temporaryFiles) {
+    const char* empty = nullptr;
+    if (slot.compare_exchange_strong(empty, path)) return true;
+  }
+  return false;
+}
+
+void UnguardTemporaryFile(const char* path) {
+  for (std::atomic<const char*>& slot : temporaryFiles) {
+    const char* expected = path;
     slot.compare_exchange_strong(expected, nullptr);
   }
 }

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "dos/scratch_tree.h"
+#include "dos/signals.h"
 
 namespace {
 
@@ -157,6 +158,30 @@ TEST(NewSafeOutputTest, NeverReplacesAFile) {
   EXPECT_EQ(EEXIST, output.error);
   EXPECT_EQ((std::vector<std::string>{"LATE.TXT", "NEW.TXT", "T.TXT"}), Names(tree.Host(".")));
   EXPECT_EQ("mine\n", Content(tree.Host("T.TXT")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SafeOutputTest, AnInterruptTakesTheNewFileAwayAndLeavesTheOldOne) {
+  ScratchTree tree;
+  tree.File("out.csv", "old\n");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SetUpSignals();
+    SafeOutput output;
+    if (!OpenSafeOutput(&output, tree.Host("out.csv"))) _exit(10);
+    WriteSafeOutput(&output, std::string(200000, 'x'));
+    raise(SIGINT);
+    _exit(11);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_EQ(Content(tree.Host("out.csv")), "old\n");
+  EXPECT_EQ(Names(tree.root), std::vector<std::string>{"out.csv"});
 }
 
 }  // namespace
