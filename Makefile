@@ -9,7 +9,7 @@ BUILD ?= build
 CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all build test demo clean
+.PHONY: all build test demo clean windows windows-package windows-test
 all: build
 
 build:
@@ -23,5 +23,26 @@ test: build
 demo: build
 	bash examples/demo.sh $(BUILD)
 
+# The Windows programs, cross-built with MinGW-w64 (g++-mingw-w64-x86-64-posix); the tests of the
+# cross build run under Wine (see tests/windows/run.sh).
+WINDOWS_BUILD ?= build-windows
+# Wine runs without a display, quietly, in a prefix of its own inside the build folder (made on
+# first use, without asking for Mono or Gecko).
+windows windows-package windows-test: export WINEPREFIX ?= $(abspath $(WINDOWS_BUILD))/wine-prefix
+windows windows-package windows-test: export WINEDEBUG ?= -all
+windows windows-package windows-test: export WINEDLLOVERRIDES ?= mscoree,mshtml=
+windows windows-package windows-test: export DISPLAY =
+windows:
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DTAGSIFT_TESTS=$(if $(WINDOWS_TESTS),ON,OFF)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+windows-package: windows
+	cmake --build $(WINDOWS_BUILD) --target windows_package
+
+windows-test: build
+	$(MAKE) windows WINDOWS_TESTS=1
+	bash tests/windows/run.sh $(BUILD) $(WINDOWS_BUILD)
+
 clean:
-	rm -rf build build-sanitize build-fuzz build-bench
+	rm -rf build build-sanitize build-fuzz build-bench build-windows

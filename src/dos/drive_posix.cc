@@ -5,7 +5,7 @@
 int DosCurrentDrive() { return kDosHostDrive; }
 
 bool DosDriveStart(int drive, bool fromRoot, std::string* hostDirectory) {
-  if (drive != kDosHostDrive) {
+  if (drive != kDosHostDrive && drive != kDosCurrentDrive) {
     errno = ENODEV;
     return false;
   }

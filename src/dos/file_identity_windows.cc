@@ -1,9 +1,10 @@
 // Host file identity on Windows: the volume serial number and the file index.
+#include "dos/file_identity.h"
+
 #include <windows.h>
 
 #include <string>
 
-#include "dos/file_identity.h"
 #include "dos/host_path.h"
 
 namespace {

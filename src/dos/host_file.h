@@ -19,8 +19,9 @@ bool HostFileSize(int handle, int64_t* size);
 /// Reads up to `count` bytes at the handle's position; the count read, 0 at the end, -1 on error.
 int64_t ReadHostFile(int handle, void* out, size_t count);
 
-/// Reads up to `count` bytes at `position` without moving the handle's position; the count read,
-/// less than `count` only at the end of the file or after a read error.
+/// Reads up to `count` bytes at `position`; the count read, less than `count` only at the end of
+/// the file or after a read error. Where ReadHostFile reads next is unspecified afterwards (some
+/// hosts move it): a handle is read either this way or that way.
 size_t ReadHostFileAt(int handle, unsigned char* out, size_t count, int64_t position);
 
 /// Writes [data, data + length); the count written, less than `length` after a write error.

@@ -25,14 +25,15 @@ struct DosPathWalk {
 /// drive holds nothing.
 bool TakeApart(const char* dosPath, DosPathWalk* walk) {
   const char* rest = dosPath;
-  int drive = DosCurrentDrive();
+  int drive = kDosCurrentDrive;
   if (dosPath[0] != '\0' && dosPath[1] == ':') {
     unsigned char letter = static_cast<unsigned char>(dosPath[0]);
     drive = letter >= 'a' && letter <= 'z' ? letter - 'a' : letter - 'A';
     rest = dosPath + 2;
   }
   walk->fromRoot = IsSeparator(rest[0]);
-  if (drive < 0 || drive >= 26 || !DosDriveStart(drive, walk->fromRoot, &walk->start)) {
+  if (drive < kDosCurrentDrive || drive >= 26 ||
+      !DosDriveStart(drive, walk->fromRoot, &walk->start)) {
     errno = ENODEV;
     return false;
   }

@@ -1,0 +1,27 @@
+// Standard streams on Windows: a console is told by its console mode (a console handle is not a
+// character device to the C run-time's isatty test alone).
+#include "dos/terminal.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+bool StandardOutputIsTerminal() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+void SetUpStandardStreams() {
+  static char outputBuffer[1 << 16];
+  if (StandardOutputIsTerminal()) {
+    setvbuf(stdout, nullptr, _IONBF, 0);
+  } else {
+    setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+  }
+  setvbuf(stderr, nullptr, _IONBF, 0);
+}
+
+FILE* ErrorStream() {
+  fflush(stdout);
+  return stderr;
+}
