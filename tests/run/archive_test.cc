@@ -50,7 +50,9 @@ TEST_F(ArchiveTest, NestedArchiveWithLongNamesIsExtractedWholeUnderShortAliases)
   WriteTaggedDrawing("ARCHIVE/Floor plans/floor PLAN 1.Dwg", "Floor plans/floor PLAN 1");
   WriteTaggedDrawing("ARCHIVE/Floor plans/Floor plan 2.dwg", "Floor plans/Floor plan 2");
   WriteTaggedDrawing("ARCHIVE/Floor plans/Floor plan 3.dwg", "Floor plans/Floor plan 3");
-  ASSERT_EQ(mkfifo(File("ARCHIVE/Floor plans/pipe.dwg").c_str(), 0644), 0);
+  // A Windows file system has no FIFOs (Wine would show this one as a file that cannot be opened).
+  if (!TagsiftIsWindowsBuild())
+    ASSERT_EQ(mkfifo(File("ARCHIVE/Floor plans/pipe.dwg").c_str(), 0644), 0);
   ASSERT_EQ(symlink("..", File("ARCHIVE/Floor plans/Loop").c_str()), 0);
   WriteTaggedDrawing(deep + "/ab/x.dwg", "deepest");
   WriteTaggedDrawing(deep + "/ab/Z/z.dwg", "too deep");

@@ -9,10 +9,14 @@ class LogTest : public WholeProgramTest {
  protected:
   /// Runs tagsift with `arguments` with its error stream on its standard output.
   ProgramResult RunIntoOneLog(const std::vector<std::string>& arguments) {
-    std::vector<std::string> args = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", TagsiftBinary()};
+    std::vector<std::string> args = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+    for (const std::string& word : TagsiftCommand()) args.push_back(word);
     args.insert(args.end(), arguments.begin(), arguments.end());
     ProgramResult result = RunProgram(args, scratch.path);
     EXPECT_FALSE(result.timedOut);
+    if (TagsiftIsWindowsBuild()) {
+      result.standardOutput = WithoutConsoleCarriageReturns(result.standardOutput);
+    }
     EXPECT_EQ(result.standardError, "");
     return result;
   }

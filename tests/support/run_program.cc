@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -34,7 +36,8 @@ int StatusOf(int waitStatus) {
   std::vector<char*> argv;
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  execv(argv[0], argv.data());
+  // A launcher is named without its folder and looked up on PATH.
+  execvp(argv[0], argv.data());
   _exit(127);
 }
 
@@ -138,13 +141,55 @@ ProgramResult RunInChildProcess(const std::string& workingDir, const std::functi
       timeoutSeconds);
 }
 
-const char* TagsiftBinary() { return TAGSIFT_BINARY; }
+const char* TagsiftBinary() {
+  const char* program = getenv("TAGSIFT_PROGRAM");
+  return program != nullptr && *program != '\0' ? program : TAGSIFT_BINARY;
+}
+
+bool TagsiftIsWindowsBuild() {
+  std::string program = TagsiftBinary();
+  return program.size() > 4 && strcasecmp(program.c_str() + program.size() - 4, ".exe") == 0;
+}
+
+std::vector<std::string> TagsiftCommand() {
+  std::vector<std::string> command;
+  const char* launcher = getenv("TAGSIFT_LAUNCHER");
+  if (launcher != nullptr) {
+    std::string word;
+    for (const char* p = launcher;; ++p) {
+      if (*p == '\0' || *p == ' ') {
+        if (!word.empty()) command.push_back(word);
+        word.clear();
+        if (*p == '\0') break;
+      } else {
+        word += *p;
+      }
+    }
+  }
+  command.push_back(TagsiftBinary());
+  return command;
+}
+
+std::string WithoutConsoleCarriageReturns(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
 
 ProgramResult RunTagsiftBinary(const std::vector<std::string>& arguments,
                                const std::string& workingDir, int timeoutSeconds) {
-  std::vector<std::string> args = {TagsiftBinary()};
+  std::vector<std::string> args = TagsiftCommand();
   args.insert(args.end(), arguments.begin(), arguments.end());
-  return RunProgram(args, workingDir, timeoutSeconds);
+  ProgramResult result = RunProgram(args, workingDir, timeoutSeconds);
+  if (TagsiftIsWindowsBuild()) {
+    result.standardOutput = WithoutConsoleCarriageReturns(result.standardOutput);
+    result.standardError = WithoutConsoleCarriageReturns(result.standardError);
+  }
+  return result;
 }
 
 bool StartOnTerminal(TerminalProgram* program, const std::vector<std::string>& args,

@@ -28,12 +28,26 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const std::string
 ProgramResult RunInChildProcess(const std::string& workingDir, const std::function<void()>& body,
                                 int timeoutSeconds = 60);
 
-/// The built tagsift executable.
+/// The tagsift executable under test: TAGSIFT_PROGRAM when it is set (the Windows build, say),
+/// else the one built beside the tests.
 const char* TagsiftBinary();
 
-/// Runs tagsift with `arguments` (without the program name) in `workingDir`.
+/// True when the tagsift under test is the Windows build (TAGSIFT_PROGRAM names a ".exe"), which
+/// TAGSIFT_LAUNCHER ("wine") starts.
+bool TagsiftIsWindowsBuild();
+
+/// The command line that starts tagsift: the words of TAGSIFT_LAUNCHER when it is set, then the
+/// program.
+std::vector<std::string> TagsiftCommand();
+
+/// Runs tagsift with `arguments` (without the program name) in `workingDir`. The console streams
+/// of the Windows build end their lines in CR LF: each is given back as the LF that the program
+/// wrote, so that the same expectations hold for both builds.
 ProgramResult RunTagsiftBinary(const std::vector<std::string>& arguments,
                                const std::string& workingDir, int timeoutSeconds = 60);
+
+/// `text` with the CR that a Windows console stream puts before each LF taken out.
+std::string WithoutConsoleCarriageReturns(const std::string& text);
 
 /// A program running on a pseudo-terminal: its standard streams and its console are the
 /// terminal, whose output collects in `screen` (line breaks arrive as "\r\n").
