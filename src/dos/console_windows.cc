@@ -1,18 +1,36 @@
-// The console on Windows: the process's console window, reached through CONOUT$ and the console
-// API (so it is found even when standard output is redirected), keys through _getch.
+// The console on Windows: the console window of standard input, reached through the console API
+// (its screen buffer through CONOUT$, so that it is found when standard output is redirected),
+// keys through _getch. A process whose standard input is not a console (a script's, or one fed
+// from a file) has none: it never waits for a key.
 #include "dos/console.h"
 
 #include <conio.h>
 #include <windows.h>
 
+#include <atomic>
+#include <cstdio>
+
 namespace {
+
+/// The input mode _getch replaces while it waits, for the interrupt handler; 0 otherwise.
+std::atomic<HANDLE> waitingInput{nullptr};
+DWORD inputModeBeforeWait = 0;
+
+/// True when standard input is a console.
+bool StandardInputIsConsole() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
 
 /// The console's screen buffer, opened on first use; INVALID_HANDLE_VALUE without a console.
 HANDLE ConsoleOutput() {
   static HANDLE handle = nullptr;
   if (handle == nullptr) {
-    handle = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    handle = INVALID_HANDLE_VALUE;
+    if (StandardInputIsConsole()) {
+      handle = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    }
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (handle != INVALID_HANDLE_VALUE && !GetConsoleScreenBufferInfo(handle, &info)) {
       CloseHandle(handle);
@@ -85,7 +103,11 @@ void ConsoleMoveCursor(int column, int row) {
 }
 
 int ConsoleWaitKey() {
-  if (!HasConsoleInput()) return -1;
+  // What standard output holds comes first, so that a log of both streams reads as the screen.
+  fflush(stdout);
+  if (!StandardInputIsConsole()) return -1;
+  HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (GetConsoleMode(input, &inputModeBeforeWait)) waitingInput = input;
   int key = _getch();
   if (key == 0 || key == 0xE0) {
     // A function or cursor key: its second code is taken with it, and it reads as the
@@ -93,5 +115,11 @@ int ConsoleWaitKey() {
     _getch();
     key = 0;
   }
+  waitingInput = nullptr;
   return key;
+}
+
+void ConsoleRestoreAfterSignal() {
+  HANDLE input = waitingInput.load();
+  if (input != nullptr) SetConsoleMode(input, inputModeBeforeWait);
 }

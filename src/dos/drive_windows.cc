@@ -1,5 +1,6 @@
 // Drives on Windows are the host's own: the current drive is the current directory's, and a
-// drive-relative path begins in the current directory the host keeps for that drive.
+// drive-relative path begins in the current directory the host keeps for that drive. A folder set
+// to stand for C:\ makes C: that folder, and the current drive, as on other hosts.
 #include "dos/drive.h"
 
 #include <windows.h>
@@ -32,15 +33,23 @@ int DriveOf(const std::string& path) {
   return -1;
 }
 
+/// True when a folder has been set to stand for C:\.
+bool DriveCIsAFolder() { return DriveCFolder() != "/"; }
+
 }  // namespace
 
 int DosCurrentDrive() {
+  if (DriveCIsAFolder()) return kDosHostDrive;
   int drive = DriveOf(CurrentDirectory());
   // A current directory on a network share has no drive letter; its paths still name no drive.
   return drive >= 0 ? drive : kDosHostDrive;
 }
 
 bool DosDriveStart(int drive, bool fromRoot, std::string* hostDirectory) {
+  if (DriveCIsAFolder() && (drive == kDosCurrentDrive || drive == kDosHostDrive)) {
+    *hostDirectory = fromRoot ? DriveCFolder() : ".";
+    return true;
+  }
   if (drive == kDosCurrentDrive) {
     *hostDirectory = fromRoot ? "/" : ".";
     return true;
