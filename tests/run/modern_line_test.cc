@@ -3,6 +3,8 @@
 // damaged, an empty, an unreadable and an other-version drawing. The csv and jsonl extracts are
 // read back by a CSV and a JSON reader.
 #include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -241,10 +243,23 @@ TEST_F(ModernLineTest, AnOutputThatCannotBeWrittenLeavesTheOldFile) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.standardError,
             "tagsift: cannot write full.csv: No space left on device; nothing written\n");
-  // A run that fails after the output was opened leaves the old file as it was.
-  result = Run({"-q", "-t", "bom template", "-o", "bom.csv", "-f", "sdf", "plan.dwg"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_NE(ReadFileContent(File("bom.csv")), "the good one\n");
+  // A disk that fills up under a new file: the old file stays as it was, the new one goes.
+  std::vector<Attributes> insertions(300, Attributes{{"PART_NO", "P-1"}, {"DESC", "some text"}});
+  Drawing("big.dwg", PartsDrawing(insertions));
+  ProgramResult full = RunInChildProcess(scratch.path, [&] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{8192, 8192};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    execl(TagsiftBinary(), TagsiftBinary(), "-q", "-t", "bom template", "-o", "bom.csv", "big.dwg",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  });
+  EXPECT_EQ(full.status, 2);
+  EXPECT_EQ(full.standardError, "tagsift: cannot write bom.csv: File too large; nothing written\n");
+  EXPECT_EQ(ReadFileContent(File("bom.csv")), "the good one\n");
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.path)) {
+    EXPECT_EQ(entry.path().filename().string().find(".bom.csv"), std::string::npos);
+  }
 }
 
 TEST_F(ModernLineTest, SdfAndCdfAreTheClassicLinesOfTheSameDrawings) {
