@@ -111,6 +111,7 @@ void AddInsertionTag(InsertionTags* insertion, std::string_view tag, std::string
 }
 
 void AddInsertion(TagInventory* drawing, const InsertionTags& insertion) {
+  if (!insertion.attributes.empty()) ++drawing->insertions;
   for (const TagValue& attribute : insertion.attributes) {
     bool made;
     TagEntry* entry = EntryOf(drawing, insertion.block, attribute.tag, &made);
@@ -123,6 +124,7 @@ void AddInsertion(TagInventory* drawing, const InsertionTags& insertion) {
 void MergeDrawingTags(TagInventory* run, const TagInventory& drawing,
                       std::string_view drawingName) {
   if (drawing.entries.empty()) return;
+  run->insertions += drawing.insertions;
   run->longestDrawingName = std::max(run->longestDrawingName, drawingName.size());
   for (const TagEntry& seen : drawing.entries) {
     bool made;

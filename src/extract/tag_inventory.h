@@ -53,6 +53,7 @@ struct TagInventory {
   std::vector<TagEntry> entries;                      // in the order of first appearance
   std::unordered_map<std::string, size_t> positions;  // block, '\0', tag: entry
   size_t longestDrawingName = 0;                      // of the drawings that gave an entry
+  int64_t insertions = 0;                             // insertions with at least one attribute
 };
 
 /// Adds one insertion of one drawing to that drawing's inventory.

@@ -2,6 +2,7 @@
 // warnings, summary.
 #include "run/modern_run.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -14,7 +15,10 @@
 #include "dos/safe_output.h"
 #include "extract/drawing_context.h"
 #include "extract/drawing_pass.h"
+#include "extract/inventory_text.h"
 #include "extract/modern_record_writer.h"
+#include "extract/starter_template.h"
+#include "extract/tag_inventory.h"
 #include "run/command_line.h"
 #include "run/run_report.h"
 #include "select/host_drawings.h"
@@ -33,6 +37,7 @@ struct ModernRun {
   RunCounts counts;
   ProgressLine progress;
   std::vector<bool> columnMatched;  // per attribute column: an attribute matched it
+  TagInventory inventory;           // --tags: the tags of the drawings read so far
   bool drawingSkipped = false;
   std::chrono::steady_clock::time_point start;
 };
@@ -81,10 +86,17 @@ bool ReadTheTemplate(ModernRun* run) {
   return true;
 }
 
+/// The file the run writes: the extract, the tag inventory or the starter template.
+const std::string& OutputPath(const ModernRun& run) {
+  const ModernOptions& options = run.options;
+  return options.starterTemplatePath.empty() ? options.outputPath : options.starterTemplatePath;
+}
+
 /// What the output would replace when it is the template or a drawing; "" when neither.
 std::string WhatTheOutputIs(const ModernRun& run) {
   HostStatus output, other;
-  if (run.options.outputPath == "-" || !HostStatusOf(run.options.outputPath, &output)) return "";
+  const std::string& path = OutputPath(run);
+  if (path == "-" || !HostStatusOf(path, &output)) return "";
   if (output.type != HostEntryType::kFile) return "";
   auto same = [&](const HostStatus& status) {
     return status.device == output.device && status.inode == output.inode;
@@ -100,16 +112,24 @@ std::string WhatTheOutputIs(const ModernRun& run) {
 
 /// Opens the output; false after reporting why it cannot be written.
 bool OpenTheOutput(ModernRun* run) {
-  const std::string& path = run->options.outputPath;
+  const std::string& path = OutputPath(*run);
   const std::string clash = WhatTheOutputIs(*run);
   if (!clash.empty()) {
     Say(run, "the output " + path + " is " + clash + "; nothing written");
     return false;
   }
-  if (!OpenSafeOutput(&run->output, path)) {
-    Say(run, "cannot create " + path + ": " + SafeOutputErrorText(run->output));
+  // A starter template never replaces a file, unless the user says so.
+  const bool keepExisting =
+      !run->options.starterTemplatePath.empty() && !run->options.force && path != "-";
+  const bool opened =
+      keepExisting ? OpenNewSafeOutput(&run->output, path) : OpenSafeOutput(&run->output, path);
+  if (!opened) {
+    Say(run, keepExisting && run->output.error == EEXIST
+                 ? path + " exists; not replaced (--force replaces it)"
+                 : "cannot create " + path + ": " + SafeOutputErrorText(run->output));
     return false;
   }
+  if (run->options.tags) return true;
   if (run->options.form == ExtractForm::kCsv && run->options.header) {
     WriteSafeOutput(&run->output, CsvHeader(run->lineForm));
   }
@@ -151,8 +171,12 @@ void ReportOutcome(ModernRun* run, const DrawingContext& context, DrawingOutcome
       break;
     case DrawingOutcome::kDamaged:
       ++run->counts.damaged;
-      Say(run, path + (lines > 0 ? ": damaged; the lines before the damage are kept"
-                                 : ": damaged; skipped"));
+      if (lines == 0) {
+        Say(run, path + ": damaged; skipped");
+      } else {
+        Say(run, path + (run->options.tags ? ": damaged; the insertions before the damage count"
+                                           : ": damaged; the lines before the damage are kept"));
+      }
       break;
   }
   run->drawingSkipped = true;
@@ -164,13 +188,18 @@ void ReadDrawing(ModernRun* run, const HostDrawing& drawing) {
   context->drawingPath = drawing.path;
   context->openAsHostPath = true;
   context->extractDrawingName = HostDrawingName(drawing.path);
-  if (IsLineForm(run->options.form)) context->lineForm = &run->lineForm;
+  context->collectTags = run->options.tags;
+  if (IsLineForm(run->options.form) && !run->options.tags) context->lineForm = &run->lineForm;
   context->handOverExtractBytes = [run](DrawingContext* full) {
     WriteExtractBytes(run, full);
     return true;
   };
   const DrawingOutcome outcome = ExtractDrawing(context);
   WriteExtractBytes(run, context);
+  if (run->options.tags) {
+    context->linesWritten = context->drawingTags.insertions;
+    MergeDrawingTags(&run->inventory, context->drawingTags, context->extractDrawingName);
+  }
   run->counts.lines += context->linesWritten;
   for (size_t column = 0; column < context->columnMatched.size(); ++column) {
     if (context->columnMatched[column]) run->columnMatched[column] = true;
@@ -180,9 +209,46 @@ void ReadDrawing(ModernRun* run, const HostDrawing& drawing) {
   ShowProgress(&run->progress, run->counts, drawing.path);
 }
 
+/// The tag inventory, or the starter template made from it, into the output; false when there is
+/// nothing to write a template for.
+bool WriteTheInventory(ModernRun* run) {
+  const ModernOptions& options = run->options;
+  const TagInventory& inventory = run->inventory;
+  if (options.starterTemplatePath.empty()) {
+    switch (options.inventoryForm) {
+      case InventoryForm::kTable:
+        WriteSafeOutput(&run->output, InventoryTable(inventory, options.codepage));
+        break;
+      case InventoryForm::kCsv:
+        WriteSafeOutput(&run->output, InventoryCsv(inventory, options.codepage));
+        break;
+      case InventoryForm::kJsonLines:
+        WriteSafeOutput(&run->output, InventoryJsonl(inventory, options.codepage));
+        break;
+    }
+    return true;
+  }
+  if (inventory.entries.empty()) return false;
+  const StarterTemplate starter = MakeStarterTemplate(inventory);
+  for (const std::string& tag : starter.leftOut) {
+    std::string shown;
+    AppendAsUtf8(tag, options.codepage, &shown);
+    Warn(run, "tag '" + shown + "' cannot be a template column; left out of " +
+                  options.starterTemplatePath);
+  }
+  WriteSafeOutput(&run->output, starter.text);
+  return true;
+}
+
 /// The warnings of the end of the run: tags that matched nothing, no line at all.
 void WarnAtTheEnd(ModernRun* run) {
   if (run->counts.done == 0) return;
+  if (run->options.tags) {
+    if (run->inventory.entries.empty()) {
+      Warn(run, "no insertion in any drawing has an attribute");
+    }
+    return;
+  }
   for (size_t column = 0; column < run->columnMatched.size(); ++column) {
     if (run->columnMatched[column]) continue;
     Warn(run, run->options.templatePath + ":" +
@@ -195,7 +261,11 @@ void WarnAtTheEnd(ModernRun* run) {
 }
 
 int ExtractRun(ModernRun* run) {
-  if (!ReadTheTemplate(run)) return kModernStatusFailed;
+  if (run->options.tags) {
+    run->counts.countsInsertions = true;
+  } else if (!ReadTheTemplate(run)) {
+    return kModernStatusFailed;
+  }
   if (!run->options.headerOnly) {
     run->search = FindHostDrawings(run->options.paths);
     for (const std::string& warning : run->search.warnings) Warn(run, warning);
@@ -205,8 +275,11 @@ int ExtractRun(ModernRun* run) {
   StartProgress(&run->progress, !run->options.quiet);
   for (const HostDrawing& drawing : run->search.drawings) ReadDrawing(run, drawing);
   ClearProgress(&run->progress);
-  if (!FinishSafeOutput(&run->output)) {
-    Say(run, "cannot write " + run->options.outputPath + ": " + SafeOutputErrorText(run->output) +
+  if (run->options.tags && !WriteTheInventory(run)) {
+    AbandonSafeOutput(&run->output);
+    Warn(run, "no tag found, so no template written to " + OutputPath(*run));
+  } else if (!FinishSafeOutput(&run->output)) {
+    Say(run, "cannot write " + OutputPath(*run) + ": " + SafeOutputErrorText(run->output) +
                  "; nothing written");
     return kModernStatusFailed;
   }
@@ -237,10 +310,6 @@ int RunModernCommandLine(int argc, char** argv) {
   if (run->options.mode == ModernMode::kVersion) {
     std::fputs(ModernVersionText(), stdout);
     return kModernStatusComplete;
-  }
-  if (run->options.tags) {
-    std::fputs("tagsift: --tags is not built into this program yet\n", stderr);
-    return kModernStatusFailed;
   }
   return ExtractRun(run.get());
 }

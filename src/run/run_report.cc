@@ -30,6 +30,12 @@ std::string LastCharacters(const std::string& text, size_t characters) {
   return text.substr(at);
 }
 
+/// The lines counted, or the insertions for the tag inventory.
+std::string CountedLines(const RunCounts& counts) {
+  return counts.countsInsertions ? Counted(counts.lines, "insertion", "insertions")
+                                 : Counted(counts.lines, "line", "lines");
+}
+
 }  // namespace
 
 std::string GroupedCount(uint64_t count) {
@@ -39,8 +45,7 @@ std::string GroupedCount(uint64_t count) {
 }
 
 std::string SummaryLine(const RunCounts& counts, double seconds) {
-  std::string line =
-      Counted(counts.found, "drawing", "drawings") + ", " + Counted(counts.lines, "line", "lines");
+  std::string line = Counted(counts.found, "drawing", "drawings") + ", " + CountedLines(counts);
   if (counts.damaged) line += ", " + GroupedCount(counts.damaged) + " damaged";
   if (counts.unreadable) line += ", " + GroupedCount(counts.unreadable) + " unreadable";
   if (counts.otherVersion) line += ", " + GroupedCount(counts.otherVersion) + " other version";
@@ -52,7 +57,7 @@ std::string SummaryLine(const RunCounts& counts, double seconds) {
 std::string ProgressText(const RunCounts& counts, const std::string& path, int columns) {
   const std::string counted = GroupedCount(counts.done) + "/" +
                               Counted(counts.found, "drawing", "drawings") + ", " +
-                              Counted(counts.lines, "line", "lines");
+                              CountedLines(counts);
   const size_t room = columns > 1 ? static_cast<size_t>(columns - 1) : 0;
   if (counted.size() >= room) return counted.substr(0, room);
   const size_t pathRoom = room - counted.size() - 2;  // ": " before the path

@@ -7,12 +7,13 @@
 
 /// The counts of a run.
 struct RunCounts {
-  uint64_t found = 0;         // drawings the PATHs gave
-  uint64_t done = 0;          // drawings dealt with so far, read or skipped
-  uint64_t lines = 0;         // extract lines written
-  uint64_t damaged = 0;       // drawings skipped or cut short as damaged
-  uint64_t unreadable = 0;    // drawings that could not be opened
-  uint64_t otherVersion = 0;  // drawings of a version that is not read
+  uint64_t found = 0;             // drawings the PATHs gave
+  uint64_t done = 0;              // drawings dealt with so far, read or skipped
+  uint64_t lines = 0;             // extract lines written, or insertions read for the tag inventory
+  bool countsInsertions = false;  // the tag inventory: `lines` are shown as insertions
+  uint64_t damaged = 0;           // drawings skipped or cut short as damaged
+  uint64_t unreadable = 0;        // drawings that could not be opened
+  uint64_t otherVersion = 0;      // drawings of a version that is not read
 };
 
 /// `count` in decimal with a comma between groups of three digits: "1,204".

@@ -31,6 +31,10 @@ TEST(RunReportTest, TheSummaryShowsSkippedDrawingsOnlyWhenThereAreAny) {
   counts.otherVersion = 1;
   EXPECT_EQ(SummaryLine(counts, 12.0), "1 drawing, 1 line, 1 other version, 12.00 s");
   EXPECT_EQ(SummaryLine(RunCounts{}, 0), "0 drawings, 0 lines, 0.00 s");
+  counts.countsInsertions = true;  // the tag inventory
+  EXPECT_EQ(SummaryLine(counts, 1.0), "1 drawing, 1 insertion, 1 other version, 1.00 s");
+  counts.lines = 3;
+  EXPECT_EQ(ProgressText(counts, "", 80), "0/1 drawing, 3 insertions");
 }
 
 TEST(RunReportTest, TheProgressLineFitsItsTerminalAndCutsThePathAtItsStart) {

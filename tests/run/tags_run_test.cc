@@ -78,6 +78,17 @@ const std::vector<std::vector<std::string>> kInventory = {
     {"VALVE", "DN", "2", "2", "3", "true", "50"},
 };
 
+/// The lines of `text`, each without its line feed.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
+}
+
 TEST_F(TagsRunTest, TableOfEveryBlockAndTagSkippingDamagedDrawings) {
   const ProgramResult result = Run({"--tags", "archive"});
   EXPECT_EQ(1, result.status);
@@ -89,8 +100,111 @@ TEST_F(TagsRunTest, TableOfEveryBlockAndTagSkippingDamagedDrawings) {
       "VALVE  TAG               2         2      4  no       V-1\n"
       "VALVE  DN                2         2      3  yes      50\n",
       result.standardOutput);
-  EXPECT_NE(std::string::npos, result.standardError.find("archive/sub/damaged.dwg")) << result.standardError;
-  EXPECT_NE(std::string::npos, result.standardError.find("archive/other.dwg")) << result.standardError;
+  const std::vector<std::string> messages = Lines(result.standardError);
+  ASSERT_EQ(3u, messages.size()) << result.standardError;
+  EXPECT_EQ("tagsift: archive/other.dwg: not a drawing of the versions AC1002 to AC1009; skipped",
+            messages[0]);
+  EXPECT_EQ("tagsift: archive/sub/damaged.dwg: damaged; skipped", messages[1]);
+  EXPECT_EQ(0u, messages[2].find("tagsift: 4 drawings, 6 insertions, 1 damaged, 1 other version, "))
+      << messages[2];
+}
+
+TEST_F(TagsRunTest, CsvAndJsonLinesReadBack) {
+  ProgramResult result = Run({"--tags", "-q", "-f", "csv", "-o", "tags.csv", "archive"});
+  EXPECT_EQ(1, result.status);
+  EXPECT_EQ("", result.standardOutput);
+  const std::string csv = ReadFileContent(File("tags.csv"));
+  ASSERT_EQ("\xEF\xBB\xBF", csv.substr(0, 3));
+  bool valid;
+  EXPECT_EQ(kInventory, ParseCsv(csv.substr(3), &valid));
+  EXPECT_TRUE(valid);
+
+  result = Run({"--tags", "-q", "--format=jsonl", "archive"});
+  EXPECT_EQ(1, result.status);
+  const std::vector<std::string> lines = Lines(result.standardOutput);
+  ASSERT_EQ(kInventory.size() - 1, lines.size());
+  for (size_t row = 1; row < kInventory.size(); ++row) {
+    const auto object = ParseJsonObject(lines[row - 1], &valid);
+    ASSERT_TRUE(valid) << lines[row - 1];
+    ASSERT_EQ(7u, object.size());
+    for (size_t column = 0; column < 7; ++column) {
+      const std::string& key = kInventory[0][column];
+      const JsonValue& value = object.at(key);
+      const std::string& want = kInventory[row][column];
+      if (key == "numeric") {
+        EXPECT_EQ(want == "true" ? JsonValue::kTrue : JsonValue::kFalse, value.kind);
+      } else {
+        EXPECT_EQ(column >= 2 && column <= 4 ? JsonValue::kNumber : JsonValue::kString, value.kind);
+        EXPECT_EQ(want, value.text) << key;
+      }
+    }
+  }
+}
+
+// The two commands from an unknown archive to a spreadsheet: the starter template, then the
+// extract with it, one line per insertion that has attributes.
+TEST_F(TagsRunTest, TheStarterTemplateExtractsALinePerInsertion) {
+  ProgramResult result = Run({"--tags", "--starter-template", "T.TXT", "-q", "archive"});
+  EXPECT_EQ(1, result.status);
+  EXPECT_EQ("", result.standardOutput);
+  const std::string starter =
+      "BL:DWGNAME C007000\r\nBL:NAME C005000\r\nPART_NO C012000\r\nQTY N004001\r\n"
+      "NOTE C004000\r\nTAG C004000\r\nDN N003000\r\n";
+  EXPECT_EQ(starter, ReadFileContent(File("T.TXT")));
+
+  result = Run({"-t", "T.TXT", "-q", "-o", "out.csv", "archive"});
+  EXPECT_EQ(1, result.status) << result.standardError;
+  bool valid;
+  const auto records = ParseCsv(ReadFileContent(File("out.csv")).substr(3), &valid);
+  EXPECT_TRUE(valid);
+  const std::vector<std::vector<std::string>> expected = {
+      {"DWGNAME", "NAME", "PART_NO", "QTY", "NOTE", "TAG", "DN"},
+      {"Plant A", "PUMP", "P-100", "2.0", "", "", "0"},
+      {"Plant A", "VALVE", "", "0.0", "", "V-1", "50"},
+      {"Plant A", "PUMP", "P-7, \"spare\"", "1.5", "Ø 40", "", "0"},
+      {"Plant A", "PUMP", "P-9", "0.0", "", "", "0"},
+      {"b-plant", "VALVE", "", "0.0", "", "V-22", "100"},
+      {"b-plant", "PUMP", "P-100", "12.0", "", "", "0"},
+  };
+  EXPECT_EQ(expected, records);
+}
+
+TEST_F(TagsRunTest, TheStarterTemplateReplacesAFileOnlyWhenForced) {
+  ASSERT_TRUE(WriteFileContent(File("T.TXT"), "mine\r\n"));
+  ProgramResult result = Run({"--tags", "--starter-template", "T.TXT", "archive"});
+  EXPECT_EQ(2, result.status);
+  EXPECT_EQ("tagsift: T.TXT exists; not replaced (--force replaces it)\n", result.standardError);
+  EXPECT_EQ("mine\r\n", ReadFileContent(File("T.TXT")));
+
+  result = Run({"--tags", "--starter-template", "T.TXT", "--force", "-q", "archive"});
+  EXPECT_EQ(1, result.status);
+  EXPECT_EQ(0u, ReadFileContent(File("T.TXT")).find("BL:DWGNAME C007000\r\n"));
+  result = Run({"--tags", "--starter-template", "-", "-q", "archive"});
+  EXPECT_EQ(ReadFileContent(File("T.TXT")), result.standardOutput);
+
+  // A drawing is never the output, forced or not; an archive without tags gives no template.
+  result = Run({"--tags", "--starter-template", "archive/Plant A.dwg", "--force", "archive"});
+  EXPECT_EQ(2, result.status);
+  EXPECT_NE(std::string::npos, result.standardError.find("is the drawing archive/Plant A.dwg"))
+      << result.standardError;
+  ASSERT_TRUE(MakeDirectory(File("plain")));
+  ASSERT_TRUE(WriteDrawingFile(File("plain/lines.dwg"), Drawing{}));
+  result = Run({"--tags", "--starter-template", "NEW.TXT", "-q", "plain"});
+  EXPECT_EQ(1, result.status);
+  EXPECT_NE(std::string::npos, result.standardError.find("no template written to NEW.TXT"));
+  EXPECT_FALSE(PathExists(File("NEW.TXT")));
+}
+
+// The real drawings: two of them hold one insertion of BLOCK2 whose ATTR2 is 4.
+TEST_F(TagsRunTest, TheRealDrawingsHoldOneTag) {
+  const std::string folder = TAGSIFT_SHARED_DWG;
+  if (!PathExists(folder)) GTEST_SKIP() << "no real drawings at " << folder;
+  const ProgramResult result = Run({"--tags", folder});
+  EXPECT_EQ(0, result.status) << result.standardError;
+  EXPECT_EQ(
+      "block   tag    insertions  drawings  width  numeric  sample\n"
+      "BLOCK2  ATTR2           2         2      1  yes      4\n",
+      result.standardOutput);
 }
 
 }  // namespace
