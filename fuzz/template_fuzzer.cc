@@ -11,6 +11,7 @@
 #include "extract/record_writer.h"
 #include "fuzz_harness.h"
 #include "fuzz_targets.h"
+#include "template/line_plan.h"
 #include "template/template.h"
 
 namespace {
@@ -65,9 +66,9 @@ int FuzzTemplate(const uint8_t* data, size_t size) {
     }
     OpenScratchExtract();
     extractSettings.outputFormat = kOutputSdf;
-    WriteExtractRecord(context, templateFields);
+    WriteExtractRecord(context, linePlan);
     extractSettings.outputFormat = kOutputCdf;
-    WriteExtractRecord(context, templateFields);
+    WriteExtractRecord(context, linePlan);
     WriteText(&extractFile, context->extractBytes.data(), context->extractBytes.size());
   }
   errorExitLanding = nullptr;

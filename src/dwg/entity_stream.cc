@@ -291,12 +291,12 @@ void PassRecordsInPlace(DrawingReader* reader) {
     const int64_t end = start + recordLength;
     if (recordLength < ((bytes[1] & 0x40) ? 9 : 8) || end > fileSize) break;
     if (walk.bytesWalked + recordLength > fileSize) break;
-    if (!ContinuesCurrentStretch(reader, start, inExtras) ||
-        WalksIntoMetRecords(reader, start, inExtras))
-      break;
+    // A record that continues the current stretch below the next met one is no cycle
+    // (WalksIntoMetRecords) and only moves the stretch's end (NoteWalked).
+    if (!ContinuesCurrentStretch(reader, start, inExtras) || start >= walk.nextStretchStart) break;
     walk.endTypeByte = bytes[0];
     walk.bytesWalked += recordLength;
-    NoteWalked(reader, start, recordLength, inExtras);  // continuing the stretch: no allocation
+    walk.current.to = end;
     ++passed;
     if (end - stream->bufferStart <= stream->bufferFill) {
       stream->bufferPos = static_cast<int32_t>(end - stream->bufferStart);

@@ -6,23 +6,8 @@
 #include <string_view>
 
 #include "extract/drawing_context.h"
+#include "template/line_plan.h"
 #include "template/template.h"
-
-namespace {
-
-char UpperCaseLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-/// Whether `tag` equals `columnTag` without regard to the case of a to z.
-bool TagsMatch(const std::string& columnTag, std::string_view tag) {
-  const size_t length = columnTag.size();
-  if (tag.size() != length) return false;
-  for (size_t i = 0; i < length; ++i) {
-    if (UpperCaseLetter(tag[i]) != UpperCaseLetter(columnTag[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 void ClearAttributeValues(DrawingContext* context) {
   if (context->attributeValues.size() != attributeFields.size()) {
@@ -36,16 +21,15 @@ void ClearAttributeValues(DrawingContext* context) {
 }
 
 void MatchAttribute(DrawingContext* context, std::string_view tag, std::string_view value) {
-  const size_t count = std::min(attributeFields.size(), context->attributeValues.size());
-  for (size_t column = 0; column < count; ++column) {
-    if (!TagsMatch(attributeFields[column].tag, tag)) continue;
-    char* text = context->attributeValues[column].text;
-    const size_t length = std::min<size_t>(value.size(), kAttributeValueSize - 1);
-    std::memcpy(text, value.data(), length);
-    text[length] = '\0';
-    context->valuesSet = true;
-    context->attributesFound = 1;
-    if (column < context->columnMatched.size()) context->columnMatched[column] = true;
-    return;
-  }
+  // One look at the tag finds the first column that has it.
+  const int found = FindColumn(linePlan, tag);
+  if (found < 0 || static_cast<size_t>(found) >= context->attributeValues.size()) return;
+  char* text = context->attributeValues[static_cast<size_t>(found)].text;
+  const size_t length = std::min<size_t>(value.size(), kAttributeValueSize - 1);
+  std::memcpy(text, value.data(), length);
+  text[length] = '\0';
+  context->valuesSet = true;
+  context->attributesFound = 1;
+  if (static_cast<size_t>(found) < context->columnMatched.size())
+    context->columnMatched[static_cast<size_t>(found)] = true;
 }

@@ -12,6 +12,7 @@
 
 #include "dwg/drawing_reader.h"
 #include "extract/insert_snapshot.h"
+#include "extract/line_writer.h"
 #include "extract/name_index.h"
 #include "extract/tag_inventory.h"
 #include "template/template.h"
@@ -60,6 +61,8 @@ struct DrawingContext {
   int16_t fieldWritten = 0;     // 1 once a field of the current line has been written
   bool stopped = false;         // handOverExtractBytes said the run is ending
   char nameLookupBuffer[kNameLookupSize] = {};
+  /// The line being written, handed to extractBytes whole.
+  OutputBytes lineBytes;
   /// The extract lines the drawing produced and the run has not yet taken, with "\n" line ends.
   std::string extractBytes;
   /// Takes extractBytes (and empties it) once it has reached kExtractBytesBound in the middle

@@ -13,6 +13,7 @@
 #include "extract/modern_record_writer.h"
 #include "extract/name_index.h"
 #include "extract/record_writer.h"
+#include "template/line_plan.h"
 #include "template/template.h"
 
 namespace {
@@ -128,7 +129,7 @@ bool GatherAttributes(DrawingContext* context) {
     if (context->lineForm != nullptr) {
       WriteModernRecord(context, templateFields, *context->lineForm);
     } else {
-      WriteExtractRecord(context, templateFields);
+      WriteExtractRecord(context, linePlan);
     }
     ++context->linesWritten;
     if (context->extractBytes.size() >= kExtractBytesBound && context->handOverExtractBytes &&

@@ -22,9 +22,8 @@ void AppendNameIndex(NameIndexList* list, const char* name, int32_t index) {
   }
 }
 
-void LookupName(const NameIndexList* list, int32_t index, char buffer[kNameLookupSize]) {
-  buffer[0] = '\0';
-  if (index < 0 || list->entries.empty()) return;
+std::string_view NameAt(const NameIndexList* list, int32_t index) {
+  if (index < 0 || list->entries.empty()) return {};
   // The n-th entry's index is at least n, so the entry sought lies no further than `index`;
   // when no record before it was skipped it lies right there.
   const size_t last = std::min(static_cast<size_t>(index), list->entries.size() - 1);
@@ -34,10 +33,14 @@ void LookupName(const NameIndexList* list, int32_t index, char buffer[kNameLooku
         list->entries.begin(), entry, index,
         [](const NameIndexEntry& candidate, int32_t wanted) { return candidate.index < wanted; });
   }
-  if (entry->index != index) return;
-  const size_t length = std::min(entry->name.size(), static_cast<size_t>(kNameLookupSize - 1));
-  std::memcpy(buffer, entry->name.data(), length);
-  buffer[length] = '\0';
+  if (entry->index != index) return {};
+  return std::string_view(entry->name).substr(0, kNameLookupSize - 1);
+}
+
+void LookupName(const NameIndexList* list, int32_t index, char buffer[kNameLookupSize]) {
+  const std::string_view name = NameAt(list, index);
+  if (!name.empty()) std::memcpy(buffer, name.data(), name.size());
+  buffer[name.size()] = '\0';
 }
 
 void FreeNameIndexList(NameIndexList* list) { std::vector<NameIndexEntry>().swap(list->entries); }

@@ -2,6 +2,7 @@
 // The current drawing's block and layer names, each with its position in its table.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct NameIndexEntry {
@@ -18,6 +19,9 @@ inline constexpr int kNameLookupSize = 80;
 
 /// Appends a copy of `name` with its table position; ends the run with 5 or 6 when out of memory.
 void AppendNameIndex(NameIndexList* list, const char* name, int32_t index);
+
+/// The name with `index` as LookupName gives it, in place in the list; empty when there is none.
+std::string_view NameAt(const NameIndexList* list, int32_t index);
 
 /// Copies the name with `index` into `buffer` (a drawing's nameLookupBuffer), cut at 79
 /// characters, or makes it empty when there is none.

@@ -1,148 +1,89 @@
-// Writing one extract line, field by field, into the drawing's extract bytes.
+// Writing one extract line from the line plan into the drawing's extract bytes.
 #include "extract/record_writer.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "base/run_state.h"
 #include "extract/drawing_context.h"
-#include "extract/number_text.h"
+#include "extract/line_writer.h"
 
 namespace {
 
 constexpr int kMaxPrecision = 10;
+constexpr size_t kLocalColumns = 32;
 
-void Write(DrawingContext* context, const char* text, size_t length) {
-  context->extractBytes.append(text, length);
+/// A terminated text, up to its first NUL.
+std::string_view TextOf(const char* text, size_t most) { return {text, strnlen(text, most)}; }
+
+CdfMarks RunMarks() {
+  return CdfMarks{TextOf(extractSettings.delimiter, sizeof extractSettings.delimiter),
+                  TextOf(extractSettings.quote, sizeof extractSettings.quote)};
 }
 
-void WriteBlanks(DrawingContext* context, size_t count) {
-  context->extractBytes.append(count, ' ');
-}
-
-/// The CDF delimiter, written before every field but the first of a line.
-void WriteDelimiterIfNotFirst(DrawingContext* context) {
-  if (context->fieldWritten == 1) {
-    Write(context, extractSettings.delimiter, std::strlen(extractSettings.delimiter));
-  }
+/// Hands the line written into lineBytes to the extract bytes.
+void TakeLine(DrawingContext* context) {
+  OutputBytes& line = context->lineBytes;
+  context->extractBytes.append(line.data.get(), line.size);
+  line.size = 0;
 }
 
 size_t FieldWidth(int16_t width) { return width > 0 ? static_cast<size_t>(width) : 0; }
 
-/// The attribute column's value as its type says.
-void WriteAttributeField(DrawingContext* context, const AttributeField& column, const char* value) {
-  if (column.valueType == kValueNumeric) {
-    WriteNumberField(context, AttributeNumber(value), column.width, column.precision);
-  } else {
-    WriteTextField(context, value, column.width);
-  }
-}
-
-/// One field of a kind from 0 to 15, from the snapshot and the name lists.
-void WriteBlockField(DrawingContext* context, const TemplateField& field) {
-  const InsertSnapshot& insert = context->insertSnapshot;
-  const int16_t width = field.width;
-  const int16_t precision = field.precision;
-  switch (field.kind) {
-    case kFieldDwgName:
-      WriteTextField(context, context->extractDrawingName.c_str(), width);
-      break;
-    case kFieldPath:
-      WriteTextField(context, context->drawingPath.c_str(), width);
-      break;
-    case kFieldName:
-      LookupName(&context->blockNames, insert.blockIndex, context->nameLookupBuffer);
-      WriteTextField(context, context->nameLookupBuffer, width);
-      break;
-    case kFieldX:
-      WriteNumberField(context, insert.insertPoint.x, width, precision);
-      break;
-    case kFieldY:
-      WriteNumberField(context, insert.insertPoint.y, width, precision);
-      break;
-    case kFieldZ:
-      WriteNumberField(context, insert.insertPoint.z, width, precision);
-      break;
-    case kFieldHandle:
-      WriteTextField(context, insert.handleText, width);
-      break;
-    case kFieldLayer:
-      LookupName(&context->layerNames, insert.layerIndex, context->nameLookupBuffer);
-      WriteTextField(context, context->nameLookupBuffer, width);
-      break;
-    case kFieldOrient:
-      WriteNumberField(context, insert.rotation, width, precision);
-      break;
-    case kFieldXScale:
-      WriteNumberField(context, insert.scale.x, width, precision);
-      break;
-    case kFieldYScale:
-      WriteNumberField(context, insert.scale.y, width, precision);
-      break;
-    case kFieldZScale:
-      WriteNumberField(context, insert.scale.z, width, precision);
-      break;
-    case kFieldXExtrude:
-      WriteNumberField(context, insert.extrusion.x, width, precision);
-      break;
-    case kFieldYExtrude:
-      WriteNumberField(context, insert.extrusion.y, width, precision);
-      break;
-    case kFieldZExtrude:
-      WriteNumberField(context, insert.extrusion.z, width, precision);
-      break;
-    default:
-      break;  // LEVEL and NUMBER write nothing
-  }
-}
-
 }  // namespace
 
-void WriteExtractRecord(DrawingContext* context, const std::vector<TemplateField>& fields) {
-  const std::vector<AttributeValue>& values = context->attributeValues;
-  size_t column = 0;
-  context->fieldWritten = 0;
-  for (const TemplateField& field : fields) {
-    if (field.kind != kFieldAttribute) {
-      WriteBlockField(context, field);
-    } else if (column < attributeFields.size()) {
-      const char* value = column < values.size() ? values[column].text : "";
-      WriteAttributeField(context, attributeFields[column], value);
-      ++column;
-    }
-    context->fieldWritten = 1;
+void WriteExtractRecord(DrawingContext* context, const LinePlan& plan) {
+  const InsertSnapshot& insert = context->insertSnapshot;
+  LineValues values;
+  values.drawingName = TextOf(context->extractDrawingName.c_str(), std::string::npos);
+  values.drawingPath = TextOf(context->drawingPath.c_str(), std::string::npos);
+  values.blockName = NameAt(&context->blockNames, insert.blockIndex);
+  values.layerName = NameAt(&context->layerNames, insert.layerIndex);
+  values.handle = TextOf(insert.handleText, sizeof insert.handleText);
+  values.insert = &insert;
+  // The attribute values, each up to its terminator; a column without a value is empty.
+  std::string_view local[kLocalColumns];
+  std::vector<std::string_view> many;
+  std::string_view* attributes = local;
+  if (plan.attributeColumns > kLocalColumns) {
+    many.resize(plan.attributeColumns);
+    attributes = many.data();
   }
-  Write(context, "\n", 1);
+  const std::vector<AttributeValue>& found = context->attributeValues;
+  for (size_t column = 0; column < plan.attributeColumns; ++column) {
+    attributes[column] = column < found.size()
+                             ? TextOf(found[column].text, sizeof found[column].text)
+                             : std::string_view();
+  }
+  values.attributes = attributes;
+  if (extractSettings.outputFormat == kOutputSdf) {
+    WriteSdfLine(plan, values, &context->lineBytes);
+  } else {
+    WriteCdfLine(plan, RunMarks(), values, &context->lineBytes);
+  }
+  TakeLine(context);
+  context->fieldWritten = plan.fields.empty() ? 0 : 1;
 }
 
 void WriteTextField(DrawingContext* context, const char* text, int16_t width) {
   const size_t fieldWidth = FieldWidth(width);
-  const size_t length = std::find(text, text + fieldWidth, '\0') - text;
+  const std::string_view shown = TextOf(text, fieldWidth);
   if (extractSettings.outputFormat == kOutputSdf) {
-    Write(context, text, length);
-    WriteBlanks(context, fieldWidth - length);
-    return;
+    AppendSdfText(&context->lineBytes, shown, fieldWidth);
+  } else {
+    AppendCdfText(&context->lineBytes, RunMarks(), context->fieldWritten != 1, shown, fieldWidth);
   }
-  WriteDelimiterIfNotFirst(context);
-  const size_t quoteLength = std::strlen(extractSettings.quote);
-  Write(context, extractSettings.quote, quoteLength);
-  Write(context, text, length);
-  Write(context, extractSettings.quote, quoteLength);
+  TakeLine(context);
 }
 
 void WriteNumberField(DrawingContext* context, double value, int16_t width, int16_t precision) {
-  char digits[kNumberTextSize];
   const int places = std::clamp<int>(precision, 0, kMaxPrecision);
-  const size_t length = FormatFixed(value, places, digits);
   if (extractSettings.outputFormat == kOutputSdf) {
-    const size_t fieldWidth = FieldWidth(width);
-    if (length < fieldWidth) WriteBlanks(context, fieldWidth - length);
-    Write(context, digits, length);
-    return;
+    AppendSdfNumber(&context->lineBytes, value, FieldWidth(width), places);
+  } else {
+    AppendCdfNumber(&context->lineBytes, RunMarks(), context->fieldWritten != 1, value, places);
   }
-  if (context->fieldWritten == 1) {
-    WriteDelimiterIfNotFirst(context);
-    if (!(value < 0.0)) Write(context, " ", 1);
-  }
-  Write(context, digits, length);
+  TakeLine(context);
 }

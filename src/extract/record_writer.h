@@ -2,15 +2,14 @@
 // The extract record writer: one line per qualifying insertion, each field in SDF (fixed width)
 // or CDF (delimited, text quoted) form, appended to the drawing's extract bytes.
 #include <cstdint>
-#include <vector>
 
-#include "template/template.h"
+#include "template/line_plan.h"
 
 struct DrawingContext;
 
-/// Appends one line to the drawing's extract bytes: one field per entry of `fields`, in order,
+/// Appends one line to the drawing's extract bytes: one field per entry of `plan`, in order,
 /// from its insertSnapshot, its name lists and its attribute values; then the line end.
-void WriteExtractRecord(DrawingContext* context, const std::vector<TemplateField>& fields);
+void WriteExtractRecord(DrawingContext* context, const LinePlan& plan);
 
 /// Appends one text field of `width` characters (a negative width counts as 0): SDF filled with
 /// blanks on the right, CDF quoted and preceded by the delimiter unless it is the line's first.

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "base/error_exit.h"
+#include "template/line_plan.h"
 #include "template/template.h"
 
 std::vector<TemplateField> templateFields;
@@ -11,9 +12,15 @@ std::vector<AttributeField> attributeFields;
 void AppendTemplateField(int16_t kind, int16_t width, int16_t precision) {
   try {
     templateFields.push_back(TemplateField{kind, precision, width});
+    PlanTemplateField(kind, width, precision);
   } catch (const std::bad_alloc&) {
     ErrorExit(5);
   }
+}
+
+void ChangeLastTemplateFieldKind(int16_t kind) {
+  templateFields.back().kind = kind;
+  ReplanLastTemplateField();
 }
 
 void AppendAttributeField(std::string_view tag, int16_t valueType, int16_t width,
@@ -34,8 +41,19 @@ void AppendAttributeField(std::string_view tag, int16_t valueType, int16_t width
     attributeFields.pop_back();
     ErrorExit(6);
   }
+  try {
+    PlanAttributeColumn();
+  } catch (const std::bad_alloc&) {
+    ErrorExit(5);
+  }
 }
 
-void FreeTemplateFields() { std::vector<TemplateField>().swap(templateFields); }
+void FreeTemplateFields() {
+  std::vector<TemplateField>().swap(templateFields);
+  ForgetPlannedFields();
+}
 
-void FreeAttributeFields() { std::vector<AttributeField>().swap(attributeFields); }
+void FreeAttributeFields() {
+  std::vector<AttributeField>().swap(attributeFields);
+  ForgetPlannedColumns();
+}

@@ -74,7 +74,7 @@ std::string TakeBlockFieldLine(const std::string& line, const std::string& upper
   if (keyword->kind == kFieldPath) {
     // Its field code is read as any block field's is; only the kind differs.
     ParseAsClassicLine("BL:X" + upper.substr(nameEnd));
-    templateFields.back().kind = kFieldPath;
+    ChangeLastTemplateFieldKind(kFieldPath);
   } else {
     ParseAsClassicLine(upper);
   }

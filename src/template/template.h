@@ -62,6 +62,10 @@ int ReadTemplate(const char* path);
 /// Appends an output field at the end of the field list; ends the run with 5 when out of memory.
 void AppendTemplateField(int16_t kind, int16_t width, int16_t precision);
 
+/// Makes the last output field one of `kind` (not an attribute field), its width and precision
+/// kept.
+void ChangeLastTemplateFieldKind(int16_t kind);
+
 /// Appends an attribute column with a copy of `tag` and an empty value; ends the run with 5 when
 /// the column, with 6 when the copy of the tag cannot be allocated.
 void AppendAttributeField(std::string_view tag, int16_t valueType, int16_t width,

@@ -1,0 +1,143 @@
+// The line plan, kept in step with the template's lists.
+#include "template/line_plan.h"
+
+#include <algorithm>
+#include <new>
+
+#include "base/error_exit.h"
+#include "template/template.h"
+
+LinePlan linePlan;
+
+namespace {
+
+constexpr int kMaxPrecision = 10;
+
+char UpperCaseLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+/// The first eight characters of `text`, upper-cased, one per byte from the lowest.
+uint64_t Head(std::string_view text) {
+  uint64_t head = 0;
+  const size_t count = std::min<size_t>(text.size(), 8);
+  for (size_t i = 0; i < count; ++i)
+    head |= uint64_t{static_cast<unsigned char>(UpperCaseLetter(text[i]))} << (8 * i);
+  return head;
+}
+
+PlannedField Planned(FieldSource source, uint16_t slot, int16_t width, int16_t precision) {
+  PlannedField field;
+  field.source = source;
+  field.slot = slot;
+  field.width = static_cast<uint16_t>(width > 0 ? width : 0);
+  field.precision = static_cast<uint8_t>(std::clamp<int>(precision, 0, kMaxPrecision));
+  return field;
+}
+
+/// A block field: its kind says what it writes.
+PlannedField PlanBlockField(int16_t kind, int16_t width, int16_t precision) {
+  auto number = [&](InsertNumber which) {
+    return Planned(FieldSource::kInsertNumber, which, width, precision);
+  };
+  switch (kind) {
+    case kFieldDwgName:
+      return Planned(FieldSource::kDrawingName, 0, width, precision);
+    case kFieldPath:
+      return Planned(FieldSource::kDrawingPath, 0, width, precision);
+    case kFieldName:
+      return Planned(FieldSource::kBlockName, 0, width, precision);
+    case kFieldX:
+      return number(kInsertX);
+    case kFieldY:
+      return number(kInsertY);
+    case kFieldZ:
+      return number(kInsertZ);
+    case kFieldHandle:
+      return Planned(FieldSource::kHandle, 0, width, precision);
+    case kFieldLayer:
+      return Planned(FieldSource::kLayerName, 0, width, precision);
+    case kFieldOrient:
+      return number(kInsertOrient);
+    case kFieldXScale:
+      return number(kInsertXScale);
+    case kFieldYScale:
+      return number(kInsertYScale);
+    case kFieldZScale:
+      return number(kInsertZScale);
+    case kFieldXExtrude:
+      return number(kInsertXExtrude);
+    case kFieldYExtrude:
+      return number(kInsertYExtrude);
+    case kFieldZExtrude:
+      return number(kInsertZExtrude);
+    default:
+      return Planned(FieldSource::kNothing, 0, width, precision);  // LEVEL and NUMBER
+  }
+}
+
+/// An attribute field takes its column's type, width and precision.
+void PlanAttributeField(PlannedField* field, size_t column) {
+  const AttributeField& attribute = attributeFields[column];
+  const FieldSource source = attribute.valueType == kValueNumeric ? FieldSource::kAttributeNumber
+                                                                  : FieldSource::kAttributeText;
+  *field = Planned(source, static_cast<uint16_t>(column), attribute.width, attribute.precision);
+}
+
+}  // namespace
+
+int FindColumn(const LinePlan& plan, std::string_view tag) {
+  const uint64_t head = Head(tag);
+  for (const ColumnTag& entry : plan.tags) {
+    if (entry.head != head || entry.length != tag.size()) continue;
+    size_t i = 8;
+    while (i < tag.size() && UpperCaseLetter(tag[i]) == entry.upperCased[i]) ++i;
+    if (i >= tag.size()) return entry.column;
+  }
+  return -1;
+}
+
+void PlanTemplateField(int16_t kind, int16_t width, int16_t precision) {
+  LinePlan& plan = linePlan;
+  if (kind != kFieldAttribute) {
+    plan.fields.push_back(PlanBlockField(kind, width, precision));
+    return;
+  }
+  // The n-th attribute field stands for the n-th column, which may come later.
+  const size_t column = plan.attributeFieldAt.size();
+  plan.attributeFieldAt.push_back(plan.fields.size());
+  plan.fields.push_back(PlannedField{});
+  if (column < attributeFields.size()) PlanAttributeField(&plan.fields.back(), column);
+}
+
+void ReplanLastTemplateField() {
+  const TemplateField& field = templateFields.back();
+  if (field.kind != kFieldAttribute)
+    linePlan.fields.back() = PlanBlockField(field.kind, field.width, field.precision);
+}
+
+void PlanAttributeColumn() {
+  LinePlan& plan = linePlan;
+  const size_t column = attributeFields.size() - 1;
+  plan.attributeColumns = attributeFields.size();
+  if (column < plan.attributeFieldAt.size())
+    PlanAttributeField(&plan.fields[plan.attributeFieldAt[column]], column);
+  const std::string& tag = attributeFields[column].tag;
+  if (FindColumn(plan, tag) >= 0) return;  // a later column with the tag never gets a value
+  ColumnTag entry;
+  entry.head = Head(tag);
+  entry.length = tag.size();
+  entry.upperCased.resize(tag.size());
+  std::transform(tag.begin(), tag.end(), entry.upperCased.begin(), UpperCaseLetter);
+  entry.column = static_cast<uint16_t>(column);
+  plan.tags.push_back(std::move(entry));
+}
+
+void ForgetPlannedFields() {
+  std::vector<PlannedField>().swap(linePlan.fields);
+  std::vector<size_t>().swap(linePlan.attributeFieldAt);
+}
+
+void ForgetPlannedColumns() {
+  std::vector<ColumnTag>().swap(linePlan.tags);
+  linePlan.attributeColumns = 0;
+  for (size_t at : linePlan.attributeFieldAt) linePlan.fields[at] = PlannedField{};
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The plan of an extract line: the template turned once into one entry per output field that
+// says where the field's value comes from, how wide it is and with how many decimals, for any
+// line form (SDF, CDF, ...); and the attribute columns' tags made ready for finding the column
+// of an attribute with one look at its tag. Kept in step with the template's two lists by the
+// functions that append to them and empty them.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// Where a field's value comes from.
+enum class FieldSource : uint8_t {
+  kNothing,          // LEVEL, NUMBER, or an attribute field without a column: writes nothing
+  kDrawingName,      // text: the drawing's name
+  kDrawingPath,      // text: the drawing's path as it was found
+  kBlockName,        // text: the insertion's block name
+  kLayerName,        // text: the insertion's layer name
+  kHandle,           // text: the insertion's handle
+  kInsertNumber,     // number: one of the insertion's numbers, `slot` (an InsertNumber) says which
+  kAttributeText,    // text: the value of the attribute column at `slot`
+  kAttributeNumber,  // number: the value of the attribute column at `slot`, read as a number
+};
+
+/// The insertion's numbers.
+enum InsertNumber : uint8_t {
+  kInsertX,
+  kInsertY,
+  kInsertZ,
+  kInsertOrient,
+  kInsertXScale,
+  kInsertYScale,
+  kInsertZScale,
+  kInsertXExtrude,
+  kInsertYExtrude,
+  kInsertZExtrude,
+};
+
+/// One field of the line.
+struct PlannedField {
+  FieldSource source = FieldSource::kNothing;
+  uint16_t slot = 0;      // InsertNumber, or the attribute column's position
+  uint16_t width = 0;     // a negative width in the template counts as 0
+  uint8_t precision = 0;  // decimal places: 0 to 10, a larger precision counts as 10
+};
+
+/// One distinct attribute column tag, upper-cased, with the first column that has it.
+struct ColumnTag {
+  uint64_t head = 0;  // its first eight characters upper-cased, one per byte from the lowest
+  size_t length = 0;
+  std::string upperCased;
+  uint16_t column = 0;
+};
+
+struct LinePlan {
+  std::vector<PlannedField> fields;      // in template order
+  std::vector<ColumnTag> tags;           // in the order of their first columns
+  size_t attributeColumns = 0;           // how many attribute values a line has
+  std::vector<size_t> attributeFieldAt;  // for each attribute field, its place in `fields`
+};
+
+/// The plan of the template's fields and columns.
+extern LinePlan linePlan;
+
+/// The position of the first attribute column whose tag equals `tag` without regard to the case
+/// of a to z, or -1 when none has it. `tag` holds no NUL.
+int FindColumn(const LinePlan& plan, std::string_view tag);
+
+/// For the field lists: a field appended to templateFields, a column appended to
+/// attributeFields (its last), and the lists emptied. May throw std::bad_alloc.
+void PlanTemplateField(int16_t kind, int16_t width, int16_t precision);
+void ReplanLastTemplateField();
+void PlanAttributeColumn();
+void ForgetPlannedFields();
+void ForgetPlannedColumns();
