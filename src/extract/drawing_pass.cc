@@ -10,7 +10,6 @@
 #include "dwg/tables.h"
 #include "extract/attribute_values.h"
 #include "extract/insert_snapshot.h"
-#include "extract/modern_record_writer.h"
 #include "extract/name_index.h"
 #include "extract/record_writer.h"
 #include "template/line_plan.h"
@@ -126,11 +125,7 @@ bool GatherAttributes(DrawingContext* context) {
     return streamEnded;
   }
   if (context->attributesFound != 0) {
-    if (context->lineForm != nullptr) {
-      WriteModernRecord(context, templateFields, *context->lineForm);
-    } else {
-      WriteExtractRecord(context, linePlan);
-    }
+    WriteExtractRecord(context, linePlan);
     ++context->linesWritten;
     if (context->extractBytes.size() >= kExtractBytesBound && context->handOverExtractBytes &&
         !context->handOverExtractBytes(context)) {

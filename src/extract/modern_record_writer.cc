@@ -1,12 +1,11 @@
 // Writing one csv or jsonl line for a qualifying insertion.
 #include "extract/modern_record_writer.h"
 
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 
 #include "extract/csv_jsonl_text.h"
-#include "extract/drawing_context.h"
-#include "extract/name_index.h"
 #include "extract/number_text.h"
 
 namespace {
@@ -34,55 +33,30 @@ FieldValue Number(double number, int precision) {
   return value;
 }
 
-/// The name with table position `index` in `list`, or "" when there is none.
-std::string_view NameAt(DrawingContext* context, const NameIndexList* list, int32_t index) {
-  LookupName(list, index, context->nameLookupBuffer);
-  return context->nameLookupBuffer;
-}
-
-/// The value of a field of kinds 0 to 15 and 17.
-FieldValue BlockFieldValue(DrawingContext* context, const TemplateField& field, Codepage codepage) {
-  const InsertSnapshot& insert = context->insertSnapshot;
-  const int precision = field.precision;
-  switch (field.kind) {
-    case kFieldDwgName:
-      return Text(context->extractDrawingName, Codepage::kUtf8);
-    case kFieldPath:
-      return Text(context->drawingPath, Codepage::kUtf8);
-    case kFieldName:
-      return Text(NameAt(context, &context->blockNames, insert.blockIndex), codepage);
-    case kFieldLayer:
-      return Text(NameAt(context, &context->layerNames, insert.layerIndex), codepage);
-    case kFieldHandle:
-      return Text(insert.handleText, Codepage::kUtf8);
-    case kFieldX:
-      return Number(insert.insertPoint.x, precision);
-    case kFieldY:
-      return Number(insert.insertPoint.y, precision);
-    case kFieldZ:
-      return Number(insert.insertPoint.z, precision);
-    case kFieldOrient:
-      return Number(insert.rotation, precision);
-    case kFieldXScale:
-      return Number(insert.scale.x, precision);
-    case kFieldYScale:
-      return Number(insert.scale.y, precision);
-    case kFieldZScale:
-      return Number(insert.scale.z, precision);
-    case kFieldXExtrude:
-      return Number(insert.extrusion.x, precision);
-    case kFieldYExtrude:
-      return Number(insert.extrusion.y, precision);
-    case kFieldZExtrude:
-      return Number(insert.extrusion.z, precision);
-    default:
-      return FieldValue{};  // LEVEL and NUMBER have no value
+/// The value of one planned field. Host names are UTF-8 already (checked); the drawing's own
+/// texts go through the code page.
+FieldValue ValueOf(const PlannedField& field, const LineValues& values, Codepage codepage) {
+  switch (field.source) {
+    case FieldSource::kDrawingName:
+      return Text(values.drawingName, Codepage::kUtf8);
+    case FieldSource::kDrawingPath:
+      return Text(values.drawingPath, Codepage::kUtf8);
+    case FieldSource::kBlockName:
+      return Text(values.blockName, codepage);
+    case FieldSource::kLayerName:
+      return Text(values.layerName, codepage);
+    case FieldSource::kHandle:
+      return Text(values.handle, Codepage::kUtf8);
+    case FieldSource::kInsertNumber:
+      return Number(InsertNumberValue(*values.insert, field.slot), field.precision);
+    case FieldSource::kAttributeText:
+      return Text(values.attributes[field.slot], codepage);
+    case FieldSource::kAttributeNumber:
+      return Number(AttributeNumber(values.attributes[field.slot]), field.precision);
+    case FieldSource::kNothing:
+      break;
   }
-}
-
-FieldValue AttributeFieldValue(const AttributeField& column, const char* value, Codepage codepage) {
-  if (column.valueType == kValueNumeric) return Number(AttributeNumber(value), column.precision);
-  return Text(value, codepage);
+  return FieldValue{};  // LEVEL and NUMBER have no value
 }
 
 void AppendCsvValue(const FieldValue& value, std::string* line) {
@@ -134,36 +108,28 @@ std::string HostDrawingName(const std::string& hostPath) {
   return name;
 }
 
-void WriteModernRecord(DrawingContext* context, const std::vector<TemplateField>& fields,
-                       const ModernLineForm& form) {
-  std::string& line = context->extractBytes;
-  size_t column = 0;
+void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, const LineValues& values,
+                     OutputBytes* out) {
+  std::string line;
   if (form.jsonLines) line.push_back('{');
-  bool keyWritten = false;
-  for (size_t index = 0; index < fields.size(); ++index) {
-    const TemplateField& field = fields[index];
-    FieldValue value;
-    if (field.kind == kFieldAttribute) {
-      if (column >= attributeFields.size()) continue;
-      value = AttributeFieldValue(attributeFields[column], context->attributeValues[column].text,
-                                  form.codepage);
-      ++column;
-    } else {
-      value = BlockFieldValue(context, field, form.codepage);
-    }
+  bool memberWritten = false;
+  for (size_t index = 0; index < plan.fields.size(); ++index) {
+    const FieldValue value = ValueOf(plan.fields[index], values, form.codepage);
     if (!form.jsonLines) {
       if (index > 0) line.push_back(',');
       AppendCsvValue(value, &line);
       continue;
     }
-    if (!form.fieldKeyed[index]) continue;
-    if (keyWritten) line.push_back(',');
+    if (index < form.fieldKeyed.size() && !form.fieldKeyed[index]) continue;
+    if (memberWritten) line.push_back(',');
     std::string key;
-    AppendAsUtf8(form.fieldNames[index], form.codepage, &key);
+    if (index < form.fieldNames.size()) AppendAsUtf8(form.fieldNames[index], form.codepage, &key);
     AppendJsonString(key, &line);
     line.push_back(':');
     AppendJsonValue(value, &line);
-    keyWritten = true;
+    memberWritten = true;
   }
   line.append(form.jsonLines ? std::string_view("}\n") : kCsvLineEnd);
+  std::memcpy(MakeRoom(out, line.size()), line.data(), line.size());
+  out->size += line.size();
 }

@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "extract/codepage.h"
-#include "template/template.h"
-
-struct DrawingContext;
+#include "extract/line_writer.h"
+#include "template/line_plan.h"
 
 /// How the csv and jsonl lines are written: read only while drawings are read.
 struct ModernLineForm {
@@ -28,6 +27,7 @@ std::string CsvHeader(const ModernLineForm& form);
 /// `hostPath` without its extension, whole.
 std::string HostDrawingName(const std::string& hostPath);
 
-/// Appends the csv or jsonl line of the context's current insertion to its extract bytes.
-void WriteModernRecord(DrawingContext* context, const std::vector<TemplateField>& fields,
-                       const ModernLineForm& form);
+/// Writes one whole csv or jsonl line, with its line end (CR LF for csv, LF for jsonl), from the
+/// line plan and the line's values.
+void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, const LineValues& values,
+                     OutputBytes* out);

@@ -9,6 +9,7 @@
 #include "base/run_state.h"
 #include "extract/drawing_context.h"
 #include "extract/line_writer.h"
+#include "extract/modern_record_writer.h"
 
 namespace {
 
@@ -58,7 +59,9 @@ void WriteExtractRecord(DrawingContext* context, const LinePlan& plan) {
                              : std::string_view();
   }
   values.attributes = attributes;
-  if (extractSettings.outputFormat == kOutputSdf) {
+  if (context->lineForm != nullptr) {
+    WriteModernLine(plan, *context->lineForm, values, &context->lineBytes);
+  } else if (extractSettings.outputFormat == kOutputSdf) {
     WriteSdfLine(plan, values, &context->lineBytes);
   } else {
     WriteCdfLine(plan, RunMarks(), values, &context->lineBytes);
