@@ -180,6 +180,38 @@ bool DecimalOverflows(const char* begin, const char* end) {
   return order + (negative ? -exponent : exponent) > 0;
 }
 
+/// 10^0 to 10^22, each exactly a double.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+/// A plain decimal number at `p` (digits, a point, digits, no exponent) whose digits make an
+/// integer below 2^53 and that has at most 22 decimals: that integer divided by the power of
+/// ten is exactly the correctly rounded value, as the full conversion gives it. False, with
+/// nothing read, for any other number.
+bool ReadPlainDecimal(const char* p, const char* end, double* value, const char** stop) {
+  constexpr uint64_t kLimit = (uint64_t{1} << 53) / 10;
+  uint64_t digits = 0;
+  int decimals = 0;
+  bool inFraction = false;
+  for (; p < end; ++p) {
+    if (*p >= '0' && *p <= '9') {
+      if (digits >= kLimit) return false;
+      digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+      decimals += inFraction ? 1 : 0;
+    } else if (*p == '.' && !inFraction) {
+      inFraction = true;
+    } else {
+      break;
+    }
+  }
+  if (p < end && (*p == 'e' || *p == 'E')) return false;
+  if (decimals > 22) return false;
+  *value = static_cast<double>(digits) / kExactPowersOfTen[decimals];
+  *stop = p;
+  return true;
+}
+
 }  // namespace
 
 FixedFormatter FixedFormatterFor(int precision) { return kFixedFormatters[precision]; }
@@ -211,6 +243,7 @@ double AttributeNumber(std::string_view text, const char** end) {
   if (p < textEnd && (*p == '-' || *p == '+')) ++p;
   if (!StartsDecimalNumber(p, textEnd)) return 0.0;
   double value = 0.0;
+  if (ReadPlainDecimal(p, textEnd, &value, end)) return negative ? -value : value;
   auto result = std::from_chars(p, textEnd, value, std::chars_format::general);
   if (result.ec == std::errc::result_out_of_range) {
     value = DecimalOverflows(p, result.ptr) ? HUGE_VAL : 0.0;

@@ -290,6 +290,30 @@ TEST(AttributeNumberTest, ReadsDecimalNumbersAsStrtodDoes) {
   EXPECT_EQ(0.0, AttributeNumber(std::string_view(".5", 1)));
 }
 
+// Plain decimals of every length, with the point anywhere and text after them, as strtod reads
+// them: the short ones are read without the full conversion.
+TEST(AttributeNumberTest, PlainDecimalsAreReadAsStrtodReadsThem) {
+  std::mt19937 random(7);
+  const char* const kAfter[] = {"", "", " mm", "e", "e5", ".", "x", "E-2"};
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = random() % 4 == 0 ? "-" : "";
+    const int digits = 1 + static_cast<int>(random() % 25);
+    const int point = static_cast<int>(random() % (digits + 2)) - 1;  // -1: no point
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + random() % 10);
+    }
+    text += kAfter[random() % std::size(kAfter)];
+    char* expectedEnd;
+    const double expected = std::strtod(text.c_str(), &expectedEnd);
+    const char* end;
+    const double got = AttributeNumber(std::string_view(text), &end);
+    ASSERT_EQ(expected, got) << text;
+    ASSERT_EQ(std::signbit(expected), std::signbit(got)) << text;
+    ASSERT_EQ(expectedEnd - text.c_str(), end - text.data()) << text;
+  }
+}
+
 TEST(AttributeNumberTest, HexadecimalInfinityAndNanAreNoNumbers) {
   struct {
     const char* text;
