@@ -1,7 +1,9 @@
 // Fuzz target: arbitrary bytes as a drawing file, through the whole drawing pass (header, tables,
-// the entity walk with every decoder and the extended data, the record writer) into a scratch
-// extract file. An odd input size writes CDF, an even one SDF. A second walk over the entities
-// checks that no record is delivered twice, however the jumps lead.
+// the entity walk that decodes only insertions and their attributes and passes every other
+// record by its length, the extended data, the record writer) into a scratch extract file. An
+// odd input size writes CDF, an even one SDF. A second walk over the entities decodes every
+// record with every decoder: it checks that no record is delivered twice, however the jumps
+// lead, and that it meets the records the pass met and ends where the pass ended.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -29,9 +31,9 @@ constexpr char kDrawingTemplate[] =
     "TAG C020000\r\nVALUE N012004\r\nATTR1 C010000\r\nATTR2 C010000\r\nC:DELIM |\r\n"
     "C:QUOTE \"\r\n";
 
-/// Walks the entities of the drawing at `path` once more, decoding each: false when a record is
-/// delivered twice.
-bool EveryRecordDeliveredOnce(const std::string& path) {
+/// Walks the entities of the drawing at `path` once more, decoding each, and leaves the walk in
+/// `walked`: false when a record is delivered twice.
+bool EveryRecordDeliveredOnce(const std::string& path, EntityWalk* walked) {
   auto owned = std::make_unique<DrawingReader>();
   DrawingReader* reader = owned.get();
   if (!OpenDrawing(reader, path.c_str(), kDrawingStreamBufferSize, kDrawingStreamBufferSize,
@@ -48,6 +50,7 @@ bool EveryRecordDeliveredOnce(const std::string& path) {
     }
   }
   CloseDrawing(reader);
+  *walked = std::move(reader->entityWalk);
   return once;
 }
 
@@ -94,7 +97,14 @@ int FuzzDrawing(const uint8_t* data, size_t size) {
   if (context->blockNames.entries.size() > size / 33 ||
       context->layerNames.entries.size() > size / 33)
     FuzzFailure("more names than the file can hold");
-  if (!EveryRecordDeliveredOnce(drawingPath)) FuzzFailure("the entity walk met a record twice");
+  EntityWalk decoding;
+  if (!EveryRecordDeliveredOnce(drawingPath, &decoding))
+    FuzzFailure("the entity walk met a record twice");
+  // The pass's walk, when it ran to its end, met what the decoding walk met.
+  if (walk.end != WalkEnd::kWalking &&
+      (walk.end != decoding.end || walk.endPosition != decoding.endPosition ||
+       walk.entityCount != decoding.entityCount || walk.jumpCount != decoding.jumpCount))
+    FuzzFailure("the pass's walk and the decoding walk differ");
   CloseScratchExtract();
   return 0;
 }
