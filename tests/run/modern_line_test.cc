@@ -378,3 +378,40 @@ TEST_F(ModernLineTest, AProgressLineOnlyOnATerminalClearedBeforeTheSummary) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ModernLineTest, AnyNumberOfJobsGivesTheSameExtractAndReports) {
+  for (int index = 0; index < 40; ++index) {
+    const std::string folder = "archive/f" + std::to_string(index % 5);
+    std::vector<Attributes> insertions(
+        static_cast<size_t>(index % 4 + 1),
+        Attributes{{"PART_NO", "P-" + std::to_string(index)}, {"QTY", std::to_string(index)}});
+    Drawing(folder + "/d" + std::to_string(index) + ".dwg", PartsDrawing(insertions, index));
+  }
+  ::Drawing damaged = PartsDrawing({{{"PART_NO", "lost"}}});
+  damaged.truncateTo = 60;
+  Drawing("archive/f2/damaged.dwg", damaged);
+  std::string firstCsv, firstError;
+  for (const char* jobs : {"1", "3", "16"}) {
+    SCOPED_TRACE(jobs);
+    ProgramResult result = Run({"-j", jobs, "-t", "bom template", "archive"});
+    EXPECT_EQ(result.status, 1);
+    // The summary's time is the run's own.
+    const std::string error = result.standardError.substr(0, result.standardError.rfind(", "));
+    if (firstCsv.empty()) {
+      firstCsv = result.standardOutput;
+      firstError = error;
+      EXPECT_EQ(Csv(firstCsv.substr(3)).size(), 101u);  // the header and 100 lines
+      continue;
+    }
+    EXPECT_EQ(result.standardOutput, firstCsv);
+    EXPECT_EQ(error, firstError);
+  }
+  EXPECT_EQ(firstError,
+            "tagsift: archive/f2/damaged.dwg: damaged; skipped\n"
+            "tagsift: warning: bom template:6: tag DESC matched no attribute in any drawing\n"
+            "tagsift: 41 drawings, 100 lines, 1 damaged");
+}
+
+}  // namespace
