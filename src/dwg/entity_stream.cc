@@ -3,6 +3,7 @@
 #include "dwg/entity_stream.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -16,9 +17,18 @@
 namespace {
 
 // Types that end the walk where a record was due.
-bool EndsWalk(uint8_t type) {
+constexpr bool IsEndingType(int type) {
   return type == 0 || type == 5 || type == 6 || type == 10 || type > 24;
 }
+
+// The same for every type (bits 0 to 6 of the type byte), looked up.
+constexpr auto kEndingTypes = [] {
+  std::array<bool, 128> table{};
+  for (int type = 0; type < 128; ++type) table[type] = IsEndingType(type);
+  return table;
+}();
+
+bool EndsWalk(uint8_t type) { return kEndingTypes[type & 0x7F]; }
 
 // Types whose entityFlags bit 2 says "no z stored" in AC1006 and AC1009 drawings.
 bool HasZMarker(uint8_t type) { return type == 1 || type == 2 || type == 21 || type == 22; }
