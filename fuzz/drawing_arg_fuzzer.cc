@@ -12,11 +12,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/error_exit.h"
 #include "base/run_state.h"
 #include "drawing_writer/drawing_writer.h"
+#include "extract/classic_drawing.h"
+#include "extract/drawing_engine.h"
 #include "fuzz_harness.h"
 #include "fuzz_targets.h"
 #include "select/enumeration.h"
@@ -120,10 +123,14 @@ int FuzzDrawingArgument(const uint8_t* data, size_t size) {
     }
   }
   if (drawingSpecs.specs.size() > kEnumeratedSpecs) drawingSpecs.specs.resize(kEnumeratedSpecs);
+  // Made before the landing is set; two workers, so that the order of the results is at stake.
+  auto engine = std::make_unique<DrawingEngine>();
   if (setjmp(landing) == 0) {
     if (ReadTemplate("TAGS.TXT") != 0) FuzzFailure("the tree's template cannot be read");
     OpenScratchExtract();
-    EnumerateSpecs(&drawingSpecs);
+    if (!StartDrawingEngine(engine.get(), 2)) FuzzFailure("no worker can be started");
+    EnumerateSpecs(&drawingSpecs, engine.get());
+    FinishEnumeratedDrawings(engine.get());
   }
   errorExitLanding = nullptr;
   // Every drawing the search delivers can be opened: a 3 here is a name that leads nowhere.

@@ -75,6 +75,16 @@ bool OpenHostBinaryInput(BinaryInputStream* stream, const char* hostPath, int32_
   return TakeOpenedFile(stream, handle, bufferSize);
 }
 
+bool OpenBinaryInputOnHandle(BinaryInputStream* stream, int handle, int32_t bufferSize) {
+  *stream = BinaryInputStream{};
+  if (bufferSize <= 0) {
+    if (handle >= 0) CloseHostFile(handle);
+    RememberOpenError(EINVAL);
+    return false;
+  }
+  return TakeOpenedFile(stream, handle, bufferSize);
+}
+
 bool ShareBinaryInput(BinaryInputStream* stream, const BinaryInputStream& opened,
                       int32_t bufferSize) {
   *stream = BinaryInputStream{};

@@ -11,7 +11,8 @@
 
 namespace {
 
-int openError = 0;
+// Per thread, as errno is: drawings are opened on several threads at once.
+thread_local int openError = 0;
 
 }  // namespace
 

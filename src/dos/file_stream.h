@@ -81,6 +81,10 @@ bool OpenBinaryInput(BinaryInputStream* stream, const char* dosPath, int32_t buf
 /// OpenBinaryInput for the host path `hostPath`, opened as it is (no DOS rules).
 bool OpenHostBinaryInput(BinaryInputStream* stream, const char* hostPath, int32_t bufferSize);
 
+/// OpenBinaryInput for a file opened already for reading (OpenDosFileForReading): the stream
+/// takes the handle over, and closes it when it cannot be made.
+bool OpenBinaryInputOnHandle(BinaryInputStream* stream, int handle, int32_t bufferSize);
+
 /// Opens a further stream with its own buffer of `bufferSize` bytes on the file that `opened`
 /// has open, sharing its handle: both read the same file, whatever happens to its path. `opened`
 /// must stay open as long as this stream. False when the buffer cannot be allocated.

@@ -98,6 +98,11 @@ bool OpenDrawing(DrawingReader* reader, const char* path, int32_t mainBufferSize
 bool OpenDrawingAtHostPath(DrawingReader* reader, const char* hostPath, int32_t mainBufferSize,
                            int32_t blockSectionBufferSize, int32_t extrasBufferSize);
 
+/// OpenDrawing for a file opened already for reading (OpenDosFileForReading): the reader takes
+/// the handle over, and closes it when the streams cannot be made.
+bool OpenDrawingOnHandle(DrawingReader* reader, int handle, int32_t mainBufferSize,
+                         int32_t blockSectionBufferSize, int32_t extrasBufferSize);
+
 /// Closes the three streams.
 void CloseDrawing(DrawingReader* reader);
 

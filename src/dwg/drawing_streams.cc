@@ -42,6 +42,14 @@ bool OpenDrawingAtHostPath(DrawingReader* reader, const char* hostPath, int32_t 
       [&](BinaryInputStream* main) { return OpenHostBinaryInput(main, hostPath, mainBufferSize); });
 }
 
+bool OpenDrawingOnHandle(DrawingReader* reader, int handle, int32_t mainBufferSize,
+                         int32_t blockSectionBufferSize, int32_t extrasBufferSize) {
+  return OpenDrawingStreams(reader, blockSectionBufferSize, extrasBufferSize,
+                            [&](BinaryInputStream* main) {
+                              return OpenBinaryInputOnHandle(main, handle, mainBufferSize);
+                            });
+}
+
 void CloseDrawing(DrawingReader* reader) {
   CloseBinaryInput(&reader->extrasStream);
   CloseBinaryInput(&reader->blockSectionStream);

@@ -149,7 +149,7 @@ void DecodeBlock(DrawingReader* reader) {
     TakeString(cursor, entity.blockName, sizeof entity.blockName);
 }
 
-void DecodeEndblk(DrawingReader* reader) {}
+void DecodeEndblk(DrawingReader*) {}
 
 namespace {
 

@@ -2,28 +2,55 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "base/error_exit.h"
 #include "base/run_state.h"
 #include "dos/console.h"
+#include "dos/file_open.h"
 #include "dos/terminal.h"
 #include "extract/drawing_context.h"
-#include "extract/drawing_pass.h"
+#include "extract/drawing_engine.h"
 
 namespace {
+
+/// The run ends with `code` before its end: the workers stop first.
+[[noreturn]] void EndRun(DrawingEngine* engine, int code) {
+  StopDrawingEngine(engine);
+  ErrorExit(code);
+}
+
+/// The drawing's turn on the screen begins: the line the cursor is on is cleared.
+void BeginDrawing(DrawingContext* context) {
+  if (context->commitBegun) return;
+  context->commitBegun = true;
+  std::fputc('\r', ErrorStream());
+  ConsoleClearToEndOfLine();
+}
 
 /// Hands the drawing's extract bytes to the extract file. A write the file could not take ends
 /// the run at once: a run that lost lines is no complete run, and the drawings after it would
 /// lose theirs too.
-void WriteExtractBytes(DrawingContext* context) {
+void WriteExtractBytes(DrawingEngine* engine, DrawingContext* context) {
   WriteText(&extractFile, context->extractBytes.data(), context->extractBytes.size());
   context->extractBytes.clear();
-  if (extractFile.failed) ExtractFileWriteFailed();
+  if (extractFile.failed) {
+    StopDrawingEngine(engine);
+    ExtractFileWriteFailed();
+  }
 }
 
-/// Reports how the pass ended, once its lines are written.
-void ReportOutcome(const DrawingContext& context, DrawingOutcome outcome) {
-  const char* path = context.drawingPath.c_str();
+/// Writes a finished drawing's last lines and reports how its pass ended.
+void CommitDrawing(DrawingEngine* engine, DrawingContext* context, DrawingOutcome outcome) {
+  BeginDrawing(context);
+  const char* path = context->drawingPath.c_str();
+  if (outcome == DrawingOutcome::kCannotOpen) {
+    std::printf("\nError opening file %s\n", path);
+    EndRun(engine, 3);
+  }
+  WriteExtractBytes(engine, context);
+  if (outcome == DrawingOutcome::kOutOfMemory) EndRun(engine, context->errorCode);
   if (outcome == DrawingOutcome::kOtherVersion) {
     std::printf("\n%s -- Invalid AutoCAD version\n", path);
   } else if (outcome == DrawingOutcome::kDamaged) {
@@ -31,24 +58,63 @@ void ReportOutcome(const DrawingContext& context, DrawingOutcome outcome) {
   }
 }
 
+/// Writes the oldest item's result; false when there is none (ready, without `wait`).
+bool CommitNext(DrawingEngine* engine, bool wait) {
+  CommittedItem item;
+  if (!NextCommitted(engine, &item, wait)) return false;
+  switch (item.kind) {
+    case CommittedKind::kMessage:
+      std::fputs(item.message->c_str(), stdout);
+      break;
+    case CommittedKind::kPiece:
+      BeginDrawing(item.drawing);
+      WriteExtractBytes(engine, item.drawing);
+      break;
+    case CommittedKind::kDrawing:
+      CommitDrawing(engine, item.drawing, item.outcome);
+      break;
+  }
+  DoneWithCommitted(engine);
+  return true;
+}
+
+/// After a submission: the results that are ready, and as many more as the engine needs to have
+/// room. An engine of one worker is always full: each drawing is written before the next is
+/// looked for, as the run does without workers.
+void CommitReady(DrawingEngine* engine) {
+  while (EngineFull(engine)) CommitNext(engine, true);
+  while (CommitNext(engine, false)) {
+  }
+}
+
 }  // namespace
 
-void ProcessEnumeratedDrawing(const char* path) {
-  std::fputc('\r', ErrorStream());
-  ConsoleClearToEndOfLine();
-  auto drawing = std::make_unique<DrawingContext>();
-  DrawingContext* context = drawing.get();
-  context->drawingPath = path;
-  SetExtractDrawingName(context, path);
-  context->handOverExtractBytes = [](DrawingContext* full) {
-    WriteExtractBytes(full);
-    return true;
-  };
-  const DrawingOutcome outcome = ExtractDrawing(context);
-  if (outcome == DrawingOutcome::kCannotOpen) {
-    std::printf("\nError opening file %s\n", path);
-    ErrorExit(3);
+void SubmitEnumeratedDrawing(DrawingEngine* engine, const char* path) {
+  std::unique_ptr<DrawingContext> context;
+  try {
+    context = std::make_unique<DrawingContext>();
+    context->drawingPath = path;
+  } catch (const std::bad_alloc&) {
+    EndRun(engine, 5);
   }
-  WriteExtractBytes(context);
-  ReportOutcome(*context, outcome);
+  SetExtractDrawingName(context.get(), path);
+  // Opened when found, as the enumeration goes: the workers read what the search found.
+  context->openedHandle = OpenDosFileForReading(path);
+  if (context->openedHandle < 0) {
+    SubmitKnownOutcome(engine, std::move(context), DrawingOutcome::kCannotOpen);
+  } else {
+    SubmitDrawing(engine, std::move(context));
+  }
+  CommitReady(engine);
+}
+
+void SubmitEnumeratedMessage(DrawingEngine* engine, std::string text) {
+  SubmitMessage(engine, std::move(text));
+  CommitReady(engine);
+}
+
+void FinishEnumeratedDrawings(DrawingEngine* engine) {
+  while (CommitNext(engine, true)) {
+  }
+  StopDrawingEngine(engine);
 }

@@ -24,6 +24,7 @@ enum class DrawingOutcome {
   kDamaged,       // header, tables or entity stream damaged: the lines before the damage stand
   kCannotOpen,    // the file could not be opened
   kStopped,       // the run ended while the drawing was read: its results are void
+  kOutOfMemory,   // memory ran out: errorCode holds the run's code (5 or 6)
 };
 
 /// The extract bytes a drawing holds before it hands them on in the middle of the pass.
@@ -49,6 +50,9 @@ struct DrawingContext {
   /// The lines the drawing gave, and per attribute column whether an attribute matched it.
   uint64_t linesWritten = 0;
   std::vector<bool> columnMatched;
+  /// When not -1, the drawing's file, opened for reading when the drawing was found: the pass
+  /// takes it over in place of opening drawingPath.
+  int openedHandle = -1;
   /// What BL:DWGNAME writes: set by the caller before the pass (the DOS name part of the path).
   std::string extractDrawingName;
   NameIndexList blockNames;
@@ -60,6 +64,8 @@ struct DrawingContext {
   int16_t attributesFound = 0;  // 1 once an attribute of the current insertion has matched
   int16_t fieldWritten = 0;     // 1 once a field of the current line has been written
   bool stopped = false;         // handOverExtractBytes said the run is ending
+  int errorCode = 0;            // with kOutOfMemory: 5 or 6
+  bool commitBegun = false;     // the run has begun to write the drawing's results
   char nameLookupBuffer[kNameLookupSize] = {};
   /// The line being written, handed to extractBytes whole.
   OutputBytes lineBytes;

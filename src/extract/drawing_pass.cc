@@ -2,6 +2,7 @@
 // entities and write a line for each insertion whose attributes match the template.
 #include "extract/drawing_pass.h"
 
+#include <new>
 #include <string_view>
 
 #include "dos/file_stream.h"
@@ -19,7 +20,8 @@ namespace {
 
 constexpr size_t kLineRoom = size_t{1} << 16;
 
-/// Collects the names of the block table; false when the table is damaged. Counts the names.
+/// Collects the names of the block table; false when the table is damaged or a name cannot be
+/// kept (context->errorCode then holds the run's code). Counts the names.
 bool CollectBlockNames(DrawingContext* context, int32_t* nameCount) {
   DrawingReader* reader = &context->drawingReader;
   *nameCount = 0;
@@ -30,13 +32,14 @@ bool CollectBlockNames(DrawingContext* context, int32_t* nameCount) {
     if (!ReadBlockRecord(reader)) return false;
     if (record.flagBit7 && !record.flagBit0) continue;
     if (record.name[0] == '*') continue;
-    AppendNameIndex(&context->blockNames, record.name, position);
+    context->errorCode = AppendNameIndex(&context->blockNames, record.name, position);
+    if (context->errorCode != 0) return false;
     ++*nameCount;
   }
   return true;
 }
 
-/// Collects the names of the layer table; false when the table is damaged.
+/// Collects the names of the layer table; false as CollectBlockNames.
 bool CollectLayerNames(DrawingContext* context) {
   DrawingReader* reader = &context->drawingReader;
   if (!SeekLayerTable(reader)) return false;
@@ -44,7 +47,9 @@ bool CollectLayerNames(DrawingContext* context) {
   const LayerRecord& record = reader->layerRecord;
   for (int32_t position = 0; position < recordCount; ++position) {
     if (!ReadLayerRecord(reader)) return false;
-    if (!record.flagBit7) AppendNameIndex(&context->layerNames, record.name, position);
+    if (record.flagBit7) continue;
+    context->errorCode = AppendNameIndex(&context->layerNames, record.name, position);
+    if (context->errorCode != 0) return false;
   }
   return true;
 }
@@ -79,7 +84,7 @@ DrawingOutcome ReadOpenDrawing(DrawingContext* context) {
   FreeNameIndexList(&context->layerNames);
   int32_t blockNameCount = 0;
   if (!CollectBlockNames(context, &blockNameCount) || !CollectLayerNames(context)) {
-    return DrawingOutcome::kDamaged;
+    return context->errorCode != 0 ? DrawingOutcome::kOutOfMemory : DrawingOutcome::kDamaged;
   }
   if (blockNameCount == 0) return DrawingOutcome::kRead;
   WalkEntities(context);
@@ -91,6 +96,21 @@ DrawingOutcome ReadOpenDrawing(DrawingContext* context) {
 void BeginCollectingTags(DrawingContext* context) {
   LookupName(&context->blockNames, context->insertSnapshot.blockIndex, context->nameLookupBuffer);
   BeginInsertionTags(&context->insertionTags, context->nameLookupBuffer);
+}
+
+/// Opens the context's drawing: the file opened for it when there is one, else its path (a host
+/// path as it is, or a DOS path).
+bool OpenDrawingOfContext(DrawingContext* context) {
+  DrawingReader* reader = &context->drawingReader;
+  if (context->openedHandle >= 0) {
+    const int handle = context->openedHandle;
+    context->openedHandle = -1;  // the reader's now
+    return OpenDrawingOnHandle(reader, handle, kDrawingStreamBufferSize, kDrawingStreamBufferSize,
+                               kDrawingStreamBufferSize);
+  }
+  const auto open = context->openAsHostPath ? OpenDrawingAtHostPath : OpenDrawing;
+  return open(reader, context->drawingPath.c_str(), kDrawingStreamBufferSize,
+              kDrawingStreamBufferSize, kDrawingStreamBufferSize);
 }
 
 }  // namespace
@@ -139,17 +159,22 @@ bool GatherAttributes(DrawingContext* context) {
 DrawingOutcome ExtractDrawing(DrawingContext* context) {
   DrawingReader* reader = &context->drawingReader;
   context->stopped = false;
-  // Room for the lines up to the bound and one more, taken once.
-  if (context->extractBytes.capacity() < kExtractBytesBound + kLineRoom) {
-    context->extractBytes.reserve(kExtractBytesBound + kLineRoom);
-  }
-  const auto open = context->openAsHostPath ? OpenDrawingAtHostPath : OpenDrawing;
-  if (!open(reader, context->drawingPath.c_str(), kDrawingStreamBufferSize,
-            kDrawingStreamBufferSize, kDrawingStreamBufferSize)) {
+  context->errorCode = 0;
+  if (!OpenDrawingOfContext(context)) {
     context->openError = OpenErrorText();
     return DrawingOutcome::kCannotOpen;
   }
-  const DrawingOutcome outcome = ReadOpenDrawing(context);
+  DrawingOutcome outcome;
+  try {
+    // Room for the lines up to the bound and one more, taken once.
+    if (context->extractBytes.capacity() < kExtractBytesBound + kLineRoom) {
+      context->extractBytes.reserve(kExtractBytesBound + kLineRoom);
+    }
+    outcome = ReadOpenDrawing(context);
+  } catch (const std::bad_alloc&) {
+    context->errorCode = 5;
+    outcome = DrawingOutcome::kOutOfMemory;
+  }
   CloseDrawing(reader);
   return outcome;
 }

@@ -5,21 +5,20 @@
 #include <cstring>
 #include <new>
 
-#include "base/error_exit.h"
-
-void AppendNameIndex(NameIndexList* list, const char* name, int32_t index) {
+int AppendNameIndex(NameIndexList* list, const char* name, int32_t index) {
   // The entry is made first and the copy of its name second, so each failure has its own code.
   try {
     list->entries.push_back(NameIndexEntry{std::string(), index});
   } catch (const std::bad_alloc&) {
-    ErrorExit(5);
+    return 5;
   }
   try {
     list->entries.back().name = name;
   } catch (const std::bad_alloc&) {
     list->entries.pop_back();
-    ErrorExit(6);
+    return 6;
   }
+  return 0;
 }
 
 std::string_view NameAt(const NameIndexList* list, int32_t index) {

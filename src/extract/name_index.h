@@ -17,8 +17,10 @@ struct NameIndexList {
 
 inline constexpr int kNameLookupSize = 80;
 
-/// Appends a copy of `name` with its table position; ends the run with 5 or 6 when out of memory.
-void AppendNameIndex(NameIndexList* list, const char* name, int32_t index);
+/// Appends a copy of `name` with its table position. 0 when done; the run's code for the
+/// allocation that failed otherwise: 5 for the entry, 6 for the copy of its name (the list is
+/// then as it was).
+int AppendNameIndex(NameIndexList* list, const char* name, int32_t index);
 
 /// The name with `index` as LookupName gives it, in place in the list; empty when there is none.
 std::string_view NameAt(const NameIndexList* list, int32_t index);

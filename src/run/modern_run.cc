@@ -178,6 +178,10 @@ void ReportOutcome(ModernRun* run, const DrawingContext& context, DrawingOutcome
                                            : ": damaged; the lines before the damage are kept"));
       }
       break;
+    case DrawingOutcome::kOutOfMemory:
+      ++run->counts.unreadable;
+      Say(run, path + ": not enough memory to read it; skipped");
+      break;
   }
   run->drawingSkipped = true;
 }

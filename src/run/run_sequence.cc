@@ -10,6 +10,8 @@
 #include "dos/file_identity.h"
 #include "dos/path.h"
 #include "dos/terminal.h"
+#include "extract/classic_drawing.h"
+#include "extract/drawing_engine.h"
 #include "select/enumeration.h"
 #include "select/spec_list.h"
 #include "template/template.h"
@@ -109,7 +111,11 @@ int RunTagsift(int argc, char** argv) {
     FreeSpecList(&drawingSpecs);
     ErrorExit(10);
   }
-  EnumerateSpecs(&drawingSpecs);
+  // The drawings are read by the engine's workers and written in the order they are found.
+  DrawingEngine engine;
+  if (!StartDrawingEngine(&engine, DrawingJobs())) ErrorExit(5);
+  EnumerateSpecs(&drawingSpecs, &engine);
+  FinishEnumeratedDrawings(&engine);
   ReleaseRunState();
   // Lines lost to a full disk must not end as a complete run.
   if (!CloseTextOutput(&extractFile)) ExtractFileWriteFailed();

@@ -14,9 +14,9 @@ char currentDrawingPath[kDosPathSize];
 
 namespace {
 
-/// Runs the drawing pass on every ordinary file that matches currentSpec, once capturedDrive
+/// Hands every ordinary file that matches currentSpec to the drawing engine, once capturedDrive
 /// and capturedDir describe it.
-void EnumerateCapturedSpec() {
+void EnumerateCapturedSpec(DrawingEngine* engine) {
   // Both validations only rebuild: the specification passed when it was parsed, and a file
   // found by it has its name and extension.
   ValidateSpec(currentSpec);
@@ -25,38 +25,38 @@ void EnumerateCapturedSpec() {
   do {
     DosCopyPath(currentDrawingPath, find.name);
     ValidateSpec(currentDrawingPath);
-    ProcessEnumeratedDrawing(currentDrawingPath);
+    SubmitEnumeratedDrawing(engine, currentDrawingPath);
   } while (DosFindNext(&find));
 }
 
 }  // namespace
 
-void EnumerateSpecs(const DrawingSpecList* list) {
+void EnumerateSpecs(const DrawingSpecList* list, DrawingEngine* engine) {
   for (const std::string& spec : list->specs) {
     char plain[kDosPathSize];
     extractSettings.walkSubdirectories = TakeSubdirectoryMark(spec.c_str(), spec.size(), plain);
-    EnumerateSpec(plain);
+    EnumerateSpec(plain, engine);
     if (extractSettings.walkSubdirectories) {
       char directory[kDosPathSize];
       DosMergePath(directory, capturedDrive, capturedDir, "", "");
-      WalkSubdirectories(directory, plain);
+      WalkSubdirectories(directory, plain, engine);
     }
   }
   extractSettings.walkSubdirectories = false;
 }
 
-void EnumerateSpec(const char* spec) {
+void EnumerateSpec(const char* spec, DrawingEngine* engine) {
   DosCopyPath(currentSpec, spec);
   CaptureDriveDir(currentSpec);
-  EnumerateCapturedSpec();
+  EnumerateCapturedSpec(engine);
 }
 
-void EnumerateDirectorySpec(const char* spec) {
+void EnumerateDirectorySpec(const char* spec, DrawingEngine* engine) {
   DosCopyPath(currentSpec, spec);
   DosUpperCase(currentSpec);
   DosPathParts parts;
   DosSplitPath(currentSpec, &parts);
   strcpy(capturedDrive, parts.drive);
   strcpy(capturedDir, parts.dir);
-  EnumerateCapturedSpec();
+  EnumerateCapturedSpec(engine);
 }

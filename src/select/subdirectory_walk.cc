@@ -6,6 +6,7 @@
 #include "base/path_limits.h"
 #include "dos/directory_identity.h"
 #include "dos/find.h"
+#include "extract/classic_drawing.h"
 #include "select/enumeration.h"
 
 char walkBuffer[kDosPathSize];
@@ -43,25 +44,28 @@ bool OnWalkPath(const DosDirectoryIdentity& identity) {
 /// Appends `name` and "\" to the walk buffer, which ends at `end`. False, with the buffer as
 /// it was, when the result would pass the DOS limits: the directory is then reported, as far
 /// as its path fits in a DOS path, and never cut into another name.
-bool EnterName(size_t end, const char* name) {
+bool EnterName(size_t end, const char* name, DrawingEngine* engine) {
   walkBuffer[end] = '\0';
   char path[kDosPathSize + kDosFileNameSize] = "";
   for (const char* part : {static_cast<const char*>(walkBuffer), name, "\\"}) {
     AppendCut(path, sizeof path, part);
   }
   if (!WithinDosPathLimits(path)) {
-    printf("\n%.*s -- Path too long, directory skipped\n", kDosPathSize - 1, path);
+    char message[kDosPathSize + 64];
+    snprintf(message, sizeof message, "\n%.*s -- Path too long, directory skipped\n",
+             kDosPathSize - 1, path);
+    SubmitEnumeratedMessage(engine, message);
     return false;
   }
   strcpy(walkBuffer, path);
   return true;
 }
 
-void WalkLevel();
+void WalkLevel(DrawingEngine* engine);
 
 /// Enumerates the directory in the walk buffer and walks below it, unless it is on the walk's
 /// path already.
-void VisitDirectory() {
+void VisitDirectory(DrawingEngine* engine) {
   // A directory that cannot be identified cannot be searched either.
   DosDirectoryIdentity identity;
   if (!DosDirectoryIdentityOf(walkBuffer, &identity) || OnWalkPath(identity)) return;
@@ -69,13 +73,13 @@ void VisitDirectory() {
   walkPath[walkDepth++] = identity;
   char subSpec[kDosPathSize];
   DosMergePath(subSpec, nullptr, walkBuffer, walkSpec.name, walkSpec.ext);
-  EnumerateDirectorySpec(subSpec);
-  WalkLevel();
+  EnumerateDirectorySpec(subSpec, engine);
+  WalkLevel(engine);
   --walkDepth;
 }
 
 /// Visits every subdirectory of the directory in the walk buffer, in directory order.
-void WalkLevel() {
+void WalkLevel(DrawingEngine* engine) {
   size_t end = strlen(walkBuffer);
   char pattern[kDosPathSize] = "";
   AppendCut(pattern, sizeof pattern, walkBuffer);
@@ -84,14 +88,14 @@ void WalkLevel() {
   for (bool found = DosFindFirst(pattern, kDosAttrDirectory, &find); found;
        found = DosFindNext(&find)) {
     if (!(find.attributes & kDosAttrDirectory) || find.name[0] == '.') continue;
-    if (EnterName(end, find.name)) VisitDirectory();
+    if (EnterName(end, find.name, engine)) VisitDirectory(engine);
     walkBuffer[end] = '\0';
   }
 }
 
 }  // namespace
 
-void WalkSubdirectories(const char* directory, const char* spec) {
+void WalkSubdirectories(const char* directory, const char* spec, DrawingEngine* engine) {
   walkBuffer[0] = '\0';
   AppendCut(walkBuffer, sizeof walkBuffer, directory);
   DosUpperCase(walkBuffer);
@@ -99,5 +103,5 @@ void WalkSubdirectories(const char* directory, const char* spec) {
   walkDepth = 0;
   DosDirectoryIdentity start;
   if (DosDirectoryIdentityOf(walkBuffer, &start)) walkPath[walkDepth++] = start;
-  WalkLevel();
+  WalkLevel(engine);
 }

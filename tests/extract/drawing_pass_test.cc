@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "drawing_writer/drawing_writer.h"
-#include "extract/classic_drawing.h"
 #include "extract/extract_file_fixture.h"
 
 namespace {
@@ -56,7 +55,7 @@ class DrawingPassTest : public ExtractFileTest {
     const std::string& path = name;
     EXPECT_TRUE(WriteDrawingFile(path, drawing));
     testing::internal::CaptureStdout();
-    ProcessEnumeratedDrawing(path.c_str());
+    ExtractFound(path);
     return testing::internal::GetCapturedStdout();
   }
 };
@@ -251,7 +250,7 @@ TEST_F(DrawingPassTest, UnsupportedVersionIsReportedAndSkipped) {
   }
   WriteFileContent(path, "AC10");
   testing::internal::CaptureStdout();
-  ProcessEnumeratedDrawing(path.c_str());
+  ExtractFound(path);
   EXPECT_EQ("\n" + path + " -- Invalid AutoCAD version\n", testing::internal::GetCapturedStdout());
   EXPECT_EQ("", Written());
 }
@@ -316,7 +315,7 @@ TEST_F(DrawingPassTest, CutOrDamagedDrawingsNeverWriteMoreThanTheyHold) {
     WriteFileBytes(path, bytes);
     const long before = LineCount(Written());
     testing::internal::CaptureStdout();
-    ProcessEnumeratedDrawing(path.c_str());
+    ExtractFound(path);
     testing::internal::GetCapturedStdout();
     return LineCount(Written()) - before;
   };
@@ -332,6 +331,16 @@ TEST_F(DrawingPassTest, CutOrDamagedDrawingsNeverWriteMoreThanTheyHold) {
     }
     ASSERT_LE(linesOf(damaged), 3) << round;
   }
+}
+
+TEST_F(DrawingPassTest, DrawingThatCannotBeOpenedEndsTheRunWith3) {
+  const std::string path = "NONE.DWG";
+  EXPECT_EXIT(
+      {
+        setsid();  // no console: the key wait of the error exit returns at once
+        ExtractFound(path);
+      },
+      ::testing::ExitedWithCode(3), "Can't open input file!");
 }
 
 }  // namespace

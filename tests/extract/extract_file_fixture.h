@@ -7,7 +7,9 @@
 #include <string>
 
 #include "base/run_state.h"
+#include "extract/classic_drawing.h"
 #include "extract/drawing_context.h"
+#include "extract/drawing_engine.h"
 #include "support/scratch_dir.h"
 #include "template/template.h"
 
@@ -34,6 +36,14 @@ class ExtractFileTest : public ::testing::Test {
     context->extractBytes.clear();
     FlushTextOutput(&extractFile);
     return ReadFileContent(extractPath);
+  }
+  /// Runs the classic run's step for one drawing found at the DOS path `path`: the pass, its
+  /// lines into the extract file and its message on standard output.
+  static void ExtractFound(const std::string& path) {
+    DrawingEngine engine;
+    ASSERT_TRUE(StartDrawingEngine(&engine, 1));
+    SubmitEnumeratedDrawing(&engine, path.c_str());
+    FinishEnumeratedDrawings(&engine);
   }
   /// Reads `content` as the template, in place of any earlier one, with an empty value for each
   /// of its attribute columns.

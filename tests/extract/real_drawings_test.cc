@@ -7,7 +7,6 @@
 
 #include <cstdio>
 
-#include "extract/classic_drawing.h"
 #include "extract/drawing_pass.h"
 #include "extract/extract_file_fixture.h"
 
@@ -27,7 +26,7 @@ TEST_P(RealDrawingsTest, AttributedInsertionGivesItsOneLine) {
       "BL:ORIENT N008004\nBL:XSCALE N006002\nBL:YSCALE N006002\nBL:ZSCALE N006002\n"
       "BL:HANDLE C004000\nATTR2 C004000\n");
   testing::internal::CaptureStdout();
-  ProcessEnumeratedDrawing(path.c_str());
+  ExtractFound(path);
   EXPECT_EQ("", testing::internal::GetCapturedStdout());
   const std::string z = std::string(GetParam()) == "R26ENTS.DWG" ? "   0.000" : "   4.000";
   EXPECT_EQ("BLOCK2     2.000   2.000" + z + "0     0.5236  0.50  0.50  0.50    4   \r\n",
@@ -56,7 +55,7 @@ TEST_F(AllRealDrawingsTest, EveryDrawingIsReadWithoutAMessage) {
     if (name.size() < 4 || name.substr(name.size() - 4) != ".DWG") continue;
     const std::string path = "REAL/" + name;
     testing::internal::CaptureStdout();
-    ProcessEnumeratedDrawing(path.c_str());
+    ExtractFound(path);
     EXPECT_EQ("", testing::internal::GetCapturedStdout()) << name;
     const bool attributed = name == "R26ENTS.DWG" || name == "R11ENTS.DWG";
     if (shared) {

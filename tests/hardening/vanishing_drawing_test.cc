@@ -13,6 +13,7 @@
 #include "base/run_state.h"
 #include "drawing_writer/drawing_writer.h"
 #include "extract/classic_drawing.h"
+#include "extract/drawing_engine.h"
 #include "select/enumeration.h"
 #include "select/spec_list.h"
 #include "support/run_program.h"
@@ -22,14 +23,17 @@
 /// The drawing (its DOS path) that the wrapped pass removes before it opens it, and its file.
 std::string vanishingDrawing, vanishingFile;
 
-// The linker's names for the real drawing pass and for its wrapper, which every call from the
-// enumeration reaches instead (-Wl,--wrap=_Z24ProcessEnumeratedDrawingPKc, the mangled
-// ProcessEnumeratedDrawing).
-extern "C" void __real__Z24ProcessEnumeratedDrawingPKc(const char* path);
+// The linker's names for the real hand-over of a found drawing and for its wrapper, which
+// every call from the enumeration reaches instead
+// (-Wl,--wrap=_Z23SubmitEnumeratedDrawingP13DrawingEnginePKc, the mangled
+// SubmitEnumeratedDrawing).
+extern "C" void __real__Z23SubmitEnumeratedDrawingP13DrawingEnginePKc(DrawingEngine* engine,
+                                                                      const char* path);
 
-extern "C" void __wrap__Z24ProcessEnumeratedDrawingPKc(const char* path) {
+extern "C" void __wrap__Z23SubmitEnumeratedDrawingP13DrawingEnginePKc(DrawingEngine* engine,
+                                                                      const char* path) {
   if (path == vanishingDrawing) unlink(vanishingFile.c_str());
-  __real__Z24ProcessEnumeratedDrawingPKc(path);
+  __real__Z23SubmitEnumeratedDrawingP13DrawingEnginePKc(engine, path);
 }
 
 /// The drawing (its DOS path) that is replaced by `replacementFile` right after it is opened,
@@ -67,7 +71,10 @@ TEST(VanishingDrawingTest, DrawingGoneAfterTheSearchEndsTheRunAndEarlierLinesSta
     char argument[] = "*";
     ParseDrawingSpecs(argument);
     if (ReadTemplate("TAGS.TXT") != 0 || !CreateTextOutput(&extractFile, "OUT.TXT")) _exit(125);
-    EnumerateSpecs(&drawingSpecs);
+    DrawingEngine engine;
+    if (!StartDrawingEngine(&engine, 4)) _exit(125);
+    EnumerateSpecs(&drawingSpecs, &engine);
+    FinishEnumeratedDrawings(&engine);
   });
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.standardOutput, "\nError opening file C:B.DWG\nERROR(3):  ");
@@ -104,7 +111,10 @@ TEST(ReplacedDrawingTest, ADrawingReplacedAfterItWasOpenedIsReadAsOpened) {
     replacementFile = "NEW.DWG";
     replacedFile = "PLAN.DWG";
     if (ReadTemplate("TAGS.TXT") != 0 || !CreateTextOutput(&extractFile, "OUT.TXT")) _exit(125);
-    ProcessEnumeratedDrawing(replacedDrawing.c_str());
+    DrawingEngine engine;
+    if (!StartDrawingEngine(&engine, 1)) _exit(125);
+    SubmitEnumeratedDrawing(&engine, replacedDrawing.c_str());
+    FinishEnumeratedDrawings(&engine);
     CloseTextOutput(&extractFile);
     _exit(replacedDrawingOpens);
   });

@@ -39,7 +39,7 @@ TEST_F(EnumerationTest, EachMatchGetsTheDriveAndDirectoryOfItsSpecification) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.spec);
     ProgramResult result = RunInChildProcess(scratch.path, [&] {
-      EnumerateSpec(c.spec);
+      EnumerateSpec(c.spec, nullptr);
       printf("currentSpec %s\n", currentSpec);
     });
     EXPECT_EQ(result.status, 0);

@@ -24,7 +24,7 @@ class SelectionTest : public testing::Test {
     return RunInChildProcess(scratch.path, [&] {
       std::string text = argument;
       ParseDrawingSpecs(text.data());
-      EnumerateSpecs(&drawingSpecs);
+      EnumerateSpecs(&drawingSpecs, nullptr);
       if (after) after();
     });
   }

@@ -1,0 +1,194 @@
+// The workers, the queue of items in submission order, and the hand-back of their results.
+#include "extract/drawing_engine.h"
+
+#include <cstdlib>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "dos/host_file.h"
+#include "dos/processors.h"
+#include "extract/drawing_pass.h"
+
+namespace {
+
+using State = EngineSlot::State;
+
+/// The oldest drawing no worker has taken yet; there is one when engine->queued > 0.
+EngineSlot* FirstQueued(DrawingEngine* engine) {
+  for (EngineSlot& slot : engine->slots) {
+    if (slot.state == State::kQueued) return &slot;
+  }
+  return nullptr;
+}
+
+/// A worker's drawing has reached the bound of its lines: it waits, lines kept, until the run
+/// has taken them. False when the engine stops meanwhile.
+bool HandOverPiece(DrawingEngine* engine, EngineSlot* slot) {
+  std::unique_lock<std::mutex> lock(engine->mutex);
+  slot->state = State::kPieceReady;
+  engine->slotChanged.notify_all();
+  engine->slotChanged.wait(lock,
+                           [&] { return engine->stopping || slot->state != State::kPieceReady; });
+  return !engine->stopping;
+}
+
+/// Reads one drawing, away from the engine's lock.
+DrawingOutcome ReadSlot(DrawingEngine* engine, EngineSlot* slot) {
+  DrawingContext* context = slot->drawing.get();
+  try {
+    context->handOverExtractBytes = [engine, slot](DrawingContext*) {
+      return HandOverPiece(engine, slot);
+    };
+    return ExtractDrawing(context);
+  } catch (const std::bad_alloc&) {
+    context->errorCode = 5;
+    return DrawingOutcome::kOutOfMemory;
+  }
+}
+
+void RunWorker(DrawingEngine* engine) {
+  std::unique_lock<std::mutex> lock(engine->mutex);
+  for (;;) {
+    engine->workQueued.wait(lock, [&] { return engine->stopping || engine->queued > 0; });
+    if (engine->stopping) return;
+    EngineSlot* slot = FirstQueued(engine);
+    slot->state = State::kReading;
+    --engine->queued;
+    lock.unlock();
+    const DrawingOutcome outcome = ReadSlot(engine, slot);
+    lock.lock();
+    slot->outcome = outcome;
+    slot->state = State::kDone;
+    engine->slotChanged.notify_all();
+  }
+}
+
+/// Adds a slot at the end; a drawing to read wakes a worker.
+void AddSlot(DrawingEngine* engine, EngineSlot slot) {
+  std::lock_guard<std::mutex> lock(engine->mutex);
+  const bool toRead = slot.state == State::kQueued;
+  engine->slots.push_back(std::move(slot));
+  if (toRead) {
+    ++engine->queued;
+    engine->workQueued.notify_one();
+  }
+}
+
+/// Closes a file opened for a drawing that is never read.
+void DropSlot(EngineSlot* slot) {
+  if (slot->drawing && slot->drawing->openedHandle >= 0) {
+    CloseHostFile(slot->drawing->openedHandle);
+    slot->drawing->openedHandle = -1;
+  }
+}
+
+}  // namespace
+
+DrawingEngine::~DrawingEngine() { StopDrawingEngine(this); }
+
+int DrawingJobs() {
+  if (const char* text = std::getenv("TAGSIFT_JOBS")) {
+    char* end = nullptr;
+    const long jobs = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && jobs >= 1 && jobs <= kMaxDrawingJobs) {
+      return static_cast<int>(jobs);
+    }
+  }
+  const int processors = UsableProcessorCount();
+  return processors < kMaxDrawingJobs ? processors : kMaxDrawingJobs;
+}
+
+bool StartDrawingEngine(DrawingEngine* engine, int jobs) {
+  if (jobs < 1) jobs = 1;
+  if (jobs > kMaxDrawingJobs) jobs = kMaxDrawingJobs;
+  engine->stopping = false;
+  try {
+    engine->workers.reserve(static_cast<size_t>(jobs));
+    for (int i = 0; i < jobs; ++i) engine->workers.emplace_back(RunWorker, engine);
+  } catch (const std::system_error&) {
+    // Fewer workers than asked for still read every drawing.
+  } catch (const std::bad_alloc&) {
+  }
+  const size_t started = engine->workers.size();
+  engine->window = started == 1 ? 1 : 2 * started;
+  return started > 0;
+}
+
+bool EngineFull(DrawingEngine* engine) {
+  std::lock_guard<std::mutex> lock(engine->mutex);
+  return engine->slots.size() >= engine->window;
+}
+
+void SubmitDrawing(DrawingEngine* engine, std::unique_ptr<DrawingContext> drawing) {
+  EngineSlot slot;
+  slot.drawing = std::move(drawing);
+  AddSlot(engine, std::move(slot));
+}
+
+void SubmitKnownOutcome(DrawingEngine* engine, std::unique_ptr<DrawingContext> drawing,
+                        DrawingOutcome known) {
+  EngineSlot slot;
+  slot.drawing = std::move(drawing);
+  slot.state = State::kDone;
+  slot.outcome = known;
+  AddSlot(engine, std::move(slot));
+}
+
+void SubmitMessage(DrawingEngine* engine, std::string message) {
+  EngineSlot slot;
+  slot.message = std::move(message);
+  slot.state = State::kDone;
+  AddSlot(engine, std::move(slot));
+}
+
+bool NextCommitted(DrawingEngine* engine, CommittedItem* item, bool wait) {
+  std::unique_lock<std::mutex> lock(engine->mutex);
+  if (engine->slots.empty()) return false;
+  EngineSlot& head = engine->slots.front();
+  auto ready = [&] { return head.state == State::kPieceReady || head.state == State::kDone; };
+  if (!ready()) {
+    if (!wait) return false;
+    engine->slotChanged.wait(lock, ready);
+  }
+  item->drawing = head.drawing.get();
+  item->outcome = head.outcome;
+  item->message = &head.message;
+  if (!head.drawing) {
+    item->kind = CommittedKind::kMessage;
+  } else {
+    item->kind = head.state == State::kPieceReady ? CommittedKind::kPiece : CommittedKind::kDrawing;
+  }
+  return true;
+}
+
+void DoneWithCommitted(DrawingEngine* engine) {
+  EngineSlot done;
+  {
+    std::lock_guard<std::mutex> lock(engine->mutex);
+    if (engine->slots.empty()) return;
+    EngineSlot& head = engine->slots.front();
+    if (head.state == State::kPieceReady) {
+      head.state = State::kReading;
+      engine->slotChanged.notify_all();
+      return;
+    }
+    done = std::move(head);
+    engine->slots.pop_front();
+  }
+  // The drawing's context (its buffers) is given back outside the lock.
+}
+
+void StopDrawingEngine(DrawingEngine* engine) {
+  {
+    std::lock_guard<std::mutex> lock(engine->mutex);
+    engine->stopping = true;
+    engine->workQueued.notify_all();
+    engine->slotChanged.notify_all();
+  }
+  for (std::thread& worker : engine->workers) worker.join();
+  engine->workers.clear();
+  for (EngineSlot& slot : engine->slots) DropSlot(&slot);
+  engine->slots.clear();
+  engine->queued = 0;
+}

@@ -1,0 +1,101 @@
+#pragma once
+// The drawing engine: drawings read in parallel, their results handed back in the order they
+// were given. A producer (the run's enumeration of the drawings) submits items in order: a
+// drawing to read, or a message to show at that point of the run. Workers read the drawings
+// ahead, each through its own drawing context; the run takes the results back one item after
+// another, in submission order, and writes them. Nothing a worker does reaches the screen or the
+// extract file: the run shows and writes everything itself, so that the run's output is the
+// same whatever the number of workers.
+//
+// Memory stays bounded: at most `window` items are in the engine at once (submitted and not yet
+// taken back), and a drawing whose lines reach kExtractBytesBound waits, with its lines so far,
+// until it is the oldest item and the run has taken those lines.
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "extract/drawing_context.h"
+
+/// The most workers an engine starts.
+inline constexpr int kMaxDrawingJobs = 64;
+
+/// What the run takes back from the engine.
+enum class CommittedKind {
+  kMessage,  // a message submitted at this point: `message`
+  kPiece,    // the lines of a drawing that is still being read: take drawing->extractBytes
+  kDrawing,  // a drawing read to its end: `outcome`, and the last of its lines in extractBytes
+};
+
+struct CommittedItem {
+  CommittedKind kind = CommittedKind::kMessage;
+  DrawingContext* drawing = nullptr;  // kPiece, kDrawing: the drawing's context
+  DrawingOutcome outcome = DrawingOutcome::kRead;
+  const std::string* message = nullptr;  // kMessage
+};
+
+/// One item in the engine, from its submission until the run is done with it.
+struct EngineSlot {
+  enum class State { kQueued, kReading, kPieceReady, kDone };
+  std::unique_ptr<DrawingContext> drawing;  // none: a message
+  std::string message;
+  State state = State::kQueued;
+  DrawingOutcome outcome = DrawingOutcome::kRead;
+};
+
+struct DrawingEngine {
+  size_t window = 1;  // items the engine holds at most
+  std::mutex mutex;
+  std::condition_variable workQueued;   // a drawing was submitted, or the engine stops
+  std::condition_variable slotChanged;  // a drawing finished or has a piece; a piece was taken
+  std::deque<EngineSlot> slots;         // oldest first
+  size_t queued = 0;                    // slots in State::kQueued
+  bool stopping = false;
+  std::vector<std::thread> workers;
+
+  DrawingEngine() = default;
+  DrawingEngine(const DrawingEngine&) = delete;
+  DrawingEngine& operator=(const DrawingEngine&) = delete;
+  ~DrawingEngine();
+};
+
+/// The number of workers for a run: TAGSIFT_JOBS from the environment when it is a number from
+/// 1 to kMaxDrawingJobs, else the processors the process may use (at most kMaxDrawingJobs).
+int DrawingJobs();
+
+/// Starts `jobs` workers (at least 1). With one, drawings are read one after another, each once
+/// the run has taken back everything before it, as a run without workers reads them; with more,
+/// the engine holds twice as many items as it has workers. False when no worker can be started.
+bool StartDrawingEngine(DrawingEngine* engine, int jobs);
+
+/// Whether the engine holds as many items as it may: the run takes one back before it submits.
+bool EngineFull(DrawingEngine* engine);
+
+/// Submits a drawing to read, its context prepared (drawingPath or openedHandle,
+/// extractDrawingName, ...). The engine sets its handOverExtractBytes.
+void SubmitDrawing(DrawingEngine* engine, std::unique_ptr<DrawingContext> drawing);
+
+/// Submits a drawing whose outcome is known without reading it (a file that cannot be opened):
+/// it is handed back as a finished drawing with that outcome and no lines.
+void SubmitKnownOutcome(DrawingEngine* engine, std::unique_ptr<DrawingContext> drawing,
+                        DrawingOutcome known);
+
+/// Submits a message for the run to show once everything before it is shown.
+void SubmitMessage(DrawingEngine* engine, std::string message);
+
+/// The oldest item's result, in `item`: true when there is one to take. With `wait`, waits until
+/// the oldest item has a result; without, true only when it has one now. False when the engine
+/// holds no item. The item stays the run's until DoneWithCommitted.
+bool NextCommitted(DrawingEngine* engine, CommittedItem* item, bool wait);
+
+/// The run is done with the item NextCommitted gave: a piece's drawing is read on (its lines
+/// must have been taken), a finished drawing or a message leaves the engine.
+void DoneWithCommitted(DrawingEngine* engine);
+
+/// Stops the workers and waits for them: a drawing being read stops at its next piece, or at its
+/// end; the items left are dropped. Called before the run ends early, and by the destructor.
+void StopDrawingEngine(DrawingEngine* engine);
