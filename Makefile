@@ -1,9 +1,13 @@
 # The two commands of the README: `make demo` and `make test`.
-# `make test SANITIZE=1` runs the same tests in an AddressSanitizer + UndefinedBehaviorSanitizer build.
+# `make test SANITIZE=1` runs the same tests in an AddressSanitizer + UndefinedBehaviorSanitizer build,
+# `make test TSAN=1` in a ThreadSanitizer build (the drawings are read on several threads).
 JOBS ?= $(shell nproc)
 ifeq ($(SANITIZE),1)
 BUILD ?= build-sanitize
 CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=Debug -DTAGSIFT_SANITIZE=ON
+else ifeq ($(TSAN),1)
+BUILD ?= build-tsan
+CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAGSIFT_TSAN=ON
 else
 BUILD ?= build
 CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -18,6 +22,7 @@ build:
 
 test: build
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
 	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 demo: build
@@ -45,4 +50,4 @@ windows-test: build
 	bash tests/windows/run.sh $(BUILD) $(WINDOWS_BUILD)
 
 clean:
-	rm -rf build build-sanitize build-fuzz build-bench build-windows
+	rm -rf build build-sanitize build-tsan build-fuzz build-bench build-windows

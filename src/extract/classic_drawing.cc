@@ -92,12 +92,18 @@ void CommitReady(DrawingEngine* engine) {
 void SubmitEnumeratedDrawing(DrawingEngine* engine, const char* path) {
   std::unique_ptr<DrawingContext> context;
   try {
-    context = std::make_unique<DrawingContext>();
+    context = TakeDrawingContext(engine);
     context->drawingPath = path;
   } catch (const std::bad_alloc&) {
     EndRun(engine, 5);
   }
   SetExtractDrawingName(context.get(), path);
+  // Read inline, a piece of the drawing's lines is written at once: everything before it is.
+  context->handOverExtractBytes = [engine](DrawingContext* full) {
+    BeginDrawing(full);
+    WriteExtractBytes(engine, full);
+    return true;
+  };
   // Opened when found, as the enumeration goes: the workers read what the search found.
   context->openedHandle = OpenDosFileForReading(path);
   if (context->openedHandle < 0) {

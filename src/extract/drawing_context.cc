@@ -1,6 +1,18 @@
 #include "extract/drawing_context.h"
 
+#include <memory>
+#include <string>
+#include <utility>
+
 #include "dos/path.h"
+
+void ResetDrawingContext(DrawingContext* context) {
+  std::string bytes = std::move(context->extractBytes);
+  bytes.clear();
+  std::destroy_at(context);
+  std::construct_at(context);
+  context->extractBytes = std::move(bytes);
+}
 
 void SetExtractDrawingName(DrawingContext* context, const char* path) {
   DosPathParts parts;

@@ -82,5 +82,8 @@ struct DrawingContext {
   TagInventory drawingTags;     // the drawing's insertions so far
 };
 
+/// Makes `context` as a new one is, for another drawing; its extract bytes keep their room.
+void ResetDrawingContext(DrawingContext* context);
+
 /// Takes the name part of the DOS path `path` as the drawing name.
 void SetExtractDrawingName(DrawingContext* context, const char* path);

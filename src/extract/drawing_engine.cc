@@ -27,19 +27,15 @@ EngineSlot* FirstQueued(DrawingEngine* engine) {
 bool HandOverPiece(DrawingEngine* engine, EngineSlot* slot) {
   std::unique_lock<std::mutex> lock(engine->mutex);
   slot->state = State::kPieceReady;
-  engine->slotChanged.notify_all();
-  engine->slotChanged.wait(lock,
-                           [&] { return engine->stopping || slot->state != State::kPieceReady; });
+  if (slot == &engine->slots.front()) engine->headChanged.notify_one();
+  engine->pieceTaken.wait(lock,
+                          [&] { return engine->stopping || slot->state != State::kPieceReady; });
   return !engine->stopping;
 }
 
-/// Reads one drawing, away from the engine's lock.
-DrawingOutcome ReadSlot(DrawingEngine* engine, EngineSlot* slot) {
-  DrawingContext* context = slot->drawing.get();
+/// The pass over one drawing, its memory running out reported as its outcome.
+DrawingOutcome ReadDrawing(DrawingContext* context) {
   try {
-    context->handOverExtractBytes = [engine, slot](DrawingContext*) {
-      return HandOverPiece(engine, slot);
-    };
     return ExtractDrawing(context);
   } catch (const std::bad_alloc&) {
     context->errorCode = 5;
@@ -47,10 +43,22 @@ DrawingOutcome ReadSlot(DrawingEngine* engine, EngineSlot* slot) {
   }
 }
 
+/// Reads one drawing on a worker, away from the engine's lock.
+DrawingOutcome ReadSlot(DrawingEngine* engine, EngineSlot* slot) {
+  DrawingContext* context = slot->drawing.get();
+  // Small enough for the function's own storage: no allocation.
+  context->handOverExtractBytes = [engine, slot](DrawingContext*) {
+    return HandOverPiece(engine, slot);
+  };
+  return ReadDrawing(context);
+}
+
 void RunWorker(DrawingEngine* engine) {
   std::unique_lock<std::mutex> lock(engine->mutex);
   for (;;) {
+    ++engine->idleWorkers;
     engine->workQueued.wait(lock, [&] { return engine->stopping || engine->queued > 0; });
+    --engine->idleWorkers;
     if (engine->stopping) return;
     EngineSlot* slot = FirstQueued(engine);
     slot->state = State::kReading;
@@ -60,7 +68,7 @@ void RunWorker(DrawingEngine* engine) {
     lock.lock();
     slot->outcome = outcome;
     slot->state = State::kDone;
-    engine->slotChanged.notify_all();
+    if (slot == &engine->slots.front()) engine->headChanged.notify_one();
   }
 }
 
@@ -71,7 +79,11 @@ void AddSlot(DrawingEngine* engine, EngineSlot slot) {
   engine->slots.push_back(std::move(slot));
   if (toRead) {
     ++engine->queued;
-    engine->workQueued.notify_one();
+    // Waking a worker costs more than a small drawing: the idle ones are woken for a few
+    // drawings at once, and for any left when the run waits (NextCommitted).
+    if (engine->idleWorkers > 0 && engine->queued >= engine->wakeBatch) {
+      engine->workQueued.notify_all();
+    }
   }
 }
 
@@ -103,6 +115,11 @@ bool StartDrawingEngine(DrawingEngine* engine, int jobs) {
   if (jobs < 1) jobs = 1;
   if (jobs > kMaxDrawingJobs) jobs = kMaxDrawingJobs;
   engine->stopping = false;
+  if (jobs == 1) {
+    engine->readsInline = true;
+    engine->window = 1;
+    return true;
+  }
   try {
     engine->workers.reserve(static_cast<size_t>(jobs));
     for (int i = 0; i < jobs; ++i) engine->workers.emplace_back(RunWorker, engine);
@@ -111,7 +128,8 @@ bool StartDrawingEngine(DrawingEngine* engine, int jobs) {
   } catch (const std::bad_alloc&) {
   }
   const size_t started = engine->workers.size();
-  engine->window = started == 1 ? 1 : 2 * started;
+  engine->window = 2 * started;
+  engine->wakeBatch = started / 2 > 0 ? started / 2 : 1;
   return started > 0;
 }
 
@@ -123,6 +141,10 @@ bool EngineFull(DrawingEngine* engine) {
 void SubmitDrawing(DrawingEngine* engine, std::unique_ptr<DrawingContext> drawing) {
   EngineSlot slot;
   slot.drawing = std::move(drawing);
+  if (engine->readsInline) {
+    slot.outcome = ReadDrawing(slot.drawing.get());
+    slot.state = State::kDone;
+  }
   AddSlot(engine, std::move(slot));
 }
 
@@ -149,7 +171,8 @@ bool NextCommitted(DrawingEngine* engine, CommittedItem* item, bool wait) {
   auto ready = [&] { return head.state == State::kPieceReady || head.state == State::kDone; };
   if (!ready()) {
     if (!wait) return false;
-    engine->slotChanged.wait(lock, ready);
+    if (engine->queued > 0 && engine->idleWorkers > 0) engine->workQueued.notify_all();
+    engine->headChanged.wait(lock, ready);
   }
   item->drawing = head.drawing.get();
   item->outcome = head.outcome;
@@ -170,13 +193,29 @@ void DoneWithCommitted(DrawingEngine* engine) {
     EngineSlot& head = engine->slots.front();
     if (head.state == State::kPieceReady) {
       head.state = State::kReading;
-      engine->slotChanged.notify_all();
+      engine->pieceTaken.notify_all();
       return;
     }
     done = std::move(head);
     engine->slots.pop_front();
   }
-  // The drawing's context (its buffers) is given back outside the lock.
+  if (done.drawing && engine->spare.size() < engine->window) {
+    ResetDrawingContext(done.drawing.get());
+    std::lock_guard<std::mutex> lock(engine->mutex);
+    engine->spare.push_back(std::move(done.drawing));
+  }
+}
+
+std::unique_ptr<DrawingContext> TakeDrawingContext(DrawingEngine* engine) {
+  {
+    std::lock_guard<std::mutex> lock(engine->mutex);
+    if (!engine->spare.empty()) {
+      std::unique_ptr<DrawingContext> context = std::move(engine->spare.back());
+      engine->spare.pop_back();
+      return context;
+    }
+  }
+  return std::make_unique<DrawingContext>();
 }
 
 void StopDrawingEngine(DrawingEngine* engine) {
@@ -184,11 +223,13 @@ void StopDrawingEngine(DrawingEngine* engine) {
     std::lock_guard<std::mutex> lock(engine->mutex);
     engine->stopping = true;
     engine->workQueued.notify_all();
-    engine->slotChanged.notify_all();
+    engine->headChanged.notify_all();
+    engine->pieceTaken.notify_all();
   }
   for (std::thread& worker : engine->workers) worker.join();
   engine->workers.clear();
   for (EngineSlot& slot : engine->slots) DropSlot(&slot);
   engine->slots.clear();
+  engine->spare.clear();
   engine->queued = 0;
 }

@@ -48,12 +48,17 @@ struct EngineSlot {
 };
 
 struct DrawingEngine {
-  size_t window = 1;  // items the engine holds at most
+  size_t window = 1;         // items the engine holds at most
+  bool readsInline = false;  // one job: SubmitDrawing reads the drawing itself, no worker
   std::mutex mutex;
   std::condition_variable workQueued;   // a drawing was submitted, or the engine stops
-  std::condition_variable slotChanged;  // a drawing finished or has a piece; a piece was taken
+  std::condition_variable headChanged;  // the oldest item has a result, or the engine stops
+  std::condition_variable pieceTaken;   // the run took a piece, or the engine stops
   std::deque<EngineSlot> slots;         // oldest first
-  size_t queued = 0;                    // slots in State::kQueued
+  std::vector<std::unique_ptr<DrawingContext>> spare;  // contexts the run is done with
+  size_t queued = 0;                                   // slots in State::kQueued
+  int idleWorkers = 0;                                 // workers waiting for a drawing
+  size_t wakeBatch = 1;  // drawings queued before an idle worker is woken
   bool stopping = false;
   std::vector<std::thread> workers;
 
@@ -67,16 +72,24 @@ struct DrawingEngine {
 /// 1 to kMaxDrawingJobs, else the processors the process may use (at most kMaxDrawingJobs).
 int DrawingJobs();
 
-/// Starts `jobs` workers (at least 1). With one, drawings are read one after another, each once
-/// the run has taken back everything before it, as a run without workers reads them; with more,
-/// the engine holds twice as many items as it has workers. False when no worker can be started.
+/// Starts the engine for `jobs` workers (at least 1). With one there is no worker: SubmitDrawing
+/// reads the drawing there and then, the pieces of its lines going to the hand-over the caller
+/// set in its context, and the engine holds one item, so that each drawing is written before the
+/// next is looked for. With more, `jobs` workers read ahead and the engine holds twice as many
+/// items as it has workers. False when no worker can be started.
 bool StartDrawingEngine(DrawingEngine* engine, int jobs);
 
 /// Whether the engine holds as many items as it may: the run takes one back before it submits.
 bool EngineFull(DrawingEngine* engine);
 
+/// A context for the next drawing, as a new one is: one the run is done with, its buffers kept,
+/// or a new one.
+std::unique_ptr<DrawingContext> TakeDrawingContext(DrawingEngine* engine);
+
 /// Submits a drawing to read, its context prepared (drawingPath or openedHandle,
-/// extractDrawingName, ...). The engine sets its handOverExtractBytes.
+/// extractDrawingName, ...), and handOverExtractBytes set to write a piece of its lines at once,
+/// for an engine that reads inline. The workers of any other engine replace that hand-over: a
+/// piece then waits for the run to take it through NextCommitted.
 void SubmitDrawing(DrawingEngine* engine, std::unique_ptr<DrawingContext> drawing);
 
 /// Submits a drawing whose outcome is known without reading it (a file that cannot be opened):
