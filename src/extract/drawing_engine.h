@@ -22,7 +22,7 @@
 #include "extract/drawing_context.h"
 
 /// The most workers an engine starts.
-inline constexpr int kMaxDrawingJobs = 64;
+inline constexpr int kMaxDrawingJobs = 1024;
 
 /// What the run takes back from the engine.
 enum class CommittedKind {

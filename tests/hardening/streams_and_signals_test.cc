@@ -225,6 +225,11 @@ TEST_F(StreamsAndSignalsTest, AnInterruptedRunLeavesWholeLinesOnly) {
 // A termination request during the key wait, while the terminal reads keys one by one without
 // echo: the terminal is put back as it was before the process ends.
 TEST_F(StreamsAndSignalsTest, ATerminationDuringTheKeyWaitRestoresTheTerminal) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer's runtime holds an asynchronous signal back while the program blocks in the
+  // key wait's read, so the program of this build never sees it there.
+  GTEST_SKIP() << "a ThreadSanitizer build defers the signal during the key wait";
+#endif
   TerminalProgram program;
   ASSERT_TRUE(StartOnTerminal(&program, {TagsiftBinary()}, scratch.path));
   ASSERT_TRUE(WaitForScreenText(&program, "Press any key to continue....", 30000));
