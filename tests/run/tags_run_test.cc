@@ -208,3 +208,37 @@ TEST_F(TagsRunTest, TheRealDrawingsHoldOneTag) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whatever the number of drawings read at once, the inventory keeps the order in which the
+// drawings are found: the first appearance of each tag and the first sample are the same.
+TEST_F(TagsRunTest, AnyNumberOfJobsGivesTheSameInventory) {
+  ASSERT_TRUE(MakeDirectory(File("many")));
+  for (int index = 0; index < 40; ++index) {
+    const std::string folder = "many/f" + std::to_string(index % 5);
+    if (!PathExists(File(folder))) ASSERT_TRUE(MakeDirectory(File(folder)));
+    Drawing drawing;
+    AddBlockRecord(&drawing, "B" + std::to_string(index % 3));
+    AddLayerRecord(&drawing, "0");
+    const std::string n = std::to_string(index);
+    AddTaggedInsert(&drawing, 0, {{"T" + std::to_string(index % 7), "v" + n}, {"N", n}});
+    ASSERT_TRUE(WriteDrawingFile(File(folder + "/d" + n + ".dwg"), drawing));
+  }
+  std::string first;
+  for (const char* jobs : {"1", "3", "16"}) {
+    SCOPED_TRACE(jobs);
+    const ProgramResult result = Run({"--tags", "-q", "-j", jobs, "-f", "csv", "many"});
+    EXPECT_EQ(0, result.status) << result.standardError;
+    if (first.empty()) first = result.standardOutput;
+    EXPECT_EQ(first, result.standardOutput);
+  }
+  bool valid;
+  const auto records = ParseCsv(first.substr(3), &valid);
+  ASSERT_EQ(1u + 3 * 8, records.size());  // B0 has all seven T tags too: 0, 3, ..., 39
+  // f0 is read first: d0, d10, d15, d20, ..., d5 in byte order; d0 holds B0 T0 v0.
+  EXPECT_EQ((std::vector<std::string>{"B0", "T0", "2", "2", "3", "false", "v0"}), records[1]);
+  EXPECT_EQ((std::vector<std::string>{"B0", "N", "14", "14", "2", "true", "0"}), records[2]);
+}
+
+}  // namespace
