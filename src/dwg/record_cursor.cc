@@ -23,15 +23,6 @@ void TakeBytes(RecordCursor* cursor, void* out, size_t count) {
   cursor->position += static_cast<uint32_t>(taken);
 }
 
-void SkipTaken(RecordCursor* cursor, size_t count) {
-  size_t available = cursor->length - cursor->position;
-  if (count > available) {
-    cursor->overrun = true;
-    count = available;
-  }
-  cursor->position += static_cast<uint32_t>(count);
-}
-
 void TakeString(RecordCursor* cursor, char* field, size_t fieldSize) {
   size_t length = static_cast<uint16_t>(TakeInt16(cursor));
   size_t available = cursor->length - cursor->position;

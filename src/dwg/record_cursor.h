@@ -24,7 +24,14 @@ void StartRecordCursor(RecordCursor* cursor, const unsigned char* data, uint32_t
 void TakeBytes(RecordCursor* cursor, void* out, size_t count);
 
 /// Moves the cursor on by `count` bytes without keeping them.
-void SkipTaken(RecordCursor* cursor, size_t count);
+inline void SkipTaken(RecordCursor* cursor, size_t count) {
+  const size_t available = cursor->length - cursor->position;
+  if (count > available) {
+    cursor->overrun = true;
+    count = available;
+  }
+  cursor->position += static_cast<uint32_t>(count);
+}
 
 /// Whether the next `count` bytes lie inside the data part.
 inline bool CursorHolds(RecordCursor* cursor, uint32_t count) {
