@@ -118,17 +118,44 @@ size_t FormatFixedGeneral(double value, int precision, char* text) {
 
 /// The common case with the precision's constants: a scaled value below 2^64 is split into
 /// its whole part and decimals by multiplications alone.
+/// ScaleMagnitude for a scale of at most 1000 and a magnitude below 2^52, in 64 bits: the
+/// product of the 53-bit mantissa and the scale stays below 2^63. False for larger magnitudes.
+template <uint64_t kScale>
+inline bool ScaleSmallMagnitude(uint64_t bits, uint64_t* scaled) {
+  static_assert(kScale <= 1000);
+  const int exponentBits = static_cast<int>(bits >> 52) & 0x7FF;
+  const uint64_t fractionBits = bits & ((uint64_t{1} << 52) - 1);
+  const uint64_t mantissa = exponentBits == 0 ? fractionBits : fractionBits | uint64_t{1} << 52;
+  const int shift = exponentBits == 0 ? 1074 : 1075 - exponentBits;
+  if (shift <= 0) return false;
+  if (shift >= 64) {
+    *scaled = 0;  // the product is below half a unit of the last decimal place
+    return true;
+  }
+  const uint64_t product = mantissa * kScale;
+  const uint64_t half = uint64_t{1} << (shift - 1);
+  const uint64_t remainder = product & ((half << 1) - 1);
+  *scaled = product >> shift;
+  if (remainder > half || (remainder == half && (*scaled & 1) != 0)) ++*scaled;
+  return true;
+}
+
 template <int Precision>
 size_t FormatFixedAt(double value, char* text) {
   constexpr uint64_t kScale = kPowersOfTen[Precision];
   uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   const size_t sign = bits >> 63;
-  unsigned __int128 scaled;
-  if (!ScaleMagnitude(bits & ~(uint64_t{1} << 63), kScale, &scaled) ||
-      static_cast<uint64_t>(scaled >> 64) != 0)
-    return FormatFixedGeneral(value, Precision, text);
-  const uint64_t low = static_cast<uint64_t>(scaled);
+  const uint64_t magnitudeBits = bits & ~(uint64_t{1} << 63);
+  uint64_t low;
+  bool small = false;
+  if constexpr (kScale <= 1000) small = ScaleSmallMagnitude<kScale>(magnitudeBits, &low);
+  if (!small) {
+    unsigned __int128 scaled;
+    if (!ScaleMagnitude(magnitudeBits, kScale, &scaled) || static_cast<uint64_t>(scaled >> 64) != 0)
+      return FormatFixedGeneral(value, Precision, text);
+    low = static_cast<uint64_t>(scaled);
+  }
   const uint64_t whole = low / kScale;
   const size_t wholeDigits = DigitCount(whole);
   text[0] = '-';
