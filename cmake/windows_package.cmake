@@ -10,13 +10,14 @@ add_custom_command(OUTPUT ${TAGSIFT_PACKAGE_ZIP}
   COMMAND ${CMAKE_STRIP} -o ${TAGSIFT_PACKAGE_DIR}/tagsift.exe $<TARGET_FILE:tagsift>
   COMMAND ${CMAKE_STRIP} -o ${TAGSIFT_PACKAGE_DIR}/dwgdump.exe $<TARGET_FILE:dwgdump>
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${TAGSIFT_PACKAGE_DIR}
-  COMMAND sh -c "${TAGSIFT_GROFF} -man -Tascii -P-cbou '${PROJECT_SOURCE_DIR}/docs/tagsift.1' > '${TAGSIFT_PACKAGE_DIR}/TAGSIFT.TXT'"
+  COMMAND ${CMAKE_COMMAND} -DGROFF=${TAGSIFT_GROFF} -DMANUAL=${PROJECT_SOURCE_DIR}/docs/tagsift.1
+          -DOUTPUT=${TAGSIFT_PACKAGE_DIR}/TAGSIFT.TXT -P ${PROJECT_SOURCE_DIR}/cmake/render_manual.cmake
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/examples/BOMTPL.TXT
           ${PROJECT_SOURCE_DIR}/examples/TITLETPL.TXT ${TAGSIFT_PACKAGE_DIR}/EXAMPLES
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/examples/SAMPLES/PUMPSTN.DWG
           ${PROJECT_BINARY_DIR}/examples/SAMPLES/TANKFARM.DWG ${TAGSIFT_PACKAGE_DIR}/EXAMPLES/SAMPLES
   COMMAND ${CMAKE_COMMAND} -E chdir ${PROJECT_BINARY_DIR}/package
           ${CMAKE_COMMAND} -E tar cf ${TAGSIFT_PACKAGE_ZIP} --format=zip ${TAGSIFT_PACKAGE_NAME}
-  DEPENDS tagsift dwgdump example_drawings README.md docs/tagsift.1
+  DEPENDS tagsift dwgdump example_drawings README.md docs/tagsift.1 cmake/render_manual.cmake
   COMMENT "Packing ${TAGSIFT_PACKAGE_NAME}.zip")
 add_custom_target(windows_package DEPENDS ${TAGSIFT_PACKAGE_ZIP})
