@@ -2,6 +2,7 @@
 // warnings, summary.
 #include "run/modern_run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "dos/host_file_system.h"
 #include "dos/safe_output.h"
 #include "extract/drawing_context.h"
+#include "extract/drawing_engine.h"
 #include "extract/drawing_pass.h"
 #include "extract/inventory_text.h"
 #include "extract/modern_record_writer.h"
@@ -186,19 +188,26 @@ void ReportOutcome(ModernRun* run, const DrawingContext& context, DrawingOutcome
   run->drawingSkipped = true;
 }
 
-void ReadDrawing(ModernRun* run, const HostDrawing& drawing) {
-  auto owned = std::make_unique<DrawingContext>();
-  DrawingContext* context = owned.get();
+/// A drawing's context, ready for the engine.
+std::unique_ptr<DrawingContext> PrepareDrawing(ModernRun* run, DrawingEngine* engine,
+                                               const HostDrawing& drawing) {
+  std::unique_ptr<DrawingContext> context = TakeDrawingContext(engine);
   context->drawingPath = drawing.path;
   context->openAsHostPath = true;
   context->extractDrawingName = HostDrawingName(drawing.path);
   context->collectTags = run->options.tags;
   if (IsLineForm(run->options.form) && !run->options.tags) context->lineForm = &run->lineForm;
+  // Read inline (one job), a piece of the drawing's lines is written at once: everything before
+  // it is.
   context->handOverExtractBytes = [run](DrawingContext* full) {
     WriteExtractBytes(run, full);
     return true;
   };
-  const DrawingOutcome outcome = ExtractDrawing(context);
+  return context;
+}
+
+/// Takes one finished drawing back: its last lines, its counts, its report, the progress.
+void CommitDrawing(ModernRun* run, DrawingContext* context, DrawingOutcome outcome) {
   WriteExtractBytes(run, context);
   if (run->options.tags) {
     context->linesWritten = context->drawingTags.insertions;
@@ -210,7 +219,44 @@ void ReadDrawing(ModernRun* run, const HostDrawing& drawing) {
   }
   ++run->counts.done;
   ReportOutcome(run, *context, outcome, context->linesWritten);
-  ShowProgress(&run->progress, run->counts, drawing.path);
+  ShowProgress(&run->progress, run->counts, context->drawingPath);
+}
+
+/// Takes back what the engine has, in the order the drawings were found; with `wait`, waits for
+/// one item at least. False when it took nothing.
+bool TakeCommitted(ModernRun* run, DrawingEngine* engine, bool wait) {
+  CommittedItem item;
+  bool took = false;
+  while (NextCommitted(engine, &item, wait && !took)) {
+    if (item.kind == CommittedKind::kPiece) {
+      WriteExtractBytes(run, item.drawing);
+    } else if (item.kind == CommittedKind::kDrawing) {
+      CommitDrawing(run, item.drawing, item.outcome);
+    }
+    DoneWithCommitted(engine);
+    took = true;
+  }
+  return took;
+}
+
+/// Reads every drawing found through the engine, as many at once as -j (or TAGSIFT_JOBS, or the
+/// processors) says; the results come back in the order the drawings were found.
+bool ReadDrawings(ModernRun* run) {
+  DrawingEngine engine;
+  const int jobs = run->options.jobs > 0 ? run->options.jobs : DrawingJobs();
+  if (!StartDrawingEngine(&engine, std::min(jobs, kMaxDrawingJobs))) {
+    Say(run, "cannot start the threads that read the drawings");
+    return false;
+  }
+  for (const HostDrawing& drawing : run->search.drawings) {
+    while (EngineFull(&engine)) TakeCommitted(run, &engine, true);
+    SubmitDrawing(&engine, PrepareDrawing(run, &engine, drawing));
+    TakeCommitted(run, &engine, false);
+  }
+  while (TakeCommitted(run, &engine, true)) {
+  }
+  StopDrawingEngine(&engine);
+  return true;
 }
 
 /// The tag inventory, or the starter template made from it, into the output; false when there is
@@ -277,7 +323,10 @@ int ExtractRun(ModernRun* run) {
   if (!OpenTheOutput(run)) return kModernStatusFailed;
   run->counts.found = run->search.drawings.size();
   StartProgress(&run->progress, !run->options.quiet);
-  for (const HostDrawing& drawing : run->search.drawings) ReadDrawing(run, drawing);
+  if (!ReadDrawings(run)) {
+    AbandonSafeOutput(&run->output);
+    return kModernStatusFailed;
+  }
   ClearProgress(&run->progress);
   if (run->options.tags && !WriteTheInventory(run)) {
     AbandonSafeOutput(&run->output);
