@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "dos/arguments.h"
 #include "dos/drive.h"
 #include "dos/signals.h"
 #include "dos/standard_descriptors.h"
@@ -9,6 +10,7 @@
 #include "run/run_sequence.h"
 
 int main(int argc, char** argv) {
+  TakeProgramArguments(&argc, &argv);
   // Before anything is opened: no file may take the number of a closed standard stream.
   OpenClosedStandardDescriptors();
   SetUpStandardStreams();

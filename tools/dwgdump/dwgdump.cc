@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/arguments.h"
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_stream.h"
 #include "dwg/tables.h"
@@ -172,6 +173,7 @@ void PrintWalk(DrawingReader* reader) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  TakeProgramArguments(&argc, &argv);
   if (argc != 2) {
     std::fprintf(stderr, "usage: dwgdump DRAWING\n");
     return 1;

@@ -1,0 +1,3 @@
+#include "dos/arguments.h"
+
+void TakeProgramArguments(int*, char***) {}
