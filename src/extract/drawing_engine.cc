@@ -14,6 +14,27 @@ namespace {
 
 using State = EngineSlot::State;
 
+// How long a thread watches for a change before it sleeps: a drawing of the size most archives
+// hold is read in tens of microseconds, and a sleep and a wake-up cost about as much.
+constexpr int kWatchRounds = 20000;
+
+/// Marks a change for the threads that watch; under the mutex.
+void NoteChange(DrawingEngine* engine) { engine->changes.fetch_add(1, std::memory_order_release); }
+
+/// Lets go of the lock for a moment and watches for a change before the caller sleeps; returns
+/// with the lock held again. Whatever the change, the caller looks at the state again. With
+/// `wakeWorkers`, the idle workers are woken first, once the lock is free for them.
+void WatchBeforeSleep(DrawingEngine* engine, std::unique_lock<std::mutex>* lock,
+                      bool wakeWorkers = false) {
+  const uint64_t seen = engine->changes.load(std::memory_order_relaxed);
+  lock->unlock();
+  if (wakeWorkers) engine->workQueued.notify_all();
+  for (int round = 0; round < kWatchRounds; ++round) {
+    if (engine->changes.load(std::memory_order_acquire) != seen) break;
+  }
+  lock->lock();
+}
+
 /// The oldest drawing no worker has taken yet; there is one when engine->queued > 0.
 EngineSlot* FirstQueued(DrawingEngine* engine) {
   for (EngineSlot& slot : engine->slots) {
@@ -27,6 +48,7 @@ EngineSlot* FirstQueued(DrawingEngine* engine) {
 bool HandOverPiece(DrawingEngine* engine, EngineSlot* slot) {
   std::unique_lock<std::mutex> lock(engine->mutex);
   slot->state = State::kPieceReady;
+  NoteChange(engine);
   if (slot == &engine->slots.front()) engine->headChanged.notify_one();
   engine->pieceTaken.wait(lock,
                           [&] { return engine->stopping || slot->state != State::kPieceReady; });
@@ -56,8 +78,10 @@ DrawingOutcome ReadSlot(DrawingEngine* engine, EngineSlot* slot) {
 void RunWorker(DrawingEngine* engine) {
   std::unique_lock<std::mutex> lock(engine->mutex);
   for (;;) {
+    auto work = [&] { return engine->stopping || engine->queued > 0; };
+    if (!work()) WatchBeforeSleep(engine, &lock);
     ++engine->idleWorkers;
-    engine->workQueued.wait(lock, [&] { return engine->stopping || engine->queued > 0; });
+    engine->workQueued.wait(lock, work);
     --engine->idleWorkers;
     if (engine->stopping) return;
     EngineSlot* slot = FirstQueued(engine);
@@ -68,23 +92,26 @@ void RunWorker(DrawingEngine* engine) {
     lock.lock();
     slot->outcome = outcome;
     slot->state = State::kDone;
+    NoteChange(engine);
     if (slot == &engine->slots.front()) engine->headChanged.notify_one();
   }
 }
 
 /// Adds a slot at the end; a drawing to read wakes a worker.
 void AddSlot(DrawingEngine* engine, EngineSlot slot) {
-  std::lock_guard<std::mutex> lock(engine->mutex);
-  const bool toRead = slot.state == State::kQueued;
-  engine->slots.push_back(std::move(slot));
-  if (toRead) {
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(engine->mutex);
+    const bool toRead = slot.state == State::kQueued;
+    engine->slots.push_back(std::move(slot));
+    if (!toRead) return;
     ++engine->queued;
+    NoteChange(engine);
     // Waking a worker costs more than a small drawing: the idle ones are woken for a few
     // drawings at once, and for any left when the run waits (NextCommitted).
-    if (engine->idleWorkers > 0 && engine->queued >= engine->wakeBatch) {
-      engine->workQueued.notify_all();
-    }
+    wake = engine->idleWorkers > 0 && engine->queued >= engine->wakeBatch;
   }
+  if (wake) engine->workQueued.notify_all();
 }
 
 /// Closes a file opened for a drawing that is never read.
@@ -171,7 +198,7 @@ bool NextCommitted(DrawingEngine* engine, CommittedItem* item, bool wait) {
   auto ready = [&] { return head.state == State::kPieceReady || head.state == State::kDone; };
   if (!ready()) {
     if (!wait) return false;
-    if (engine->queued > 0 && engine->idleWorkers > 0) engine->workQueued.notify_all();
+    WatchBeforeSleep(engine, &lock, engine->queued > 0 && engine->idleWorkers > 0);
     engine->headChanged.wait(lock, ready);
   }
   item->drawing = head.drawing.get();
@@ -193,6 +220,7 @@ void DoneWithCommitted(DrawingEngine* engine) {
     EngineSlot& head = engine->slots.front();
     if (head.state == State::kPieceReady) {
       head.state = State::kReading;
+      NoteChange(engine);
       engine->pieceTaken.notify_all();
       return;
     }
@@ -222,6 +250,7 @@ void StopDrawingEngine(DrawingEngine* engine) {
   {
     std::lock_guard<std::mutex> lock(engine->mutex);
     engine->stopping = true;
+    NoteChange(engine);
     engine->workQueued.notify_all();
     engine->headChanged.notify_all();
     engine->pieceTaken.notify_all();

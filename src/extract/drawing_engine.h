@@ -10,8 +10,10 @@
 // Memory stays bounded: at most `window` items are in the engine at once (submitted and not yet
 // taken back), and a drawing whose lines reach kExtractBytesBound waits, with its lines so far,
 // until it is the oldest item and the run has taken those lines.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -57,7 +59,11 @@ struct DrawingEngine {
   std::deque<EngineSlot> slots;         // oldest first
   std::vector<std::unique_ptr<DrawingContext>> spare;  // contexts the run is done with
   size_t queued = 0;                                   // slots in State::kQueued
-  int idleWorkers = 0;                                 // workers waiting for a drawing
+  // Counts every change a waiting thread may wait for (a drawing queued, a result, a piece
+  // taken, the stop); written under the mutex, watched without it for a moment before a thread
+  // goes to sleep.
+  std::atomic<uint64_t> changes{0};
+  int idleWorkers = 0;   // workers waiting for a drawing
   size_t wakeBatch = 1;  // drawings queued before an idle worker is woken
   bool stopping = false;
   std::vector<std::thread> workers;
