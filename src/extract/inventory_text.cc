@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <vector>
 
 #include "extract/csv_jsonl_text.h"
@@ -15,10 +14,10 @@ constexpr std::array<const char*, kColumns> kColumnNames = {
     "block", "tag", "insertions", "drawings", "width", "numeric", "sample"};
 // Whether a column of the table is aligned to the right.
 constexpr std::array<bool, kColumns> kRightAligned = {false, false, true, true, true, false, false};
+// Whether a column holds a drawing's text (a JSON string) rather than a number or a boolean.
+constexpr std::array<bool, kColumns> kIsText = {true, true, false, false, false, false, true};
 
 using Row = std::array<std::string, kColumns>;
-// The columns that hold drawing texts.
-constexpr std::array<bool, kColumns> kIsText = {true, true, false, false, false, false, true};
 
 Row RowOf(const TagEntry& entry, Codepage codepage, const char* yes, const char* no) {
   Row row;
