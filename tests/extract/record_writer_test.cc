@@ -160,7 +160,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{C, 1, "", "", false, "AB", 0, 9, 0, "AB"},
                       // A negative width counts as 0.
                       FieldCase{S, 0, ",", "'", false, "PUMP", 0, -5, 0, ""},
-                      FieldCase{C, 1, ",", "'", false, "PUMP", 0, -5, 0, ",''"}));
+                      FieldCase{C, 1, ",", "'", false, "PUMP", 0, -5, 0, ",''"},
+                      // A line feed inside a text is written as the extract file's line end,
+                      // and counts as one character of the width; so is a line feed mark.
+                      FieldCase{S, 0, ",", "'", false, "A\nB", 0, 5, 0, "A\r\nB  "},
+                      FieldCase{S, 0, ",", "'", false, "\n\nC", 0, 2, 0, "\r\n\r\n"},
+                      FieldCase{C, 1, "\n", "\n", false, "A\nB", 0, 9, 0,
+                                "\r\n\r\nA\r\nB\r\n"}));
 
 INSTANTIATE_TEST_SUITE_P(
     NumberFields, FieldTest,
