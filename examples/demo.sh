@@ -48,3 +48,9 @@ show TITLECDF.TXT
 
 # The modern command line: host paths, csv (UTF-8, RFC 4180) to standard output.
 modern -t BOMTPL.TXT SAMPLES
+
+# Knowing an archive before writing a template: its blocks and tags, and a first template.
+modern --tags SAMPLES
+rm -f STARTER.TXT
+modern --tags --starter-template STARTER.TXT SAMPLES
+show STARTER.TXT
