@@ -97,12 +97,6 @@ void LeaveCurrentBehind(EntityWalk* walk) {
   met.insert(std::move(node));
 }
 
-// Whether the record at `start` continues the current stretch.
-bool ContinuesCurrentStretch(DrawingReader* reader, int64_t start, bool inExtras) {
-  const WalkedStretch& current = reader->entityWalk.current;
-  return current.to > current.from && current.inExtras == inExtras && current.to == start;
-}
-
 // Adds the record to the current stretch when it continues it, or leaves that behind and
 // begins a new one after a jump. False when there is no memory to note it.
 bool NoteWalked(DrawingReader* reader, int64_t start, uint16_t length, bool inExtras) {
@@ -152,6 +146,65 @@ void PassHeaderBytes(BinaryInputStream* stream, size_t count, size_t available) 
   }
 }
 
+// The length of the entity record whose header `bytes` (the stream's buffer holds all nine)
+// begins at `start`, when the record is an ordinary one: no end marker, no type that ends the
+// walk, no jump, a length that holds its header, the whole record in the file and within the
+// byte budget, continuing the current stretch below the next met one, so no cycle. 0 for any
+// other record, which the header read's steps one by one decide on.
+uint16_t OrdinaryRecordLength(const DrawingReader* reader, const unsigned char* bytes,
+                              int64_t start, bool inExtras) {
+  const EntityWalk& walk = reader->entityWalk;
+  const uint8_t type = bytes[0] & 0x7F;
+  if (bytes[0] == 0xFF || EndsWalk(type) || type == kEntityJump) return 0;
+  const uint16_t recordLength = LittleEndian16(bytes + 2);
+  const int64_t fileSize = reader->mainStream.fileSize;
+  if (recordLength < ((bytes[1] & 0x40) ? 9 : 8) || start + recordLength > fileSize) return 0;
+  if (walk.bytesWalked + recordLength > fileSize) return 0;
+  // Such a record is no cycle (WalksIntoMetRecords) and only moves the stretch's end
+  // (NoteWalked).
+  const WalkedStretch& current = walk.current;
+  const bool continues =
+      current.to > current.from && current.inExtras == inExtras && current.to == start;
+  if (!continues || start >= walk.nextStretchStart) return 0;
+  return recordLength;
+}
+
+// The header of an ordinary record (OrdinaryRecordLength) read in one go, with what the steps
+// of ReadEntityHeader do for it.
+void ReadOrdinaryHeader(DrawingReader* reader, const unsigned char* bytes, int64_t start,
+                        uint16_t recordLength, bool inExtras) {
+  EntityRecord& entity = reader->entityRecord;
+  EntityWalk& walk = reader->entityWalk;
+  walk.endTypeByte = bytes[0];
+  entity.erased = (bytes[0] & 0x80) != 0;
+  entity.entityType = bytes[0] & 0x7F;
+  entity.extraFlags = 0;
+  entity.hasExtendedData = false;
+  entity.points[0].z = 0.0;
+  entity.points[1].z = 0.0;
+  entity.entityFlags = bytes[1];
+  walk.bytesWalked += recordLength;
+  walk.current.to = start + recordLength;
+  entity.recordPosition = start;
+  entity.recordLength = recordLength;
+  entity.inExtras = inExtras;
+  entity.damaged = false;
+  entity.layerIndex = static_cast<int16_t>(LittleEndian16(bytes + 4));
+  entity.optionFlags = LittleEndian16(bytes + 6);
+  entity.remainingLength = recordLength - 8;
+  walk.eedRemaining = 0;
+  walk.eedBegun = false;
+  walk.eedOverrun = false;
+  int32_t headerLength = 8;
+  if (entity.entityFlags & 0x40) {
+    entity.extraFlags = bytes[8];
+    --entity.remainingLength;
+    entity.hasExtendedData = (entity.extraFlags & 0x02) != 0;
+    headerLength = 9;
+  }
+  reader->currentStream->bufferPos += headerLength;
+}
+
 // Reads one record header. 1 when read (a jump record included), 0 for a type that ends the
 // walk or a record that cannot be walked, -1 for the end marker or the end of the file.
 int ReadEntityHeader(DrawingReader* reader) {
@@ -160,6 +213,14 @@ int ReadEntityHeader(DrawingReader* reader) {
   const int64_t start = StreamPosition(stream);
   if (start >= DrawingFileSize(reader)) return EndWalk(reader, WalkEnd::kEndOfFile, start, -1);
   reader->readPastEnd = false;
+  const bool inExtras = stream == &reader->extrasStream;
+  if (static_cast<size_t>(stream->bufferFill - stream->bufferPos) >= kHeaderBytes) {
+    const unsigned char* inBuffer = stream->buffer + stream->bufferPos;
+    if (const uint16_t length = OrdinaryRecordLength(reader, inBuffer, start, inExtras)) {
+      ReadOrdinaryHeader(reader, inBuffer, start, length, inExtras);
+      return 1;
+    }
+  }
   unsigned char local[kHeaderBytes];
   size_t available;
   const unsigned char* bytes = PeekHeaderBytes(stream, local, &available);
@@ -190,7 +251,6 @@ int ReadEntityHeader(DrawingReader* reader) {
     return EndWalk(reader, WalkEnd::kDamagedRecord, start, 0);
   // A record the walk has already met, reached again through a jump or by walking on into
   // them from below: the walk is going round a jump cycle and would deliver them again.
-  const bool inExtras = stream == &reader->extrasStream;
   if (WalksIntoMetRecords(reader, start, inExtras))
     return EndWalk(reader, WalkEnd::kByteBudget, start, 0);
   // The bytes of the record that the file holds count against the file's size: a walk that
@@ -286,7 +346,6 @@ void PassRecordsInPlace(DrawingReader* reader) {
   if (walk.end != WalkEnd::kWalking) return;
   BinaryInputStream* stream = reader->currentStream;
   const DrawingHeader& header = reader->header;
-  const int64_t fileSize = DrawingFileSize(reader);
   const bool inExtras = stream == &reader->extrasStream;
   int32_t passed = 0;
   for (;;) {
@@ -294,16 +353,10 @@ void PassRecordsInPlace(DrawingReader* reader) {
     if (start < header.extrasStart && start >= header.entitiesEnd) break;
     if (static_cast<size_t>(stream->bufferFill - stream->bufferPos) < kHeaderBytes) break;
     const unsigned char* bytes = stream->buffer + stream->bufferPos;
-    const uint8_t type = bytes[0] & 0x7F;
-    if (bytes[0] == 0xFF || EndsWalk(type) || type == kEntityJump) break;
     if (IsInsertWithAttributes(bytes)) break;
-    const uint16_t recordLength = LittleEndian16(bytes + 2);
+    const uint16_t recordLength = OrdinaryRecordLength(reader, bytes, start, inExtras);
+    if (recordLength == 0) break;
     const int64_t end = start + recordLength;
-    if (recordLength < ((bytes[1] & 0x40) ? 9 : 8) || end > fileSize) break;
-    if (walk.bytesWalked + recordLength > fileSize) break;
-    // A record that continues the current stretch below the next met one is no cycle
-    // (WalksIntoMetRecords) and only moves the stretch's end (NoteWalked).
-    if (!ContinuesCurrentStretch(reader, start, inExtras) || start >= walk.nextStretchStart) break;
     walk.endTypeByte = bytes[0];
     walk.bytesWalked += recordLength;
     walk.current.to = end;
