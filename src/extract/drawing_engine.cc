@@ -155,7 +155,7 @@ bool StartDrawingEngine(DrawingEngine* engine, int jobs) {
   } catch (const std::bad_alloc&) {
   }
   const size_t started = engine->workers.size();
-  engine->window = 2 * started;
+  engine->window = 2 * started < kMaxEngineWindow ? 2 * started : kMaxEngineWindow;
   engine->wakeBatch = started / 2 > 0 ? started / 2 : 1;
   return started > 0;
 }

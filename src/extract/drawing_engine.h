@@ -26,6 +26,10 @@
 /// The most workers an engine starts.
 inline constexpr int kMaxDrawingJobs = 1024;
 
+/// The most items an engine holds, whatever its workers: each drawing in it may hold an open
+/// file, and a process may have about a thousand.
+inline constexpr size_t kMaxEngineWindow = 512;
+
 /// What the run takes back from the engine.
 enum class CommittedKind {
   kMessage,  // a message submitted at this point: `message`
@@ -82,7 +86,7 @@ int DrawingJobs();
 /// reads the drawing there and then, the pieces of its lines going to the hand-over the caller
 /// set in its context, and the engine holds one item, so that each drawing is written before the
 /// next is looked for. With more, `jobs` workers read ahead and the engine holds twice as many
-/// items as it has workers. False when no worker can be started.
+/// items as it has workers, at most kMaxEngineWindow. False when no worker can be started.
 bool StartDrawingEngine(DrawingEngine* engine, int jobs);
 
 /// Whether the engine holds as many items as it may: the run takes one back before it submits.
