@@ -201,7 +201,7 @@ std::unique_ptr<DrawingContext> PrepareDrawing(ModernRun* run, DrawingEngine* en
   // it is.
   context->handOverExtractBytes = [run](DrawingContext* full) {
     WriteExtractBytes(run, full);
-    return true;
+    return run->output.error == 0;
   };
   return context;
 }
@@ -250,10 +250,12 @@ bool ReadDrawings(ModernRun* run) {
   }
   for (const HostDrawing& drawing : run->search.drawings) {
     while (EngineFull(&engine)) TakeCommitted(run, &engine, true);
+    // An output that takes no more (a full disk, a closed pipe) ends the reading.
+    if (run->output.error != 0) break;
     SubmitDrawing(&engine, PrepareDrawing(run, &engine, drawing));
     TakeCommitted(run, &engine, false);
   }
-  while (TakeCommitted(run, &engine, true)) {
+  while (run->output.error == 0 && TakeCommitted(run, &engine, true)) {
   }
   StopDrawingEngine(&engine);
   return true;
@@ -332,8 +334,11 @@ int ExtractRun(ModernRun* run) {
     AbandonSafeOutput(&run->output);
     Warn(run, "no tag found, so no template written to " + OutputPath(*run));
   } else if (!FinishSafeOutput(&run->output)) {
-    Say(run, "cannot write " + OutputPath(*run) + ": " + SafeOutputErrorText(run->output) +
-                 "; nothing written");
+    // A file is left as it was; standard output has had what it took.
+    const bool standardOutput = OutputPath(*run) == "-";
+    Say(run, "cannot write " +
+                 (standardOutput ? std::string("standard output") : OutputPath(*run)) + ": " +
+                 SafeOutputErrorText(run->output) + (standardOutput ? "" : "; nothing written"));
     return kModernStatusFailed;
   }
   if (run->options.headerOnly) return kModernStatusComplete;

@@ -262,6 +262,21 @@ TEST_F(ModernLineTest, AnOutputThatCannotBeWrittenLeavesTheOldFile) {
   }
 }
 
+TEST_F(ModernLineTest, AClosedPipeOnStandardOutputEndsTheRun) {
+  for (int index = 0; index < 20; ++index) Part("archive/d" + std::to_string(index) + ".dwg", "P");
+  ProgramResult result = RunInChildProcess(scratch.path, [&] {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(126);
+    close(ends[0]);
+    dup2(ends[1], STDOUT_FILENO);
+    execl(TagsiftBinary(), TagsiftBinary(), "-q", "-t", "bom template", "archive",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  });
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.standardError, "tagsift: cannot write standard output: Broken pipe\n");
+}
+
 TEST_F(ModernLineTest, SdfAndCdfAreTheClassicLinesOfTheSameDrawings) {
   Part("PLAN.DWG", "P-100", "Valve, 12\"", "4");
   Part("WORK/A.DWG", "A-1");
