@@ -3,7 +3,9 @@
 // record by its length, the extended data, the record writer) into a scratch extract file. An
 // odd input size writes CDF, an even one SDF. A second walk over the entities decodes every
 // record with every decoder: it checks that no record is delivered twice, however the jumps
-// lead, and that it meets the records the pass met and ends where the pass ended.
+// lead, and that it meets the records the pass met and ends where the pass ended. A third pass
+// takes the tags of the insertions (the tag inventory) and writes its forms and the starter
+// template: it ends as the extract pass ended and counts every insertion that gave a line.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -16,6 +18,8 @@
 #include "dwg/entity_stream.h"
 #include "extract/drawing_context.h"
 #include "extract/drawing_pass.h"
+#include "extract/inventory_text.h"
+#include "extract/starter_template.h"
 #include "fuzz_harness.h"
 #include "fuzz_targets.h"
 #include "template/template.h"
@@ -54,6 +58,23 @@ bool EveryRecordDeliveredOnce(const std::string& path, EntityWalk* walked) {
   return once;
 }
 
+/// The tag inventory's pass over the drawing at `path`: false when it ends otherwise than the
+/// extract pass (`outcome`) or counts fewer insertions than the extract wrote lines.
+bool TagsAgreeWithTheExtract(const std::string& path, DrawingOutcome outcome, uint64_t lines) {
+  auto owned = std::make_unique<DrawingContext>();
+  DrawingContext* context = owned.get();
+  context->drawingPath = path;
+  context->collectTags = true;
+  if (ExtractDrawing(context) != outcome || !context->extractBytes.empty()) return false;
+  TagInventory run;
+  MergeDrawingTags(&run, context->drawingTags, "FUZZ");
+  size_t written = InventoryTable(run, Codepage::kCp850).size() +
+                   InventoryCsv(run, Codepage::kUtf8).size() +
+                   InventoryJsonl(run, Codepage::kCp437).size();
+  written += MakeStarterTemplate(run).text.size();
+  return written > 0 && static_cast<uint64_t>(run.insertions) >= lines;
+}
+
 }  // namespace
 
 int FuzzDrawing(const uint8_t* data, size_t size) {
@@ -72,14 +93,16 @@ int FuzzDrawing(const uint8_t* data, size_t size) {
   DrawingContext* context = drawing.get();
   context->drawingPath = drawingPath;
   SetExtractDrawingName(context, drawingPath.c_str());
+  // Read after the landing's setjmp returns once more only when the run ended, which fails first.
+  volatile DrawingOutcome outcome = DrawingOutcome::kRead;
   std::jmp_buf landing;
   errorExitLanding = &landing;
   if (setjmp(landing) == 0) {
     if (ReadTemplate(templatePath.c_str()) != 0) FuzzFailure("the drawing template cannot be read");
     extractSettings.outputFormat = size % 2 == 1 ? kOutputCdf : kOutputSdf;
     OpenScratchExtract();
-    if (ExtractDrawing(context) == DrawingOutcome::kCannotOpen)
-      FuzzFailure("the drawing file cannot be opened");
+    outcome = ExtractDrawing(context);
+    if (outcome == DrawingOutcome::kCannotOpen) FuzzFailure("the drawing file cannot be opened");
     WriteText(&extractFile, context->extractBytes.data(), context->extractBytes.size());
   }
   errorExitLanding = nullptr;
@@ -105,6 +128,8 @@ int FuzzDrawing(const uint8_t* data, size_t size) {
       (walk.end != decoding.end || walk.endPosition != decoding.endPosition ||
        walk.entityCount != decoding.entityCount || walk.jumpCount != decoding.jumpCount))
     FuzzFailure("the pass's walk and the decoding walk differ");
+  if (!TagsAgreeWithTheExtract(drawingPath, outcome, context->linesWritten))
+    FuzzFailure("the tag inventory's pass and the extract pass differ");
   CloseScratchExtract();
   return 0;
 }
