@@ -312,19 +312,32 @@ void WarnAtTheEnd(ModernRun* run) {
   }
 }
 
+/// Searches the PATHs a few hundred entries at a time, showing how far it has come and each
+/// warning as it comes.
+void SearchThePaths(ModernRun* run) {
+  constexpr size_t kEntriesAtATime = 256;
+  HostDrawingSearch& search = run->search;
+  BeginHostDrawingSearch(&search, run->options.paths);
+  size_t warned = 0;
+  for (bool more = true; more;) {
+    more = ContinueHostDrawingSearch(&search, kEntriesAtATime);
+    for (; warned < search.warnings.size(); ++warned) Warn(run, search.warnings[warned]);
+    ShowSearchProgress(&run->progress, search.drawings.size(), CurrentSearchFolder(search));
+  }
+  // The reading's first line is shown at once, in place of the search's.
+  ClearProgress(&run->progress);
+}
+
 int ExtractRun(ModernRun* run) {
   if (run->options.tags) {
     run->counts.countsInsertions = true;
   } else if (!ReadTheTemplate(run)) {
     return kModernStatusFailed;
   }
-  if (!run->options.headerOnly) {
-    run->search = FindHostDrawings(run->options.paths);
-    for (const std::string& warning : run->search.warnings) Warn(run, warning);
-  }
+  StartProgress(&run->progress, !run->options.quiet);
+  if (!run->options.headerOnly) SearchThePaths(run);
   if (!OpenTheOutput(run)) return kModernStatusFailed;
   run->counts.found = run->search.drawings.size();
-  StartProgress(&run->progress, !run->options.quiet);
   if (!ReadDrawings(run)) {
     AbandonSafeOutput(&run->output);
     return kModernStatusFailed;

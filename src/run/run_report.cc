@@ -36,6 +36,37 @@ std::string CountedLines(const RunCounts& counts) {
                                  : Counted(counts.lines, "line", "lines");
 }
 
+/// `counted`, then ": " and as much of the end of `path` as fits `columns` - 1 characters.
+std::string WithPath(const std::string& counted, const std::string& path, int columns) {
+  const size_t room = columns > 1 ? static_cast<size_t>(columns - 1) : 0;
+  if (counted.size() >= room) return counted.substr(0, room);
+  const size_t pathRoom = room - counted.size() - 2;  // ": " before the path
+  if (path.empty() || pathRoom < 4) return counted;
+  if (CharacterCount(path) <= pathRoom) return counted + ": " + path;
+  return counted + ": ..." + LastCharacters(path, pathRoom - 3);
+}
+
+/// Shows `text` in place of the line on the screen, unless the last refresh was less than 0.1 s
+/// ago.
+void ShowProgressText(ProgressLine* progress, const std::string& text) {
+  const size_t width = CharacterCount(text);
+  // The new line covers the old one; blanks take what is left of a longer old one.
+  std::string line = "\r" + text;
+  if (width < progress->width) line.append(progress->width - width, ' ');
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  progress->width = width;
+}
+
+/// Whether the line is to be refreshed now.
+bool RefreshDue(ProgressLine* progress) {
+  if (!progress->shown) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (progress->width > 0 && now - progress->lastShown < kRefreshInterval) return false;
+  progress->lastShown = now;
+  return true;
+}
+
 }  // namespace
 
 std::string GroupedCount(uint64_t count) {
@@ -55,15 +86,14 @@ std::string SummaryLine(const RunCounts& counts, double seconds) {
 }
 
 std::string ProgressText(const RunCounts& counts, const std::string& path, int columns) {
-  const std::string counted = GroupedCount(counts.done) + "/" +
-                              Counted(counts.found, "drawing", "drawings") + ", " +
-                              CountedLines(counts);
-  const size_t room = columns > 1 ? static_cast<size_t>(columns - 1) : 0;
-  if (counted.size() >= room) return counted.substr(0, room);
-  const size_t pathRoom = room - counted.size() - 2;  // ": " before the path
-  if (path.empty() || pathRoom < 4) return counted;
-  if (CharacterCount(path) <= pathRoom) return counted + ": " + path;
-  return counted + ": ..." + LastCharacters(path, pathRoom - 3);
+  return WithPath(GroupedCount(counts.done) + "/" + Counted(counts.found, "drawing", "drawings") +
+                      ", " + CountedLines(counts),
+                  path, columns);
+}
+
+std::string SearchProgressText(uint64_t found, const std::string& folder, int columns) {
+  return WithPath("searching: " + Counted(found, "drawing", "drawings") + " found", folder,
+                  columns);
 }
 
 void StartProgress(ProgressLine* progress, bool wanted) {
@@ -73,18 +103,14 @@ void StartProgress(ProgressLine* progress, bool wanted) {
 }
 
 void ShowProgress(ProgressLine* progress, const RunCounts& counts, const std::string& path) {
-  if (!progress->shown) return;
-  const auto now = std::chrono::steady_clock::now();
-  if (progress->width > 0 && now - progress->lastShown < kRefreshInterval) return;
-  progress->lastShown = now;
-  const std::string text = ProgressText(counts, path, progress->columns);
-  const size_t width = CharacterCount(text);
-  // The new line covers the old one; blanks take what is left of a longer old one.
-  std::string line = "\r" + text;
-  if (width < progress->width) line.append(progress->width - width, ' ');
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
-  progress->width = width;
+  if (RefreshDue(progress))
+    ShowProgressText(progress, ProgressText(counts, path, progress->columns));
+}
+
+void ShowSearchProgress(ProgressLine* progress, uint64_t found, const std::string& folder) {
+  if (RefreshDue(progress)) {
+    ShowProgressText(progress, SearchProgressText(found, folder, progress->columns));
+  }
 }
 
 void ClearProgress(ProgressLine* progress) {

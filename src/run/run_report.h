@@ -27,6 +27,10 @@ std::string SummaryLine(const RunCounts& counts, double seconds);
 /// (the path loses its start first, shown as "...").
 std::string ProgressText(const RunCounts& counts, const std::string& path, int columns);
 
+/// The progress line while the PATHs are searched: "searching: 1,204 drawings found: FOLDER",
+/// cut as ProgressText cuts.
+std::string SearchProgressText(uint64_t found, const std::string& folder, int columns);
+
 /// The progress line on a terminal: refreshed at most ten times a second, cleared at the end.
 struct ProgressLine {
   bool shown = false;  // the error stream is a terminal and the line is wanted
@@ -40,6 +44,9 @@ void StartProgress(ProgressLine* progress, bool wanted);
 
 /// Shows the counts and the current path, unless the last refresh was less than 0.1 s ago.
 void ShowProgress(ProgressLine* progress, const RunCounts& counts, const std::string& path);
+
+/// Shows how far the search of the PATHs has come, at most ten times a second.
+void ShowSearchProgress(ProgressLine* progress, uint64_t found, const std::string& folder);
 
 /// Takes the line off the screen, so that a message or the summary takes its place.
 void ClearProgress(ProgressLine* progress);

@@ -4,28 +4,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <set>
-#include <utility>
 
 #include "dos/host_directory.h"
-#include "dos/host_file_system.h"
 
 namespace {
-
-using Identity = std::pair<uint64_t, uint64_t>;
-
-/// A folder being searched: its path, its entries in byte order, the next one to take.
-struct OpenFolder {
-  std::string path;
-  std::vector<HostDirectoryName> entries;
-  size_t next = 0;
-};
-
-struct Search {
-  HostDrawingSearch* result;
-  std::set<Identity> foldersSeen;
-  std::vector<OpenFolder> stack;
-};
 
 bool EndsWithIgnoringCase(const std::string& text, const char* suffix) {
   const size_t length = std::strlen(suffix);
@@ -38,22 +20,22 @@ bool EndsWithIgnoringCase(const std::string& text, const char* suffix) {
   return true;
 }
 
-void AddDrawing(Search* search, const std::string& path, const HostStatus& status) {
-  search->result->drawings.push_back({path, status.device, status.inode});
+void AddDrawing(HostDrawingSearch* search, const std::string& path, const HostStatus& status) {
+  search->drawings.push_back({path, status.device, status.inode});
 }
 
 /// Lists the folder at `path` and puts it on the stack; a folder seen before, or one that cannot
 /// be read, is reported instead. False for a folder seen before.
-bool EnterFolder(Search* search, const std::string& path, const HostStatus& status) {
+bool EnterFolder(HostDrawingSearch* search, const std::string& path, const HostStatus& status) {
   if (!search->foldersSeen.insert({status.device, status.inode}).second) {
-    search->result->warnings.push_back(path + ": a folder searched already (a link); skipped");
+    search->warnings.push_back(path + ": a folder searched already (a link); skipped");
     return false;
   }
-  OpenFolder folder{path, {}, 0};
+  OpenHostFolder folder{path, {}, 0};
   errno = 0;
   if (!ListHostDirectory(path, &folder.entries)) {
-    search->result->warnings.push_back("cannot read folder " + path + ": " + std::strerror(errno));
-    search->result->pathFailed = true;
+    search->warnings.push_back("cannot read folder " + path + ": " + std::strerror(errno));
+    search->pathFailed = true;
     return true;
   }
   std::sort(folder.entries.begin(), folder.entries.end(),
@@ -62,38 +44,46 @@ bool EnterFolder(Search* search, const std::string& path, const HostStatus& stat
   return true;
 }
 
-/// Takes the entries of the folders on the stack, depth first, until the stack is empty.
-void WalkStack(Search* search) {
-  while (!search->stack.empty()) {
-    OpenFolder& folder = search->stack.back();
-    if (folder.next == folder.entries.size()) {
-      search->stack.pop_back();
-      continue;
-    }
-    const HostDirectoryName& entry = folder.entries[folder.next++];
-    if (entry.name[0] == '.') continue;
-    const bool folderEntry = entry.type == HostEntryType::kDirectory;
-    if (!folderEntry && !(entry.type == HostEntryType::kFile && IsDrawingFileName(entry.name))) {
-      continue;
-    }
-    const std::string path = JoinHostPath(folder.path, entry.name);
-    HostStatus status;
-    if (!HostStatusOf(path, &status)) continue;  // gone since the listing
-    if (folderEntry && status.type == HostEntryType::kDirectory) {
-      EnterFolder(search, path, status);  // may move the stack: `folder` is not used after it
-    } else if (!folderEntry && status.type == HostEntryType::kFile) {
-      AddDrawing(search, path, status);
-    }
+/// Takes the next entry of the innermost folder, or leaves that folder when it has none left.
+void TakeFolderEntry(HostDrawingSearch* search) {
+  OpenHostFolder& folder = search->stack.back();
+  if (folder.next == folder.entries.size()) {
+    search->stack.pop_back();
+    return;
+  }
+  const HostDirectoryName& entry = folder.entries[folder.next++];
+  if (entry.name[0] == '.') return;
+  const bool folderEntry = entry.type == HostEntryType::kDirectory;
+  if (!folderEntry && !(entry.type == HostEntryType::kFile && IsDrawingFileName(entry.name))) {
+    return;
+  }
+  const std::string path = JoinHostPath(folder.path, entry.name);
+  HostStatus status;
+  if (!HostStatusOf(path, &status)) return;  // gone since the listing
+  if (folderEntry && status.type == HostEntryType::kDirectory) {
+    EnterFolder(search, path, status);  // may move the stack: `folder` is not used after it
+  } else if (!folderEntry && status.type == HostEntryType::kFile) {
+    AddDrawing(search, path, status);
   }
 }
 
-void SearchPath(Search* search, const std::string& path) {
-  HostDrawingSearch& result = *search->result;
+/// The end of a folder PATH: one that gave nothing is reported.
+void EndFolderPath(HostDrawingSearch* search) {
+  if (search->drawings.size() == search->drawingsBefore &&
+      search->pathFailed == search->failedBefore) {
+    search->warnings.push_back(search->folderPath + ": no drawing (.dwg or .bak) in this folder");
+    search->pathFailed = true;
+  }
+  search->folderPath.clear();
+}
+
+/// Starts on the next PATH: a file is found at once, a folder is put on the stack.
+void StartPath(HostDrawingSearch* search, const std::string& path) {
   HostStatus status;
   errno = 0;
   if (!HostStatusOf(path, &status)) {
-    result.warnings.push_back(path + ": " + std::strerror(errno ? errno : ENOENT));
-    result.pathFailed = true;
+    search->warnings.push_back(path + ": " + std::strerror(errno ? errno : ENOENT));
+    search->pathFailed = true;
     return;
   }
   if (status.type == HostEntryType::kFile) {
@@ -101,18 +91,13 @@ void SearchPath(Search* search, const std::string& path) {
     return;
   }
   if (status.type != HostEntryType::kDirectory) {
-    result.warnings.push_back(path + ": neither a drawing file nor a folder");
-    result.pathFailed = true;
+    search->warnings.push_back(path + ": neither a drawing file nor a folder");
+    search->pathFailed = true;
     return;
   }
-  const size_t before = result.drawings.size();
-  const bool failedBefore = result.pathFailed;
-  if (!EnterFolder(search, path, status)) return;
-  WalkStack(search);
-  if (result.drawings.size() == before && result.pathFailed == failedBefore) {
-    result.warnings.push_back(path + ": no drawing (.dwg or .bak) in this folder");
-    result.pathFailed = true;
-  }
+  search->drawingsBefore = search->drawings.size();
+  search->failedBefore = search->pathFailed;
+  if (EnterFolder(search, path, status)) search->folderPath = path;
 }
 
 }  // namespace
@@ -122,9 +107,34 @@ bool IsDrawingFileName(const std::string& name) {
          (EndsWithIgnoringCase(name, ".dwg") || EndsWithIgnoringCase(name, ".bak"));
 }
 
+void BeginHostDrawingSearch(HostDrawingSearch* search, const std::vector<std::string>& paths) {
+  *search = HostDrawingSearch{};
+  search->paths = paths;
+}
+
+bool ContinueHostDrawingSearch(HostDrawingSearch* search, size_t entries) {
+  for (size_t taken = 0; taken < entries; ++taken) {
+    if (!search->stack.empty()) {
+      TakeFolderEntry(search);
+    } else if (!search->folderPath.empty()) {
+      EndFolderPath(search);
+    } else if (search->nextPath < search->paths.size()) {
+      StartPath(search, search->paths[search->nextPath++]);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string CurrentSearchFolder(const HostDrawingSearch& search) {
+  return search.stack.empty() ? std::string() : search.stack.back().path;
+}
+
 HostDrawingSearch FindHostDrawings(const std::vector<std::string>& paths) {
-  HostDrawingSearch result;
-  Search search{&result, {}, {}};
-  for (const std::string& path : paths) SearchPath(&search, path);
-  return result;
+  HostDrawingSearch search;
+  BeginHostDrawingSearch(&search, paths);
+  while (ContinueHostDrawingSearch(&search, SIZE_MAX)) {
+  }
+  return search;
 }

@@ -51,6 +51,11 @@ TEST(RunReportTest, TheProgressLineFitsItsTerminalAndCutsThePathAtItsStart) {
   EXPECT_EQ(ProgressText(counts, "archive/Øresund/plan 12.dwg", 57),
             "12/1,204 drawings, 40 lines: archive/Øresund/plan 12.dwg");
   EXPECT_EQ(ProgressText(counts, "x", 10), "12/1,204 ");
+  EXPECT_EQ(SearchProgressText(1204, "archive/Building A", 80),
+            "searching: 1,204 drawings found: archive/Building A");
+  EXPECT_EQ(SearchProgressText(1, "archive/Building A", 40),
+            "searching: 1 drawing found: ...ilding A");
+  EXPECT_EQ(SearchProgressText(0, "", 80), "searching: 0 drawings found");
 }
 
 }  // namespace

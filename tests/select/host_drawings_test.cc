@@ -80,6 +80,17 @@ TEST_F(HostDrawingsTest, FoldersAreSearchedInByteOrderDepthFirstWithoutHiddenEnt
                                  "archive/loop: a folder searched already (a link); skipped",
                              }));
   EXPECT_FALSE(search.pathFailed);
+  // Taken one step at a time, the search finds the same, and knows where it is.
+  HostDrawingSearch stepped;
+  BeginHostDrawingSearch(&stepped, {Path("archive")});
+  bool inSubDir = false;
+  while (ContinueHostDrawingSearch(&stepped, 1)) {
+    inSubDir = inSubDir || CurrentSearchFolder(stepped) == Path("archive/Sub dir");
+  }
+  EXPECT_TRUE(inSubDir);
+  EXPECT_EQ(stepped.drawings.size(), search.drawings.size());
+  EXPECT_EQ(stepped.warnings.size(), search.warnings.size());
+  EXPECT_EQ(CurrentSearchFolder(stepped), "");
   // The link and its target are one file.
   EXPECT_EQ(search.drawings[2].inode, search.drawings[5].inode);
   EXPECT_EQ(search.drawings[2].device, search.drawings[5].device);
