@@ -23,12 +23,13 @@ void NoteChange(DrawingEngine* engine) { engine->changes.fetch_add(1, std::memor
 
 /// Lets go of the lock for a moment and watches for a change before the caller sleeps; returns
 /// with the lock held again. Whatever the change, the caller looks at the state again. With
-/// `wakeWorkers`, the idle workers are woken first, once the lock is free for them.
+/// `wakeWorkers`, an idle worker is woken first, once the lock is free for it (it wakes the next,
+/// see RunWorker).
 void WatchBeforeSleep(DrawingEngine* engine, std::unique_lock<std::mutex>* lock,
                       bool wakeWorkers = false) {
   const uint64_t seen = engine->changes.load(std::memory_order_relaxed);
   lock->unlock();
-  if (wakeWorkers) engine->workQueued.notify_all();
+  if (wakeWorkers) engine->workQueued.notify_one();
   for (int round = 0; round < kWatchRounds; ++round) {
     if (engine->changes.load(std::memory_order_acquire) != seen) break;
   }
@@ -87,7 +88,10 @@ void RunWorker(DrawingEngine* engine) {
     EngineSlot* slot = FirstQueued(engine);
     slot->state = State::kReading;
     --engine->queued;
+    // Workers wake one another, so that the run wakes one at most per batch of drawings.
+    const bool wakeAnother = engine->queued > 0 && engine->idleWorkers > 0;
     lock.unlock();
+    if (wakeAnother) engine->workQueued.notify_one();
     const DrawingOutcome outcome = ReadSlot(engine, slot);
     lock.lock();
     slot->outcome = outcome;
@@ -107,11 +111,11 @@ void AddSlot(DrawingEngine* engine, EngineSlot slot) {
     if (!toRead) return;
     ++engine->queued;
     NoteChange(engine);
-    // Waking a worker costs more than a small drawing: the idle ones are woken for a few
-    // drawings at once, and for any left when the run waits (NextCommitted).
+    // Waking a worker costs more than a small drawing: an idle one is woken for a few drawings
+    // at once (it wakes the next), and for any left when the run waits (NextCommitted).
     wake = engine->idleWorkers > 0 && engine->queued >= engine->wakeBatch;
   }
-  if (wake) engine->workQueued.notify_all();
+  if (wake) engine->workQueued.notify_one();
 }
 
 /// Closes a file opened for a drawing that is never read.
