@@ -10,6 +10,7 @@
 
 #include "drawing_writer/drawing_writer.h"
 #include "extract/extract_file_fixture.h"
+#include "support/run_program.h"
 
 namespace {
 
@@ -337,7 +338,7 @@ TEST_F(DrawingPassTest, DrawingThatCannotBeOpenedEndsTheRunWith3) {
   const std::string path = "NONE.DWG";
   EXPECT_EXIT(
       {
-        setsid();  // no console: the key wait of the error exit returns at once
+        DetachFromConsole();  // the key wait of the error exit returns at once
         ExtractFound(path);
       },
       ::testing::ExitedWithCode(3), "Can't open input file!");

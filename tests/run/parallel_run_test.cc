@@ -92,8 +92,9 @@ class ParallelRunTest : public WholeProgramTest {
 
   /// Runs the archive's extraction as `setting` says.
   ProgramResult RunArchive(const RunSetting& setting) {
-    const std::string program = setting.asNobody ? "BIN/TAGSIFT" : TagsiftBinary();
-    const std::vector<std::string> args = {program, "ARCH\\**\\*.DWG", "ARCHIVE.TXT", "SDF", "OUT"};
+    std::vector<std::string> args = {"BIN/TAGSIFT"};
+    if (!setting.asNobody) args = TagsiftCommand();  // the Windows build through its launcher
+    for (const char* arg : {"ARCH\\**\\*.DWG", "ARCHIVE.TXT", "SDF", "OUT"}) args.push_back(arg);
     ProgramResult result = RunInChildProcess(scratch.path, [&] {
       if (setting.asNobody && geteuid() == 0 &&
           (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
@@ -106,10 +107,14 @@ class ParallelRunTest : public WholeProgramTest {
       std::vector<char*> argv;
       for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
       argv.push_back(nullptr);
-      execv(argv[0], argv.data());
+      execvp(argv[0], argv.data());
       _exit(127);
     });
     EXPECT_FALSE(result.timedOut);
+    if (TagsiftIsWindowsBuild() && !setting.asNobody) {
+      result.standardOutput = WithoutConsoleCarriageReturns(result.standardOutput);
+      result.standardError = WithoutConsoleCarriageReturns(result.standardError);
+    }
     extract = ReadFileContent(File("OUT.TXT"));
     std::remove(File("OUT.TXT").c_str());
     return result;

@@ -3,10 +3,11 @@
 // else ../shared/dwg beside the checkout. Tests that use it skip when it is absent; what holds
 // for every real drawing is checked in any such folder, what the shared collection holds as a
 // whole only in that collection.
-#include <unistd.h>
-
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
 
 /// The host path of the real drawings folder.
 inline std::string RealDrawingsFolder() {
@@ -18,8 +19,8 @@ inline std::string RealDrawingsFolder() {
 /// two drawings with attributed insertions, R11ENTS.DWG and R26ENTS.DWG.
 inline bool RealDrawingsAreTheSharedCollection() {
   const std::string folder = RealDrawingsFolder();
-  return access((folder + "/R11ENTS.DWG").c_str(), R_OK) == 0 &&
-         access((folder + "/R26ENTS.DWG").c_str(), R_OK) == 0;
+  return std::ifstream(folder + "/R11ENTS.DWG").good() &&
+         std::ifstream(folder + "/R26ENTS.DWG").good();
 }
 
 /// Makes `name` in the current directory a link to the real drawings folder, so that a test
@@ -27,5 +28,9 @@ inline bool RealDrawingsAreTheSharedCollection() {
 /// folder is absent.
 inline bool LinkRealDrawings(const std::string& name) {
   const std::string folder = RealDrawingsFolder();
-  return access(folder.c_str(), R_OK | X_OK) == 0 && symlink(folder.c_str(), name.c_str()) == 0;
+  std::error_code error;
+  std::filesystem::directory_iterator readable(folder, error);  // a folder it may list and enter
+  if (error) return false;
+  std::filesystem::create_directory_symlink(folder, name, error);
+  return !error;
 }

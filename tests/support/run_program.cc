@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,6 +123,8 @@ ProgramResult RunChild(const Body& body, int timeoutSeconds) {
 
 }  // namespace
 
+void DetachFromConsole() { setsid(); }
+
 ProgramResult RunProgram(const std::vector<std::string>& args, const std::string& workingDir,
                          int timeoutSeconds) {
   if (args.empty()) return ProgramResult();
@@ -139,57 +140,6 @@ ProgramResult RunInChildProcess(const std::string& workingDir, const std::functi
         exit(0);
       },
       timeoutSeconds);
-}
-
-const char* TagsiftBinary() {
-  const char* program = getenv("TAGSIFT_PROGRAM");
-  return program != nullptr && *program != '\0' ? program : TAGSIFT_BINARY;
-}
-
-bool TagsiftIsWindowsBuild() {
-  std::string program = TagsiftBinary();
-  return program.size() > 4 && strcasecmp(program.c_str() + program.size() - 4, ".exe") == 0;
-}
-
-std::vector<std::string> TagsiftCommand() {
-  std::vector<std::string> command;
-  const char* launcher = getenv("TAGSIFT_LAUNCHER");
-  if (launcher != nullptr) {
-    std::string word;
-    for (const char* p = launcher;; ++p) {
-      if (*p == '\0' || *p == ' ') {
-        if (!word.empty()) command.push_back(word);
-        word.clear();
-        if (*p == '\0') break;
-      } else {
-        word += *p;
-      }
-    }
-  }
-  command.push_back(TagsiftBinary());
-  return command;
-}
-
-std::string WithoutConsoleCarriageReturns(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  return out;
-}
-
-ProgramResult RunTagsiftBinary(const std::vector<std::string>& arguments,
-                               const std::string& workingDir, int timeoutSeconds) {
-  std::vector<std::string> args = TagsiftCommand();
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  ProgramResult result = RunProgram(args, workingDir, timeoutSeconds);
-  if (TagsiftIsWindowsBuild()) {
-    result.standardOutput = WithoutConsoleCarriageReturns(result.standardOutput);
-    result.standardError = WithoutConsoleCarriageReturns(result.standardError);
-  }
-  return result;
 }
 
 bool StartOnTerminal(TerminalProgram* program, const std::vector<std::string>& args,

@@ -28,6 +28,10 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const std::string
 ProgramResult RunInChildProcess(const std::string& workingDir, const std::function<void()>& body,
                                 int timeoutSeconds = 60);
 
+/// Leaves the console (POSIX: a new session without a controlling terminal; Windows: the
+/// console detached), so that no key wait of the process can block; for death tests.
+void DetachFromConsole();
+
 /// The tagsift executable under test: TAGSIFT_PROGRAM when it is set (the Windows build, say),
 /// else the one built beside the tests.
 const char* TagsiftBinary();

@@ -2,13 +2,13 @@
 #include "template/template.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/run_state.h"
+#include "support/run_program.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -202,7 +202,7 @@ TEST_P(TemplateExtensionTest, OtherThanTxtEndsWith13BeforeOpening) {
   std::string path = GetParam();
   EXPECT_EXIT(
       {
-        setsid();  // no console: the key wait of the error exit returns at once
+        DetachFromConsole();  // the key wait of the error exit returns at once
         ReadTemplate(path.c_str());
       },
       ::testing::ExitedWithCode(13), "Template extract file must have an extension of \".TXT\"!");

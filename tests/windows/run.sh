@@ -33,6 +33,7 @@ posix_only=(
   'TerminalTest.*'  # pseudo-terminals
   'ExtractionRunTest.DrawingThatCannotBeOpenedEndsTheRunAndEarlierLinesStay'  # a run as user nobody
   'ModernLineTest.ADrawingThatCannotBeOpenedIsSkippedAndTheRunGoesOn'  # a run as user nobody
+  'ParallelRunTest.ADrawingThatCannotBeOpenedEndsEveryRunAtTheSamePlace'  # a run as user nobody
   'ModernLineTest.AnOutputThatCannotBeWrittenLeavesTheOldFile'  # /dev/full
   'ModernLineTest.AProgressLineOnlyOnATerminalClearedBeforeTheSummary'  # a pseudo-terminal
   'EnvironmentFaultsTest.ExtractFileThatStopsTakingBytesEndsTheRunWithWholeLines'  # a file size rlimit
