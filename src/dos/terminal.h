@@ -7,7 +7,9 @@
 bool StandardOutputIsTerminal();
 
 /// Standard output unbuffered while it is a terminal and fully buffered otherwise; the error
-/// stream unbuffered. Called once, before anything is written.
+/// stream unbuffered; both write their bytes as given (a line ends in LF on every host, and what
+/// goes to standard output is the exact bytes of the extract). Called once, before anything is
+/// written.
 void SetUpStandardStreams();
 
 /// The error stream, once what standard output holds has been written: a log that takes both

@@ -2,6 +2,8 @@
 // character device to the C run-time's isatty test alone).
 #include "dos/terminal.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -13,6 +15,10 @@ bool StandardOutputIsTerminal() {
 
 void SetUpStandardStreams() {
   static char outputBuffer[1 << 16];
+  // Binary, not the C run-time's text mode, which would make each LF CR LF: the screen reads the
+  // same (the console starts a new line at an LF), and the bytes are those of the Linux build.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
   if (StandardOutputIsTerminal()) {
     setvbuf(stdout, nullptr, _IONBF, 0);
   } else {

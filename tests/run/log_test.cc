@@ -14,9 +14,6 @@ class LogTest : public WholeProgramTest {
     args.insert(args.end(), arguments.begin(), arguments.end());
     ProgramResult result = RunProgram(args, scratch.path);
     EXPECT_FALSE(result.timedOut);
-    if (TagsiftIsWindowsBuild()) {
-      result.standardOutput = WithoutConsoleCarriageReturns(result.standardOutput);
-    }
     EXPECT_EQ(result.standardError, "");
     return result;
   }

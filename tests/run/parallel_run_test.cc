@@ -111,10 +111,6 @@ class ParallelRunTest : public WholeProgramTest {
       _exit(127);
     });
     EXPECT_FALSE(result.timedOut);
-    if (TagsiftIsWindowsBuild() && !setting.asNobody) {
-      result.standardOutput = WithoutConsoleCarriageReturns(result.standardOutput);
-      result.standardError = WithoutConsoleCarriageReturns(result.standardError);
-    }
     extract = ReadFileContent(File("OUT.TXT"));
     std::remove(File("OUT.TXT").c_str());
     return result;

@@ -199,7 +199,7 @@ TEST_F(TagsRunTest, TheStarterTemplateReplacesAFileOnlyWhenForced) {
 TEST_F(TagsRunTest, TheRealDrawingsHoldOneTag) {
   const std::string folder = TAGSIFT_SHARED_DWG;
   if (!PathExists(folder)) GTEST_SKIP() << "no real drawings at " << folder;
-  const ProgramResult result = Run({"--tags", folder});
+  const ProgramResult result = Run({"--tags", PathForTagsift(folder)});
   EXPECT_EQ(0, result.status) << result.standardError;
   EXPECT_EQ(
       "block   tag    insertions  drawings  width  numeric  sample\n"

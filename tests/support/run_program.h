@@ -40,18 +40,17 @@ const char* TagsiftBinary();
 /// TAGSIFT_LAUNCHER ("wine") starts.
 bool TagsiftIsWindowsBuild();
 
+/// `hostPath` as the tagsift under test names it: under Wine a Linux path from the root is on
+/// drive Z:, so the Windows build gets "Z:" before it; any other path stays as it is.
+std::string PathForTagsift(const std::string& hostPath);
+
 /// The command line that starts tagsift: the words of TAGSIFT_LAUNCHER when it is set, then the
 /// program.
 std::vector<std::string> TagsiftCommand();
 
-/// Runs tagsift with `arguments` (without the program name) in `workingDir`. The console streams
-/// of the Windows build end their lines in CR LF: each is given back as the LF that the program
-/// wrote, so that the same expectations hold for both builds.
+/// Runs tagsift with `arguments` (without the program name) in `workingDir`.
 ProgramResult RunTagsiftBinary(const std::vector<std::string>& arguments,
                                const std::string& workingDir, int timeoutSeconds = 60);
-
-/// `text` with the CR that a Windows console stream puts before each LF taken out.
-std::string WithoutConsoleCarriageReturns(const std::string& text);
 
 /// A program running on a pseudo-terminal: its standard streams and its console are the
 /// terminal, whose output collects in `screen` (line breaks arrive as "\r\n").

@@ -169,12 +169,7 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const std::string
   if (args.empty()) return ProgramResult();
   std::wstring line;
   for (const std::string& arg : args) line += (line.empty() ? L"" : L" ") + Quoted(Wide(arg));
-  // A Windows program's console streams end their lines in CR LF: they are given back as the
-  // LF the program wrote, so that the expectations of every host hold.
-  ProgramResult result = Run(line, workingDir, L"", timeoutSeconds);
-  result.standardOutput = WithoutConsoleCarriageReturns(result.standardOutput);
-  result.standardError = WithoutConsoleCarriageReturns(result.standardError);
-  return result;
+  return Run(line, workingDir, L"", timeoutSeconds);
 }
 
 ProgramResult RunInChildProcess(const std::string& workingDir, const std::function<void()>& body,

@@ -26,6 +26,11 @@ bool TagsiftIsWindowsBuild() {
   return program.size() > 4 && EndsInExe(program);
 }
 
+std::string PathForTagsift(const std::string& hostPath) {
+  const bool underWine = getenv("TAGSIFT_LAUNCHER") != nullptr && TagsiftIsWindowsBuild();
+  return underWine && !hostPath.empty() && hostPath[0] == '/' ? "Z:" + hostPath : hostPath;
+}
+
 std::vector<std::string> TagsiftCommand() {
   std::vector<std::string> command;
   const char* launcher = getenv("TAGSIFT_LAUNCHER");
@@ -45,25 +50,9 @@ std::vector<std::string> TagsiftCommand() {
   return command;
 }
 
-std::string WithoutConsoleCarriageReturns(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  return out;
-}
-
 ProgramResult RunTagsiftBinary(const std::vector<std::string>& arguments,
                                const std::string& workingDir, int timeoutSeconds) {
   std::vector<std::string> args = TagsiftCommand();
   args.insert(args.end(), arguments.begin(), arguments.end());
-  ProgramResult result = RunProgram(args, workingDir, timeoutSeconds);
-  // Run from another host through the launcher; on Windows RunProgram gives LF already.
-  if (TagsiftIsWindowsBuild() && getenv("TAGSIFT_LAUNCHER") != nullptr) {
-    result.standardOutput = WithoutConsoleCarriageReturns(result.standardOutput);
-    result.standardError = WithoutConsoleCarriageReturns(result.standardError);
-  }
-  return result;
+  return RunProgram(args, workingDir, timeoutSeconds);
 }

@@ -82,14 +82,12 @@ if [ -d "$real" ]; then
   classic 'DWG\*.DWG' ALL.TXT CDF REALCDF
   modern real.csv -t ALL.TXT DWG
   modern real.jsonl -f jsonl -t ALL.TXT DWG
-  # What the reader sees in every drawing, field by field (the Windows console's CR LF line ends
-  # taken back to LF).
+  # What the reader sees in every drawing, field by field.
   : >L-dump.jsonl
   : >W-dump.jsonl
   for drawing in DWG/*.DWG; do
     "$linux/dwgdump" "$drawing" >>L-dump.jsonl 2>&1 </dev/null || true
-    wine "$windows/dwgdump.exe" "$drawing" >W-one.jsonl 2>&1 </dev/null || true
-    sed 's/\r$//' W-one.jsonl >>W-dump.jsonl
+    wine "$windows/dwgdump.exe" "$drawing" >>W-dump.jsonl 2>&1 </dev/null || true
   done
   same "dwgdump of every real drawing" L-dump.jsonl W-dump.jsonl
 else

@@ -22,7 +22,7 @@ export TMPDIR=$WINEPREFIX/drive_c/tmp
 mkdir -p "$TMPDIR"
 # One wine server for the whole run, with Wine's own services started before any test: a
 # service started by a test's program would hold that test's output pipes open.
-wineserver -p </dev/null >/dev/null 2>&1
+wineserver -p </dev/null >/dev/null 2>&1 || true  # one may be running already
 trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 wine wineboot --init </dev/null >/dev/null 2>&1
 
@@ -36,6 +36,7 @@ posix_only=(
   'ParallelRunTest.ADrawingThatCannotBeOpenedEndsEveryRunAtTheSamePlace'  # a run as user nobody
   'ModernLineTest.AnOutputThatCannotBeWrittenLeavesTheOldFile'  # /dev/full
   'ModernLineTest.AProgressLineOnlyOnATerminalClearedBeforeTheSummary'  # a pseudo-terminal
+  'ModernLineTest.AClosedPipeOnStandardOutputEndsTheRun'  # a pipe closed in a forked child
   'EnvironmentFaultsTest.ExtractFileThatStopsTakingBytesEndsTheRunWithWholeLines'  # a file size rlimit
   'StreamsAndSignalsTest.*'  # closed descriptors, SIGPIPE, POSIX signals, a pseudo-terminal
 )

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dos/arguments.h"
+#include "dos/terminal.h"
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_stream.h"
 #include "dwg/tables.h"
@@ -174,6 +175,7 @@ void PrintWalk(DrawingReader* reader) {
 
 int main(int argc, char** argv) {
   TakeProgramArguments(&argc, &argv);
+  SetUpStandardStreams();
   if (argc != 2) {
     std::fprintf(stderr, "usage: dwgdump DRAWING\n");
     return 1;
