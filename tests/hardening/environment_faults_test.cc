@@ -72,7 +72,8 @@ TEST_F(EnvironmentFaultsTest, ExtractFileThatStopsTakingBytesEndsTheRunWithWhole
   } cases[] = {{100007, "part way"}, {10, "within the first line"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<std::string> args = {TagsiftBinary(), "*", "TAGS.TXT", "SDF", "OUT"};
+    std::vector<std::string> args = TagsiftCommand();  // the Windows build through its launcher
+    for (const char* arg : {"*", "TAGS.TXT", "SDF", "OUT"}) args.push_back(arg);
     ProgramResult result = RunInChildProcess(scratch.path, [&] {
       rlimit limit = {c.limit, c.limit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
@@ -80,7 +81,7 @@ TEST_F(EnvironmentFaultsTest, ExtractFileThatStopsTakingBytesEndsTheRunWithWhole
       std::vector<char*> argv;
       for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
       argv.push_back(nullptr);
-      execv(argv[0], argv.data());
+      execvp(argv[0], argv.data());
       _exit(127);
     });
     // The run ends at the lost write: no later drawing is begun, and the run is no success.

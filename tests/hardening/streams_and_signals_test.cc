@@ -43,7 +43,7 @@ Started StartTagsift(const std::vector<std::string>& arguments, const std::strin
   for (int fd = 1; fd <= 2; ++fd) {
     if (setup[fd] == Descriptor::kPipe && pipe2(pipes[fd], O_CLOEXEC) != 0) return started;
   }
-  std::vector<std::string> args = {TagsiftBinary()};
+  std::vector<std::string> args = TagsiftCommand();  // the Windows build through its launcher
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
@@ -64,7 +64,7 @@ Started StartTagsift(const std::vector<std::string>& arguments, const std::strin
       if (setup[fd] == Descriptor::kClosed) close(fd);
     }
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   for (int fd = 1; fd <= 2; ++fd) {

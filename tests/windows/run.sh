@@ -37,8 +37,8 @@ posix_only=(
   'ModernLineTest.AnOutputThatCannotBeWrittenLeavesTheOldFile'  # /dev/full
   'ModernLineTest.AProgressLineOnlyOnATerminalClearedBeforeTheSummary'  # a pseudo-terminal
   'ModernLineTest.AClosedPipeOnStandardOutputEndsTheRun'  # a pipe closed in a forked child
-  'EnvironmentFaultsTest.ExtractFileThatStopsTakingBytesEndsTheRunWithWholeLines'  # a file size rlimit
-  'StreamsAndSignalsTest.*'  # closed descriptors, SIGPIPE, POSIX signals, a pseudo-terminal
+  'StreamsAndSignalsTest.AnInterruptedRunLeavesWholeLinesOnly'  # SIGINT (Wine does not pass it on)
+  'StreamsAndSignalsTest.ATerminationDuringTheKeyWaitRestoresTheTerminal'  # a pseudo-terminal
 )
 # These are no whole-program tests of tagsift: they run the library in the test's own process
 # (with the Linux build's linker wraps) or run the Linux dwgdump.
