@@ -68,9 +68,9 @@ TEST_F(EnumerationTest, WildcardFindsOnlyOrdinaryFilesOfItsOwnDirectory) {
   ASSERT_TRUE(WriteFileContent(File("WORK/A.DWG"), ""));
   ASSERT_TRUE(WriteFileContent(File("WORK/NOTES.TXT"), ""));
   ASSERT_TRUE(WriteFileContent(File("WORK/OLD.BAK"), ""));
-  ASSERT_EQ(mkfifo(File("WORK/PIPE.DWG").c_str(), 0644), 0);
-  ASSERT_EQ(symlink("LOOP.DWG", File("WORK/LOOP.DWG").c_str()), 0);
-  ASSERT_EQ(symlink("..", File("WORK/UP.DWG").c_str()), 0);
+  ASSERT_TRUE(MakePosixFifo(File("WORK/PIPE.DWG")));
+  ASSERT_TRUE(MakePosixSymbolicLink("LOOP.DWG", File("WORK/LOOP.DWG")));
+  ASSERT_TRUE(MakePosixSymbolicLink("..", File("WORK/UP.DWG")));
   ProgramResult result = ParseAndEnumerate("work");
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardOutput, "C:WORK\\A.DWG\nC:WORK\\B.DWG\nC:WORK\\FLOOR1.DWG\n");

@@ -22,7 +22,7 @@ class HostDrawingsTest : public testing::Test {
   void Folder(const std::string& relative) { ASSERT_TRUE(MakeDirectory(Path(relative))); }
   void File(const std::string& relative) { ASSERT_TRUE(WriteFileContent(Path(relative), "x")); }
   void Link(const std::string& target, const std::string& relative) {
-    ASSERT_EQ(symlink(target.c_str(), Path(relative).c_str()), 0);
+    ASSERT_TRUE(MakePosixSymbolicLink(target, Path(relative)));
   }
 
   /// The search over `relatives`, with the scratch path taken off every path and warning.
@@ -58,7 +58,7 @@ TEST_F(HostDrawingsTest, FoldersAreSearchedInByteOrderDepthFirstWithoutHiddenEnt
         "Sub dir/d.dwg", "sub/e.dwg", "folder.dwg/g.dwg", "Øst/f.dwg", "Øst/.dwg", "Øst/dwg"}) {
     File(std::string("archive/") + file);
   }
-  ASSERT_EQ(mkfifo(Path("archive/fifo.dwg").c_str(), 0644), 0);
+  ASSERT_TRUE(MakePosixFifo(Path("archive/fifo.dwg")));
   Link(".", "archive/loop");
   Link("..", "archive/Sub dir/up");
   Link("Sub dir/d.dwg", "archive/link.dwg");
@@ -102,7 +102,7 @@ TEST_F(HostDrawingsTest, FilesAreTakenAsGivenAndEveryPathThatGivesNothingIsRepor
   Folder("plans");
   File("plans/p.dwg");
   File("notes.txt");
-  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0644), 0);
+  ASSERT_TRUE(MakePosixFifo(Path("pipe")));
 
   const HostDrawingSearch search =
       Find({"notes.txt", "missing.dwg", "empty", "plans", "pipe", "plans/p.dwg", "plans/"});

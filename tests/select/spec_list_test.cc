@@ -57,7 +57,7 @@ TEST(ParseDrawingSpecs, CompletesAndValidatesEachSpecification) {
   const std::string dir = scratch.path;
   ASSERT_TRUE(WriteFileContent(JoinPath(dir, "PLAN.DWG"), ""));
   ASSERT_TRUE(MakeDirectory(JoinPath(dir, "WORK")));
-  ASSERT_EQ(symlink("LOOP", JoinPath(dir, "LOOP").c_str()), 0);
+  ASSERT_TRUE(MakePosixSymbolicLink("LOOP", JoinPath(dir, "LOOP")));
   const std::string tooLong = std::string(76, 'P') + ".DWG";
   const std::string deepDirectory = std::string(66, 'W') + "\\" + std::string(8, 'P');
   // A directory E under 31 and under 32 levels of D: completed to D\...\D\E\*.DWG, the

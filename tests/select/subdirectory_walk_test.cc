@@ -30,9 +30,9 @@ class SubdirectoryWalkTest : public SelectionTest {
           "ARCHIVE/b/c/d.DWG"}) {
       ASSERT_TRUE(WriteFileContent(File(file), "")) << file;
     }
-    ASSERT_EQ(mkfifo(File("ARCHIVE/b/pipe.dwg").c_str(), 0644), 0);
-    ASSERT_EQ(symlink("..", File("ARCHIVE/b/Up").c_str()), 0);
-    ASSERT_EQ(symlink(".", File("ARCHIVE/b/Self").c_str()), 0);
+    ASSERT_TRUE(MakePosixFifo(File("ARCHIVE/b/pipe.dwg")));
+    ASSERT_TRUE(MakePosixSymbolicLink("..", File("ARCHIVE/b/Up")));
+    ASSERT_TRUE(MakePosixSymbolicLink(".", File("ARCHIVE/b/Self")));
   }
 
   /// The paths given to the drawing pass, then the subdirectory flag.

@@ -75,3 +75,9 @@ void RemoveTree(const std::string& path) {
     unlink(path.c_str());
   }
 }
+
+bool MakePosixFifo(const std::string& path) { return mkfifo(path.c_str(), 0644) == 0; }
+
+bool MakePosixSymbolicLink(const std::string& target, const std::string& path) {
+  return symlink(target.c_str(), path.c_str()) == 0;
+}

@@ -38,3 +38,12 @@ bool PathExists(const std::string& path);
 
 /// Removes `path` and, for a directory, everything below it; symbolic links are not followed.
 void RemoveTree(const std::string& path);
+
+/// Makes a FIFO at `path` on a POSIX host; true when it is there. Windows file systems have no
+/// FIFOs: nothing is made and the answer is true, so that a test of an entry that is never
+/// delivered holds there of the absent entry.
+bool MakePosixFifo(const std::string& path);
+
+/// Makes `path` a symbolic link to `target` on a POSIX host; true when it is there. On Windows
+/// (where links need privileges) nothing is made and the answer is true, as for MakePosixFifo.
+bool MakePosixSymbolicLink(const std::string& target, const std::string& path);

@@ -81,3 +81,7 @@ void RemoveTree(const std::string& path) {
   }
   fs::remove_all(path, error);
 }
+
+bool MakePosixFifo(const std::string&) { return true; }
+
+bool MakePosixSymbolicLink(const std::string&, const std::string&) { return true; }
