@@ -230,7 +230,9 @@ TEST_F(ModernLineTest, ExitStatusesOfRunsThatGiveNothing) {
     ProgramResult result = Run(c.arguments);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.standardError.substr(0, c.error.size()), c.error);
-    if (c.status == 2) EXPECT_EQ(result.standardOutput, "");
+    if (c.status == 2) {
+      EXPECT_EQ(result.standardOutput, "");
+    }
   }
   EXPECT_EQ(ReadFileContent(File("plan.dwg")), planBefore);
 }

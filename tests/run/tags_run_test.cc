@@ -217,7 +217,9 @@ TEST_F(TagsRunTest, AnyNumberOfJobsGivesTheSameInventory) {
   ASSERT_TRUE(MakeDirectory(File("many")));
   for (int index = 0; index < 40; ++index) {
     const std::string folder = "many/f" + std::to_string(index % 5);
-    if (!PathExists(File(folder))) ASSERT_TRUE(MakeDirectory(File(folder)));
+    if (!PathExists(File(folder))) {
+      ASSERT_TRUE(MakeDirectory(File(folder)));
+    }
     Drawing drawing;
     AddBlockRecord(&drawing, "B" + std::to_string(index % 3));
     AddLayerRecord(&drawing, "0");
