@@ -16,6 +16,9 @@ export WINEPREFIX=${WINEPREFIX:-$windows/wine-prefix}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
+# A server that the build started (it ran make_samples.exe) ends first: it was found through
+# the temporary folder of then.
+wineserver -w </dev/null >/dev/null 2>&1 || true
 # The tests' scratch folders lie on the prefix's drive C:, which a Windows program then runs on.
 # (Set before the wine server starts: Wine finds its server through the temporary folder.)
 export TMPDIR=$WINEPREFIX/drive_c/tmp
