@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "base/ascii_case.h"
+
 namespace {
 
 // The characters of the bytes 0x80 to 0xFF in cp437.
@@ -145,15 +147,6 @@ void AppendValidUtf8(std::string_view text, std::string* out) {
       at += length;
     }
   }
-}
-
-bool EqualIgnoringCase(std::string_view left, std::string_view right) {
-  if (left.size() != right.size()) return false;
-  for (size_t i = 0; i < left.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(left[i]) != lower(right[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/ascii_case.h"
 #include "extract/number_text.h"
 #include "template/template.h"
 
@@ -19,14 +20,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsBlank(const std::string& text) {
   return std::all_of(text.begin(), text.end(), IsWhiteSpace);
-}
-
-std::string UpperCased(std::string_view tag) {
-  std::string upper(tag);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
 }
 
 /// The decimal places the number written in [begin, end) shows: the digits behind its point,

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/ascii_case.h"
+
 namespace {
 
 enum class OptionId {
@@ -72,15 +74,6 @@ constexpr InventoryFormName kInventoryFormNames[] = {
 };
 
 constexpr int kMaxJobs = 1024;
-
-bool EqualIgnoringCase(std::string_view left, std::string_view right) {
-  if (left.size() != right.size()) return false;
-  for (size_t i = 0; i < left.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    if (lower(left[i]) != lower(right[i])) return false;
-  }
-  return true;
-}
 
 /// A job count from 1 to kMaxJobs written in decimal digits only; 0 for anything else.
 int ParseJobCount(const std::string& text) {

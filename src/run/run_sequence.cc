@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/ascii_case.h"
 #include "base/error_exit.h"
 #include "base/path_limits.h"
 #include "base/run_state.h"
@@ -31,16 +32,6 @@ constexpr const char* kUsageLines[] = {
     "     outfile   = Output file name.  \".TXT\" is automatically assigned.",
     " ",
 };
-
-/// Equal texts without regard to the case of the letters a to z.
-bool EqualIgnoringCase(const char* left, const char* right) {
-  for (;; ++left, ++right) {
-    char a = (*left >= 'a' && *left <= 'z') ? static_cast<char>(*left - 'a' + 'A') : *left;
-    char b = (*right >= 'a' && *right <= 'z') ? static_cast<char>(*right - 'a' + 'A') : *right;
-    if (a != b) return false;
-    if (!a) return true;
-  }
-}
 
 /// Empties every list of the run.
 void ReleaseRunState() {

@@ -5,19 +5,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/ascii_case.h"
 #include "dos/host_directory.h"
 
 namespace {
 
-bool EndsWithIgnoringCase(const std::string& text, const char* suffix) {
-  const size_t length = std::strlen(suffix);
-  if (text.size() < length) return false;
-  for (size_t i = 0; i < length; ++i) {
-    char c = text[text.size() - length + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != suffix[i]) return false;
-  }
-  return true;
+bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() &&
+         EqualIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 void AddDrawing(HostDrawingSearch* search, const std::string& path, const HostStatus& status) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <new>
 
+#include "base/ascii_case.h"
 #include "base/error_exit.h"
 #include "template/template.h"
 
@@ -13,14 +14,12 @@ namespace {
 
 constexpr int kMaxPrecision = 10;
 
-char UpperCaseLetter(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 /// The first eight characters of `text`, upper-cased, one per byte from the lowest.
 uint64_t Head(std::string_view text) {
   uint64_t head = 0;
   const size_t count = std::min<size_t>(text.size(), 8);
   for (size_t i = 0; i < count; ++i)
-    head |= uint64_t{static_cast<unsigned char>(UpperCaseLetter(text[i]))} << (8 * i);
+    head |= uint64_t{static_cast<unsigned char>(AsciiUpperCase(text[i]))} << (8 * i);
   return head;
 }
 
@@ -89,7 +88,7 @@ int FindColumn(const LinePlan& plan, std::string_view tag) {
   for (const ColumnTag& entry : plan.tags) {
     if (entry.head != head || entry.length != tag.size()) continue;
     size_t i = 8;
-    while (i < tag.size() && UpperCaseLetter(tag[i]) == entry.upperCased[i]) ++i;
+    while (i < tag.size() && AsciiUpperCase(tag[i]) == entry.upperCased[i]) ++i;
     if (i >= tag.size()) return entry.column;
   }
   return -1;
@@ -126,7 +125,7 @@ void PlanAttributeColumn() {
   entry.head = Head(tag);
   entry.length = tag.size();
   entry.upperCased.resize(tag.size());
-  std::transform(tag.begin(), tag.end(), entry.upperCased.begin(), UpperCaseLetter);
+  std::transform(tag.begin(), tag.end(), entry.upperCased.begin(), AsciiUpperCase);
   entry.column = static_cast<uint16_t>(column);
   plan.tags.push_back(std::move(entry));
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/ascii_case.h"
 #include "dos/file_stream.h"
 #include "template/template.h"
 
@@ -37,13 +38,6 @@ constexpr BlockKeyword kBlockKeywords[] = {
 };
 
 constexpr const char* kWhiteSpace = " \t\n\v\f\r";
-
-std::string UpperCase(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 const BlockKeyword* FindKeyword(std::string_view name) {
   for (const BlockKeyword& keyword : kBlockKeywords) {
@@ -113,7 +107,7 @@ std::string TakeAttributeLine(const std::string& line, const std::string& upper,
 std::string TakeModernTemplateLine(const std::string& line, int lineNumber, bool classicSettings,
                                    ModernTemplate* result) {
   if (NothingAfter(line, 0)) return "";
-  const std::string upper = UpperCase(line);
+  const std::string upper = UpperCased(line);
   if (upper.compare(0, 3, "BL:") == 0) return TakeBlockFieldLine(line, upper, result);
   const size_t nameEnd = upper.find(' ');
   const std::string name = upper.substr(0, nameEnd);
