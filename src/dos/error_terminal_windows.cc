@@ -1,11 +1,14 @@
 #include "dos/error_terminal.h"
 
-#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
 
-bool ErrorStreamIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+// A console is told by its console mode: _isatty is also true of the NUL device.
+bool ErrorStreamIsTerminal() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
 
 int ErrorTerminalColumns() {
   CONSOLE_SCREEN_BUFFER_INFO info;

@@ -22,8 +22,9 @@ int CreateHostFileBeside(const std::string& hostPath, std::string* temporaryPath
     char suffix[32];
     std::snprintf(suffix, sizeof suffix, ".tagsift-%08lx%02u", GetTickCount(), attempt);
     const std::string candidate = folder + "." + name + suffix;
-    HANDLE handle = CreateFileW(WideHostPath(candidate).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    HANDLE handle = CreateFileW(WideHostPath(candidate).c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       SetErrnoFromLastError();
