@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Linux and the Windows build side by side: each runs the same command lines in the same
-# folder, and every extract file must be byte-identical between them (and the exit statuses
-# equal). Three sets: the demo, the real drawings (../shared/dwg, or $TAGSIFT_REAL_DRAWINGS;
+# folder, and every extract file (and tag inventory) must be byte-identical between them (and
+# the exit statuses equal). Three sets: the demo, the real drawings (../shared/dwg, or $TAGSIFT_REAL_DRAWINGS;
 # also what dwgdump sees in each), and an archive of 2,000 drawings of mixed versions.
 # Usage: tests/windows/compare_extracts.sh LINUX_BUILD WINDOWS_BUILD WORK_DIR, with Wine set up
 # as tests/windows/run.sh sets it up.
@@ -67,6 +67,7 @@ classic 'SAMPLES\PUMPSTN.DWG;SAMPLES\TANKFARM.DWG' TITLETPL.TXT SDF TITLES
 classic 'SAMPLES\*.DWG' TITLETPL.TXT CDF TITLECD
 modern bom.csv -t BOMTPL.TXT SAMPLES
 modern bom.jsonl -f jsonl -t BOMTPL.TXT SAMPLES
+modern tags.csv --tags -f csv SAMPLES
 
 # The real drawings, under every block field and the collection's attribute tags.
 if [ -d "$real" ]; then
@@ -82,6 +83,7 @@ if [ -d "$real" ]; then
   classic 'DWG\*.DWG' ALL.TXT CDF REALCDF
   modern real.csv -t ALL.TXT DWG
   modern real.jsonl -f jsonl -t ALL.TXT DWG
+  modern tags.jsonl --tags -f jsonl DWG
   # What the reader sees in every drawing, field by field.
   : >L-dump.jsonl
   : >W-dump.jsonl
@@ -105,6 +107,7 @@ printf '%s\r\n' 'BL:DWGNAME C008000' 'BL:NAME C008000' 'BL:LAYER C008000' 'BL:HA
 classic 'ARCHIVE\*.DWG' EXTRACT.TXT SDF ARCHSDF
 classic 'ARCHIVE\*.DWG' EXTRACT.TXT CDF ARCHCDF
 modern archive.csv -t EXTRACT.TXT ARCHIVE
+modern tags.csv --tags -f csv ARCHIVE
 lines=$(tr -cd '\n' <LARCHSDF.TXT | wc -c)
 if [ "$lines" -ne "$(cat LINES)" ]; then
   echo "DIFFERS: the archive gave $lines lines, not $(cat LINES)"
