@@ -32,10 +32,10 @@ demo: build
 # cross build run under Wine (see tests/windows/run.sh).
 WINDOWS_BUILD ?= build-windows
 # Wine runs without a display, quietly, in a prefix of its own inside the build folder (made on
-# first use, without asking for Mono or Gecko).
+# first use, without asking for Mono or Gecko, and making no desktop menu entries).
 windows windows-package windows-test: export WINEPREFIX ?= $(abspath $(WINDOWS_BUILD))/wine-prefix
 windows windows-package windows-test: export WINEDEBUG ?= -all
-windows windows-package windows-test: export WINEDLLOVERRIDES ?= mscoree,mshtml=
+windows windows-package windows-test: export WINEDLLOVERRIDES ?= mscoree,mshtml=;winemenubuilder.exe=d
 windows windows-package windows-test: export DISPLAY =
 windows:
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \

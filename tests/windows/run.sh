@@ -11,10 +11,10 @@ windows=$(cd "$2" && pwd)
 jobs=${JOBS:-$(nproc)}
 
 # Wine quietly, without a display, in a prefix of its own in the build folder, made without
-# questions (no Mono, no Gecko).
+# questions (no Mono, no Gecko, no desktop menu entries).
 export WINEPREFIX=${WINEPREFIX:-$windows/wine-prefix}
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 # A server that the build started (it ran make_samples.exe) ends first: it was found through
 # the temporary folder of then.
