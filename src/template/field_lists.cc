@@ -2,20 +2,20 @@
 // template's lines.
 #include <new>
 
-#include "base/error_exit.h"
 #include "template/line_plan.h"
 #include "template/template.h"
 
 std::vector<TemplateField> templateFields;
 std::vector<AttributeField> attributeFields;
 
-void AppendTemplateField(int16_t kind, int16_t width, int16_t precision) {
+int AppendTemplateField(int16_t kind, int16_t width, int16_t precision) {
   try {
     templateFields.push_back(TemplateField{kind, precision, width});
     PlanTemplateField(kind, width, precision);
   } catch (const std::bad_alloc&) {
-    ErrorExit(5);
+    return 5;
   }
+  return 0;
 }
 
 void ChangeLastTemplateFieldKind(int16_t kind) {
@@ -23,13 +23,13 @@ void ChangeLastTemplateFieldKind(int16_t kind) {
   ReplanLastTemplateField();
 }
 
-void AppendAttributeField(std::string_view tag, int16_t valueType, int16_t width,
-                          int16_t precision) {
+int AppendAttributeField(std::string_view tag, int16_t valueType, int16_t width,
+                         int16_t precision) {
   // The column is made first and the copy of its tag second, so each failure has its own code.
   try {
     attributeFields.emplace_back();
   } catch (const std::bad_alloc&) {
-    ErrorExit(5);
+    return 5;
   }
   AttributeField& column = attributeFields.back();
   column.width = width;
@@ -39,13 +39,14 @@ void AppendAttributeField(std::string_view tag, int16_t valueType, int16_t width
     column.tag = tag;
   } catch (const std::bad_alloc&) {
     attributeFields.pop_back();
-    ErrorExit(6);
+    return 6;
   }
   try {
     PlanAttributeColumn();
   } catch (const std::bad_alloc&) {
-    ErrorExit(5);
+    return 5;
   }
+  return 0;
 }
 
 void FreeTemplateFields() {

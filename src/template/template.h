@@ -59,21 +59,21 @@ inline constexpr int kTemplateLineSize = 256;  // a line is read in pieces of 25
 /// with 13 (extension other than ".TXT"), 5 or 6.
 int ReadTemplate(const char* path);
 
-/// Appends an output field at the end of the field list; ends the run with 5 when out of memory.
-void AppendTemplateField(int16_t kind, int16_t width, int16_t precision);
+/// Appends an output field at the end of the field list: 0, or 5 when out of memory.
+int AppendTemplateField(int16_t kind, int16_t width, int16_t precision);
 
 /// Makes the last output field one of `kind` (not an attribute field), its width and precision
 /// kept.
 void ChangeLastTemplateFieldKind(int16_t kind);
 
-/// Appends an attribute column with a copy of `tag` and an empty value; ends the run with 5 when
-/// the column, with 6 when the copy of the tag cannot be allocated.
-void AppendAttributeField(std::string_view tag, int16_t valueType, int16_t width,
-                          int16_t precision);
+/// Appends an attribute column with a copy of `tag` and an empty value: 0, or 5 when the column,
+/// 6 when the copy of the tag cannot be allocated.
+int AppendAttributeField(std::string_view tag, int16_t valueType, int16_t width, int16_t precision);
 
 /// Sorts one upper-cased template line (its line feed included when it has one) into its class
-/// and appends its field, its column or its CDF setting.
-void ParseTemplateLine(const char* line);
+/// and appends its field, its column or its CDF setting: 0, or the code (5 or 6) of the memory
+/// that could not be had.
+int ParseTemplateLine(const char* line);
 
 /// Empties the field list.
 void FreeTemplateFields();

@@ -54,7 +54,7 @@ FieldCode ReadFieldCode(const char* code) {
 
 /// A block field line. Its keyword ends at the first white-space character, so a keyword
 /// followed by a tab or by the line end is still taken; a name that is no keyword adds nothing.
-void ParseBlockFieldLine(const char* line) {
+int ParseBlockFieldLine(const char* line) {
   const char* name = line + 3;
   size_t length = 0;
   while (name[length] != '\0' && !IsWhiteSpace(name[length])) ++length;
@@ -62,10 +62,10 @@ void ParseBlockFieldLine(const char* line) {
     const char* keyword = kBlockKeywords[kind];
     if (std::strlen(keyword) == length && std::memcmp(keyword, name, length) == 0) {
       FieldCode code = ReadFieldCode(SkipWhiteSpace(name + length));
-      AppendTemplateField(kind, code.width, code.precision);
-      return;
+      return AppendTemplateField(kind, code.width, code.precision);
     }
   }
+  return 0;
 }
 
 /// The setting that a "C:" line names, or nullptr when it is not a CDF setting line.
@@ -76,27 +76,25 @@ char* SettingOfLine(const char* line, size_t nameLength) {
 }
 
 /// An attribute line: the tag, then the field code; "N" declares a numeric column.
-void ParseAttributeLine(const char* line, size_t tagLength) {
+int ParseAttributeLine(const char* line, size_t tagLength) {
   FieldCode code = ReadFieldCode(SkipWhiteSpace(line + tagLength));
   int16_t valueType = code.typeLetter == 'N' ? kValueNumeric : kValueCharacter;
-  AppendTemplateField(kFieldAttribute, code.width, code.precision);
-  AppendAttributeField(std::string_view(line, tagLength), valueType, code.width, code.precision);
+  if (int failed = AppendTemplateField(kFieldAttribute, code.width, code.precision)) return failed;
+  return AppendAttributeField(std::string_view(line, tagLength), valueType, code.width,
+                              code.precision);
 }
 
 }  // namespace
 
-void ParseTemplateLine(const char* line) {
-  if (std::strncmp(line, "BL:", 3) == 0) {
-    ParseBlockFieldLine(line);
-    return;
-  }
+int ParseTemplateLine(const char* line) {
+  if (std::strncmp(line, "BL:", 3) == 0) return ParseBlockFieldLine(line);
   const size_t nameLength = NameLength(line);
   if (std::strncmp(line, "C:", 2) == 0) {
     if (char* setting = SettingOfLine(line, nameLength)) {
       // The one character after the white space; nothing left on the line empties the setting.
       setting[0] = *SkipWhiteSpace(line + nameLength);
-      return;
+      return 0;
     }
   }
-  ParseAttributeLine(line, nameLength);
+  return ParseAttributeLine(line, nameLength);
 }

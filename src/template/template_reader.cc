@@ -33,7 +33,7 @@ int ReadTemplate(const char* path) {
   char line[kTemplateLineSize];
   while (ReadTextLine(&stream, line, kTemplateLineSize) > 0) {
     DosUpperCase(line);
-    ParseTemplateLine(line);
+    if (int failed = ParseTemplateLine(line)) ErrorExit(failed);
   }
   CloseTextInput(&stream);
   return 0;
