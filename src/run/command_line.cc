@@ -338,7 +338,8 @@ const char* ModernHelpText() {
          "command-line order, each folder's entries sorted by name (byte order), depth first.\n"
          "\n"
          "Exit status: 0 every drawing read; 1 a drawing skipped, a PATH without drawings or no\n"
-         "line written; 2 a usage, template or output error, nothing extracted.\n";
+         "line written; 2 a usage, template or output error, or memory run out: nothing\n"
+         "extracted.\n";
 }
 
 const char* ModernVersionText() { return "tagsift 1.31\n"; }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@ struct ModernRun {
   std::vector<bool> columnMatched;  // per attribute column: an attribute matched it
   TagInventory inventory;           // --tags: the tags of the drawings read so far
   bool drawingSkipped = false;
+  bool outOfMemory = false;  // a drawing could not be read for want of memory: the run ends
   std::chrono::steady_clock::time_point start;
 };
 
@@ -92,6 +94,12 @@ bool ReadTheTemplate(ModernRun* run) {
 const std::string& OutputPath(const ModernRun& run) {
   const ModernOptions& options = run.options;
   return options.starterTemplatePath.empty() ? options.outputPath : options.starterTemplatePath;
+}
+
+/// What a run that fails leaves of its output: a file stays as it was, standard output keeps
+/// what it took.
+const char* NothingWritten(const ModernRun& run) {
+  return OutputPath(run) == "-" ? "" : "; nothing written";
 }
 
 /// What the output would replace when it is the template or a drawing; "" when neither.
@@ -181,9 +189,9 @@ void ReportOutcome(ModernRun* run, const DrawingContext& context, DrawingOutcome
       }
       break;
     case DrawingOutcome::kOutOfMemory:
-      ++run->counts.unreadable;
-      Say(run, path + ": not enough memory to read it; skipped");
-      break;
+      Say(run, path + ": not enough memory to read it" + NothingWritten(*run));
+      run->outOfMemory = true;
+      return;
   }
   run->drawingSkipped = true;
 }
@@ -222,12 +230,13 @@ void CommitDrawing(ModernRun* run, DrawingContext* context, DrawingOutcome outco
   ShowProgress(&run->progress, run->counts, context->drawingPath);
 }
 
-/// Takes back what the engine has, in the order the drawings were found; with `wait`, waits for
-/// one item at least. False when it took nothing.
+/// Takes back what the engine has, in the order the drawings were found, up to a drawing that
+/// memory did not suffice for; with `wait`, waits for one item at least. False when it took
+/// nothing.
 bool TakeCommitted(ModernRun* run, DrawingEngine* engine, bool wait) {
   CommittedItem item;
   bool took = false;
-  while (NextCommitted(engine, &item, wait && !took)) {
+  while (!run->outOfMemory && NextCommitted(engine, &item, wait && !took)) {
     if (item.kind == CommittedKind::kPiece) {
       WriteExtractBytes(run, item.drawing);
     } else if (item.kind == CommittedKind::kDrawing) {
@@ -239,8 +248,13 @@ bool TakeCommitted(ModernRun* run, DrawingEngine* engine, bool wait) {
   return took;
 }
 
+/// Whether the reading goes on: not after an output that takes no more (a full disk, a closed
+/// pipe), nor after a drawing that memory did not suffice for.
+bool GoingOn(const ModernRun& run) { return run.output.error == 0 && !run.outOfMemory; }
+
 /// Reads every drawing found through the engine, as many at once as -j (or TAGSIFT_JOBS, or the
-/// processors) says; the results come back in the order the drawings were found.
+/// processors) says; the results come back in the order the drawings were found. False after
+/// reporting why the run cannot go on.
 bool ReadDrawings(ModernRun* run) {
   DrawingEngine engine;
   const int jobs = run->options.jobs > 0 ? run->options.jobs : DrawingJobs();
@@ -249,16 +263,15 @@ bool ReadDrawings(ModernRun* run) {
     return false;
   }
   for (const HostDrawing& drawing : run->search.drawings) {
-    while (EngineFull(&engine)) TakeCommitted(run, &engine, true);
-    // An output that takes no more (a full disk, a closed pipe) ends the reading.
-    if (run->output.error != 0) break;
+    while (!run->outOfMemory && EngineFull(&engine)) TakeCommitted(run, &engine, true);
+    if (!GoingOn(*run)) break;
     SubmitDrawing(&engine, PrepareDrawing(run, &engine, drawing));
     TakeCommitted(run, &engine, false);
   }
-  while (run->output.error == 0 && TakeCommitted(run, &engine, true)) {
+  while (GoingOn(*run) && TakeCommitted(run, &engine, true)) {
   }
   StopDrawingEngine(&engine);
-  return true;
+  return !run->outOfMemory;
 }
 
 /// The tag inventory, or the starter template made from it, into the output; false when there is
@@ -347,11 +360,10 @@ int ExtractRun(ModernRun* run) {
     AbandonSafeOutput(&run->output);
     Warn(run, "no tag found, so no template written to " + OutputPath(*run));
   } else if (!FinishSafeOutput(&run->output)) {
-    // A file is left as it was; standard output has had what it took.
     const bool standardOutput = OutputPath(*run) == "-";
     Say(run, "cannot write " +
                  (standardOutput ? std::string("standard output") : OutputPath(*run)) + ": " +
-                 SafeOutputErrorText(run->output) + (standardOutput ? "" : "; nothing written"));
+                 SafeOutputErrorText(run->output) + NothingWritten(*run));
     return kModernStatusFailed;
   }
   if (run->options.headerOnly) return kModernStatusComplete;
@@ -382,5 +394,13 @@ int RunModernCommandLine(int argc, char** argv) {
     std::fputs(ModernVersionText(), stdout);
     return kModernStatusComplete;
   }
-  return ExtractRun(run.get());
+  try {
+    return ExtractRun(run.get());
+  } catch (const std::bad_alloc&) {
+    // What was being built is given back by now; the report takes no more memory than a line.
+    ClearProgress(&run->progress);
+    AbandonSafeOutput(&run->output);
+    std::fprintf(stderr, "tagsift: not enough memory%s\n", NothingWritten(*run));
+    return kModernStatusFailed;
+  }
 }

@@ -6,8 +6,8 @@
 inline constexpr int kModernStatusComplete = 0;    // every drawing read
 inline constexpr int kModernStatusIncomplete = 1;  // a drawing skipped, a PATH without drawings,
                                                    // or no line written
-inline constexpr int kModernStatusFailed = 2;      // a usage, template or output error: nothing
-                                                   // extracted
+inline constexpr int kModernStatusFailed = 2;      // a usage, template or output error, or
+                                                   // memory run out: nothing extracted
 
 /// Runs the modern command line over `arguments` (without the program name); the exit status.
 int RunModernCommandLine(int argc, char** argv);

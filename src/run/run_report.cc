@@ -115,7 +115,8 @@ void ShowSearchProgress(ProgressLine* progress, uint64_t found, const std::strin
 
 void ClearProgress(ProgressLine* progress) {
   if (!progress->shown || progress->width == 0) return;
-  std::fputs(("\r" + std::string(progress->width, ' ') + "\r").c_str(), stderr);
+  // Written without a string of its own, so that it can blank the line when memory has run out.
+  std::fprintf(stderr, "\r%*s\r", static_cast<int>(progress->width), "");
   std::fflush(stderr);
   progress->width = 0;
 }

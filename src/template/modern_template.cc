@@ -3,6 +3,7 @@
 #include "template/modern_template.h"
 
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "base/ascii_case.h"
@@ -51,8 +52,11 @@ bool NothingAfter(const std::string& line, size_t from) {
   return from >= line.size() || line.find_first_not_of(kWhiteSpace, from) == line.npos;
 }
 
-/// Parses `upper` as the classic line does, with the line feed it has in the file.
-void ParseAsClassicLine(const std::string& upper) { ParseTemplateLine((upper + "\n").c_str()); }
+/// Parses `upper` as the classic line does, with the line feed it has in the file. Memory that
+/// cannot be had ends the reading as any other allocation here does.
+void ParseAsClassicLine(const std::string& upper) {
+  if (ParseTemplateLine((upper + "\n").c_str()) != 0) throw std::bad_alloc();
+}
 
 std::string TakeBlockFieldLine(const std::string& line, const std::string& upper,
                                ModernTemplate* result) {

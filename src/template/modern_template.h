@@ -15,11 +15,13 @@ struct ModernTemplate {
 
 /// Reads the template at the host path `hostPath` into templateFields and attributeFields (both
 /// emptied first). `classicSettings` says whether C:DELIM and C:QUOTE lines apply (the sdf and cdf
-/// forms). False when the file cannot be opened; OpenErrorText() then says why.
+/// forms). False when the file cannot be opened; OpenErrorText() then says why. Throws
+/// std::bad_alloc when memory runs out.
 bool ReadModernTemplate(const std::string& hostPath, bool classicSettings, ModernTemplate* result);
 
 /// Sorts one template line (as written, without its line end) for the modern command line and
 /// appends its field, column or setting. A warning without the line number for a line that is
-/// ignored, empty when the line was taken. A blank line is ignored without a warning.
+/// ignored, empty when the line was taken. A blank line is ignored without a warning. Throws
+/// std::bad_alloc when memory runs out.
 std::string TakeModernTemplateLine(const std::string& line, int lineNumber, bool classicSettings,
                                    ModernTemplate* result);
