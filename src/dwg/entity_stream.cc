@@ -169,6 +169,34 @@ uint16_t OrdinaryRecordLength(const DrawingReader* reader, const unsigned char* 
   return recordLength;
 }
 
+// What the type byte says of a record (erased, its type), with the fields that only some records
+// hold set to their defaults.
+void TakeTypeByte(EntityRecord* entity, uint8_t typeByte) {
+  entity->erased = (typeByte & 0x80) != 0;
+  entity->entityType = typeByte & 0x7F;
+  entity->extraFlags = 0;
+  entity->hasExtendedData = false;
+  entity->points[0].z = 0.0;
+  entity->points[1].z = 0.0;
+}
+
+// The header fields of a record other than a jump after its length: the layer, the option bits,
+// the length left to read and the extraFlags byte; its extended data not begun.
+void TakeLayerAndOptions(EntityRecord* entity, EntityWalk* walk, const unsigned char* bytes,
+                         uint16_t recordLength) {
+  entity->layerIndex = static_cast<int16_t>(LittleEndian16(bytes + 4));
+  entity->optionFlags = LittleEndian16(bytes + 6);
+  entity->remainingLength = recordLength - 8;
+  walk->eedRemaining = 0;
+  walk->eedBegun = false;
+  walk->eedOverrun = false;
+  if (entity->entityFlags & 0x40) {
+    entity->extraFlags = bytes[8];
+    --entity->remainingLength;
+    entity->hasExtendedData = (entity->extraFlags & 0x02) != 0;
+  }
+}
+
 // The header of an ordinary record (OrdinaryRecordLength) read in one go, with what the steps
 // of ReadEntityHeader do for it.
 void ReadOrdinaryHeader(DrawingReader* reader, const unsigned char* bytes, int64_t start,
@@ -176,12 +204,7 @@ void ReadOrdinaryHeader(DrawingReader* reader, const unsigned char* bytes, int64
   EntityRecord& entity = reader->entityRecord;
   EntityWalk& walk = reader->entityWalk;
   walk.endTypeByte = bytes[0];
-  entity.erased = (bytes[0] & 0x80) != 0;
-  entity.entityType = bytes[0] & 0x7F;
-  entity.extraFlags = 0;
-  entity.hasExtendedData = false;
-  entity.points[0].z = 0.0;
-  entity.points[1].z = 0.0;
+  TakeTypeByte(&entity, bytes[0]);
   entity.entityFlags = bytes[1];
   walk.bytesWalked += recordLength;
   walk.current.to = start + recordLength;
@@ -189,20 +212,8 @@ void ReadOrdinaryHeader(DrawingReader* reader, const unsigned char* bytes, int64
   entity.recordLength = recordLength;
   entity.inExtras = inExtras;
   entity.damaged = false;
-  entity.layerIndex = static_cast<int16_t>(LittleEndian16(bytes + 4));
-  entity.optionFlags = LittleEndian16(bytes + 6);
-  entity.remainingLength = recordLength - 8;
-  walk.eedRemaining = 0;
-  walk.eedBegun = false;
-  walk.eedOverrun = false;
-  int32_t headerLength = 8;
-  if (entity.entityFlags & 0x40) {
-    entity.extraFlags = bytes[8];
-    --entity.remainingLength;
-    entity.hasExtendedData = (entity.extraFlags & 0x02) != 0;
-    headerLength = 9;
-  }
-  reader->currentStream->bufferPos += headerLength;
+  TakeLayerAndOptions(&entity, &walk, bytes, recordLength);
+  reader->currentStream->bufferPos += (entity.entityFlags & 0x40) ? 9 : 8;
 }
 
 // Reads one record header. 1 when read (a jump record included), 0 for a type that ends the
@@ -230,14 +241,7 @@ int ReadEntityHeader(DrawingReader* reader) {
     PassHeaderBytes(stream, 1, available);
     return EndWalk(reader, WalkEnd::kEndMarker, start, -1);
   }
-
-  entity.erased = false;
-  entity.extraFlags = 0;
-  entity.hasExtendedData = false;
-  entity.points[0].z = 0.0;
-  entity.points[1].z = 0.0;
-  entity.erased = (typeByte & 0x80) != 0;
-  entity.entityType = typeByte & 0x7F;
+  TakeTypeByte(&entity, typeByte);
   if (EndsWalk(entity.entityType)) {
     PassHeaderBytes(stream, 1, available);  // the stream stays just behind the type byte
     return EndWalk(reader, WalkEnd::kEndingType, start, 0);
@@ -274,17 +278,7 @@ int ReadEntityHeader(DrawingReader* reader) {
     SkipBytes(reader, recordLength - 8u);
     return 1;
   }
-  entity.layerIndex = static_cast<int16_t>(LittleEndian16(bytes + 4));
-  entity.optionFlags = LittleEndian16(bytes + 6);
-  entity.remainingLength = recordLength - 8;
-  reader->entityWalk.eedRemaining = 0;
-  reader->entityWalk.eedBegun = false;
-  reader->entityWalk.eedOverrun = false;
-  if (entity.entityFlags & 0x40) {
-    entity.extraFlags = bytes[8];
-    --entity.remainingLength;
-    entity.hasExtendedData = (entity.extraFlags & 0x02) != 0;
-  }
+  TakeLayerAndOptions(&entity, &reader->entityWalk, bytes, recordLength);
   if (available < headerLength) return EndWalk(reader, WalkEnd::kDamagedRecord, start, 0);
   PassHeaderBytes(stream, headerLength, available);
   return 1;
