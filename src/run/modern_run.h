@@ -1,6 +1,7 @@
 #pragma once
-// The run of the modern command line: the template, the PATHs, the drawings read one by one
-// through the drawing pass, and a report of everything that went wrong on the error stream.
+// The run of the modern command line: the template, the PATHs, the drawings read through the
+// drawing engine (several at once, taken back in the order they were found), and a report of
+// everything that went wrong on the error stream.
 
 /// Exit statuses of the modern command line.
 inline constexpr int kModernStatusComplete = 0;    // every drawing read
