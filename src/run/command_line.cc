@@ -154,69 +154,88 @@ const OptionSpec* FindShortOption(char name) {
   return nullptr;
 }
 
+/// Where the walk over the arguments is, and what it fills.
+struct ArgumentWalk {
+  const std::vector<std::string>& arguments;
+  size_t index;  // the argument being taken
+  ModernOptions* options;
+  std::string* formatName;
+  std::string* error;
+};
+
+/// The value of `spec` from the next argument; false with the error set when there is none.
+bool TakeNextValue(ArgumentWalk* walk, const OptionSpec& spec, bool asLong, std::string* value) {
+  if (walk->index + 1 < walk->arguments.size()) {
+    *value = walk->arguments[++walk->index];
+    return true;
+  }
+  *walk->error = "option " + OptionName(spec, asLong) + " needs a value";
+  return false;
+}
+
+/// Takes a long option ("--name", "--name=value" or "--name value").
+bool TakeLongOption(ArgumentWalk* walk) {
+  const std::string& argument = walk->arguments[walk->index];
+  const size_t equals = argument.find('=');
+  const std::string name = argument.substr(2, equals == argument.npos ? argument.npos : equals - 2);
+  const OptionSpec* spec = FindLongOption(name);
+  if (!spec) {
+    *walk->error = "unknown option '--" + name + "'";
+    return false;
+  }
+  std::string value;
+  if (equals != argument.npos) {
+    if (!spec->takesValue) {
+      *walk->error = "option --" + name + " takes no value";
+      return false;
+    }
+    value = argument.substr(equals + 1);
+  } else if (spec->takesValue && !TakeNextValue(walk, *spec, true, &value)) {
+    return false;
+  }
+  return ApplyOption(*spec, "--" + name, value, walk->options, walk->formatName, walk->error);
+}
+
+/// Takes a group of short options ("-q", "-qt FILE", "-tFILE").
+bool TakeShortOptions(ArgumentWalk* walk) {
+  const std::string& argument = walk->arguments[walk->index];
+  for (size_t at = 1; at < argument.size(); ++at) {
+    const OptionSpec* spec = FindShortOption(argument[at]);
+    if (!spec) {
+      *walk->error = std::string("unknown option '-") + argument[at] + "'";
+      return false;
+    }
+    std::string value;
+    if (spec->takesValue) {
+      if (at + 1 < argument.size()) {
+        value = argument.substr(at + 1);
+      } else if (!TakeNextValue(walk, *spec, false, &value)) {
+        return false;
+      }
+      at = argument.size();
+    }
+    if (!ApplyOption(*spec, OptionName(*spec, false), value, walk->options, walk->formatName,
+                     walk->error)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 /// Walks the arguments; stops at the first error. `mode` requests (help, version) are kept
 /// even when a later argument is wrong, so the caller can let them win.
 bool WalkArguments(const std::vector<std::string>& arguments, ModernOptions* options,
                    std::string* formatName, std::string* error) {
+  ArgumentWalk walk{arguments, 0, options, formatName, error};
   bool optionsEnded = false;
-  for (size_t index = 0; index < arguments.size(); ++index) {
-    const std::string& argument = arguments[index];
+  for (; walk.index < arguments.size(); ++walk.index) {
+    const std::string& argument = arguments[walk.index];
     if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
       options->paths.push_back(argument);
-      continue;
-    }
-    if (argument == "--") {
+    } else if (argument == "--") {
       optionsEnded = true;
-      continue;
-    }
-    auto takeValue = [&](const OptionSpec& spec, bool asLong, std::string* value) {
-      if (index + 1 < arguments.size()) {
-        *value = arguments[++index];
-        return true;
-      }
-      *error = "option " + OptionName(spec, asLong) + " needs a value";
+    } else if (!(argument[1] == '-' ? TakeLongOption(&walk) : TakeShortOptions(&walk))) {
       return false;
-    };
-    if (argument[1] == '-') {
-      const size_t equals = argument.find('=');
-      const std::string name =
-          argument.substr(2, equals == argument.npos ? argument.npos : equals - 2);
-      const OptionSpec* spec = FindLongOption(name);
-      if (!spec) {
-        *error = "unknown option '--" + name + "'";
-        return false;
-      }
-      std::string value;
-      if (equals != argument.npos) {
-        if (!spec->takesValue) {
-          *error = "option --" + name + " takes no value";
-          return false;
-        }
-        value = argument.substr(equals + 1);
-      } else if (spec->takesValue && !takeValue(*spec, true, &value)) {
-        return false;
-      }
-      if (!ApplyOption(*spec, "--" + name, value, options, formatName, error)) return false;
-      continue;
-    }
-    for (size_t at = 1; at < argument.size(); ++at) {
-      const OptionSpec* spec = FindShortOption(argument[at]);
-      if (!spec) {
-        *error = std::string("unknown option '-") + argument[at] + "'";
-        return false;
-      }
-      std::string value;
-      if (spec->takesValue) {
-        if (at + 1 < argument.size()) {
-          value = argument.substr(at + 1);
-        } else if (!takeValue(*spec, false, &value)) {
-          return false;
-        }
-        at = argument.size();
-      }
-      if (!ApplyOption(*spec, OptionName(*spec, false), value, options, formatName, error)) {
-        return false;
-      }
     }
   }
   return true;
