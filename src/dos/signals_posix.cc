@@ -8,45 +8,23 @@
 #include <unistd.h>
 
 #include "dos/console.h"
+#include "dos/signals_internal.h"
 
 namespace {
-
-constexpr int kGuardSlots = 4;
-std::atomic<WholeLineMarks*> guarded[kGuardSlots];
-
-constexpr int kTemporarySlots = 4;
-std::atomic<const char*> temporaryFiles[kTemporarySlots];
-
-static_assert(std::atomic<int64_t>::is_always_lock_free, "the handler reads the marks");
-static_assert(std::atomic<WholeLineMarks*>::is_always_lock_free, "the handler reads the slots");
 
 void CutToWholeLines(const WholeLineMarks& marks) {
   const int handle = marks.handle.load();
   struct stat status;
   if (handle < 0 || fstat(handle, &status) != 0) return;
-  const int64_t size = status.st_size;
-  const int64_t cut =
-      size >= marks.writeEnd.load() ? marks.lineEndIfWritten.load() : marks.lineEnd.load();
-  if (cut >= 0 && cut < size) (void)ftruncate(handle, cut);
+  const int64_t cut = WholeLinesLength(marks, status.st_size);
+  if (cut >= 0) (void)ftruncate(handle, cut);
 }
 
-void CutGuardedFilesToWholeLines() {
-  for (std::atomic<WholeLineMarks*>& slot : guarded) {
-    const WholeLineMarks* marks = slot.load();
-    if (marks != nullptr) CutToWholeLines(*marks);
-  }
-}
-
-void RemoveTemporaryFiles() {
-  for (std::atomic<const char*>& slot : temporaryFiles) {
-    const char* path = slot.load();
-    if (path != nullptr) (void)unlink(path);
-  }
-}
+void RemoveTemporaryFile(const char* path) { (void)unlink(path); }
 
 extern "C" void OnInterrupt(int signalNumber) {
-  CutGuardedFilesToWholeLines();
-  RemoveTemporaryFiles();
+  ForEachGuardedFile(CutToWholeLines);
+  ForEachTemporaryFile(RemoveTemporaryFile);
   ConsoleRestoreAfterSignal();
   // The handler was reset to the default on entry and the signal is not held back in it: the
   // process ends here, as the signal would have ended it.
@@ -74,35 +52,5 @@ void SetUpSignals() {
       if (other != caught) sigaddset(&interrupt.sa_mask, other);
     interrupt.sa_flags = SA_RESETHAND | SA_NODEFER;
     sigaction(caught, &interrupt, nullptr);
-  }
-}
-
-bool GuardWholeLines(WholeLineMarks* marks) {
-  for (std::atomic<WholeLineMarks*>& slot : guarded) {
-    WholeLineMarks* empty = nullptr;
-    if (slot.compare_exchange_strong(empty, marks)) return true;
-  }
-  return false;
-}
-
-void UnguardWholeLines(WholeLineMarks* marks) {
-  for (std::atomic<WholeLineMarks*>& slot : guarded) {
-    WholeLineMarks* expected = marks;
-    slot.compare_exchange_strong(expected, nullptr);
-  }
-}
-
-bool GuardTemporaryFile(const char* path) {
-  for (std::atomic<const char*>& slot : temporaryFiles) {
-    const char* empty = nullptr;
-    if (slot.compare_exchange_strong(empty, path)) return true;
-  }
-  return false;
-}
-
-void UnguardTemporaryFile(const char* path) {
-  for (std::atomic<const char*>& slot : temporaryFiles) {
-    const char* expected = path;
-    slot.compare_exchange_strong(expected, nullptr);
   }
 }
