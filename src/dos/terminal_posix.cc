@@ -1,22 +1,10 @@
+// Standard streams on POSIX hosts: a terminal is what isatty says it is.
 #include "dos/terminal.h"
 
 #include <unistd.h>
 
-#include <cstdio>
+#include "dos/terminal_internal.h"
 
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
-void SetUpStandardStreams() {
-  static char outputBuffer[1 << 16];
-  if (StandardOutputIsTerminal()) {
-    setvbuf(stdout, nullptr, _IONBF, 0);
-  } else {
-    setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-  }
-  setvbuf(stderr, nullptr, _IONBF, 0);
-}
-
-FILE* ErrorStream() {
-  fflush(stdout);
-  return stderr;
-}
+void SetUpStandardStreams() { BufferStandardStreams(); }

@@ -8,26 +8,17 @@
 
 #include <cstdio>
 
+#include "dos/terminal_internal.h"
+
 bool StandardOutputIsTerminal() {
   DWORD mode;
   return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
 void SetUpStandardStreams() {
-  static char outputBuffer[1 << 16];
   // Binary, not the C run-time's text mode, which would make each LF CR LF: the screen reads the
   // same (the console starts a new line at an LF), and the bytes are those of the Linux build.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  if (StandardOutputIsTerminal()) {
-    setvbuf(stdout, nullptr, _IONBF, 0);
-  } else {
-    setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-  }
-  setvbuf(stderr, nullptr, _IONBF, 0);
-}
-
-FILE* ErrorStream() {
-  fflush(stdout);
-  return stderr;
+  BufferStandardStreams();
 }
