@@ -51,8 +51,9 @@ TEST_F(ArchiveTest, NestedArchiveWithLongNamesIsExtractedWholeUnderShortAliases)
   WriteTaggedDrawing("ARCHIVE/Floor plans/Floor plan 2.dwg", "Floor plans/Floor plan 2");
   WriteTaggedDrawing("ARCHIVE/Floor plans/Floor plan 3.dwg", "Floor plans/Floor plan 3");
   // A Windows file system has no FIFOs (Wine would show this one as a file that cannot be opened).
-  if (!TagsiftIsWindowsBuild())
+  if (!TagsiftIsWindowsBuild()) {
     ASSERT_EQ(mkfifo(File("ARCHIVE/Floor plans/pipe.dwg").c_str(), 0644), 0);
+  }
   ASSERT_EQ(symlink("..", File("ARCHIVE/Floor plans/Loop").c_str()), 0);
   WriteTaggedDrawing(deep + "/ab/x.dwg", "deepest");
   WriteTaggedDrawing(deep + "/ab/Z/z.dwg", "too deep");
