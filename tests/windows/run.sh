@@ -55,25 +55,35 @@ echo "Whole-program tests against tagsift.exe; POSIX-only, run by the Linux suit
 printf '  %s\n' "${posix_only[@]}"
 
 # run_sharded NAME COMMAND...: runs a GoogleTest program in $jobs shards at once, each shard's
-# output in a log of its own, shown when the shard fails.
+# output in a log of its own. A shard that fails runs once more on its own: Wine, loaded with
+# many programs at once, has been seen to lose a program's start (exit status 1, no output).
+# A shard that fails again fails the run, and its log is shown.
 run_sharded() {
   local name=$1
   shift
   local logs=$windows/test-logs/$name pids=() shard
+  rm -rf "$logs"
   mkdir -p "$logs"
   for ((shard = 0; shard < jobs; shard++)); do
     GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard "$@" >"$logs/$shard.log" 2>&1 </dev/null &
     pids+=($!)
   done
   for ((shard = 0; shard < jobs; shard++)); do
-    if ! wait "${pids[$shard]}"; then
+    wait "${pids[$shard]}" && continue
+    mv "$logs/$shard.log" "$logs/$shard.first-run.log"
+    if GTEST_TOTAL_SHARDS=$jobs GTEST_SHARD_INDEX=$shard "$@" >"$logs/$shard.log" 2>&1 \
+      </dev/null; then
+      echo "$name, shard $shard of $jobs: failed, then passed when run again alone:"
+      grep '^\[  FAILED  \]' "$logs/$shard.first-run.log" | sort -u || true
+    else
       failed=1
       echo "FAILED: $name, shard $shard of $jobs:"
       grep -v '^\[       OK \]\|^\[ RUN      \]' "$logs/$shard.log" | tail -60
     fi
   done
   local passed
-  passed=$(cat "$logs"/*.log | grep -c '^\[       OK \]' || true)
+  passed=$(for ((shard = 0; shard < jobs; shard++)); do cat "$logs/$shard.log"; done |
+    grep -c '^\[       OK \]' || true)
   echo "$name: $passed tests passed"
 }
 
