@@ -12,16 +12,9 @@
 #include <thread>
 #include <vector>
 
-namespace {
+#include "dos/wide_text_windows.h"
 
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  int length =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-  return wide;
-}
+namespace {
 
 /// `argument` quoted as the C run-time's command-line parser takes it apart again.
 std::wstring Quoted(const std::wstring& argument) {
@@ -96,7 +89,7 @@ ProgramResult Run(const std::wstring& commandLine, const std::string& workingDir
   startup.hStdError = errWrite;
   PROCESS_INFORMATION process = {};
   std::wstring line = commandLine;
-  std::wstring dir = Wide(workingDir);
+  std::wstring dir = WideFromUtf8(workingDir);
   BOOL started = CreateProcessW(
       nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT,
       environment.empty() ? nullptr : const_cast<wchar_t*>(environment.data()),
@@ -151,7 +144,7 @@ std::string TemporaryFile() {
 
 std::string ReadWhole(const std::string& path) {
   std::string text;
-  if (FILE* file = _wfopen(Wide(path).c_str(), L"rb")) {
+  if (FILE* file = _wfopen(WideFromUtf8(path).c_str(), L"rb")) {
     char buffer[4096];
     size_t got;
     while ((got = fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
@@ -168,7 +161,8 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const std::string
                          int timeoutSeconds) {
   if (args.empty()) return ProgramResult();
   std::wstring line;
-  for (const std::string& arg : args) line += (line.empty() ? L"" : L" ") + Quoted(Wide(arg));
+  for (const std::string& arg : args)
+    line += (line.empty() ? L"" : L" ") + Quoted(WideFromUtf8(arg));
   return Run(line, workingDir, L"", timeoutSeconds);
 }
 
@@ -187,7 +181,7 @@ ProgramResult RunInChildProcess(const std::string& workingDir, const std::functi
     fflush(stderr);
     if (!freopen(getenv("TAGSIFT_CHILD_STDOUT"), "wb", stdout) ||
         !freopen(getenv("TAGSIFT_CHILD_STDERR"), "wb", stderr) ||
-        !SetCurrentDirectoryW(Wide(workingDir).c_str())) {
+        !SetCurrentDirectoryW(WideFromUtf8(workingDir).c_str())) {
       _exit(126);
     }
     body();
@@ -199,18 +193,18 @@ ProgramResult RunInChildProcess(const std::string& workingDir, const std::functi
   wchar_t self[MAX_PATH + 1];
   GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
   std::string filter = std::string(test->test_suite_name()) + "." + test->name();
-  std::wstring line = Quoted(self) + L" " + Quoted(Wide("--gtest_filter=" + filter));
-  std::wstring environment =
-      Environment({L"TAGSIFT_CHILD_CALL=" + std::to_wstring(call),
-                   L"TAGSIFT_CHILD_STDOUT=" + Wide(out), L"TAGSIFT_CHILD_STDERR=" + Wide(err),
-                   L"GTEST_TOTAL_SHARDS=", L"GTEST_SHARD_INDEX=", L"GTEST_SHARD_STATUS_FILE="});
+  std::wstring line = Quoted(self) + L" " + Quoted(WideFromUtf8("--gtest_filter=" + filter));
+  std::wstring environment = Environment(
+      {L"TAGSIFT_CHILD_CALL=" + std::to_wstring(call), L"TAGSIFT_CHILD_STDOUT=" + WideFromUtf8(out),
+       L"TAGSIFT_CHILD_STDERR=" + WideFromUtf8(err), L"GTEST_TOTAL_SHARDS=", L"GTEST_SHARD_INDEX=",
+       L"GTEST_SHARD_STATUS_FILE="});
   ProgramResult child = Run(line, "", environment, timeoutSeconds);
   result.status = child.status;
   result.timedOut = child.timedOut;
   result.standardOutput = ReadWhole(out);
   result.standardError = ReadWhole(err);
-  DeleteFileW(Wide(out).c_str());
-  DeleteFileW(Wide(err).c_str());
+  DeleteFileW(WideFromUtf8(out).c_str());
+  DeleteFileW(WideFromUtf8(err).c_str());
   return result;
 }
 

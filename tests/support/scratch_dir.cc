@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 ScratchDirectory::ScratchDirectory() {
   const char* base = getenv("TMPDIR");
@@ -34,23 +32,10 @@ ScratchWorkingDirectory::~ScratchWorkingDirectory() {
   if (!previous.empty() && chdir(previous.c_str()) != 0) abort();
 }
 
-std::string JoinPath(const std::string& dir, const std::string& name) { return dir + "/" + name; }
-
 bool MakeDirectory(const std::string& path) {
   struct stat info;
   return mkdir(path.c_str(), 0755) == 0 ||
          (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
-}
-
-bool WriteFileContent(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  return static_cast<bool>(out.flush());
-}
-
-std::string ReadFileContent(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool PathExists(const std::string& path) {

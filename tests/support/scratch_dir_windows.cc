@@ -5,8 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 
 namespace fs = std::filesystem;
@@ -48,23 +46,10 @@ ScratchWorkingDirectory::~ScratchWorkingDirectory() {
   if (error) abort();
 }
 
-std::string JoinPath(const std::string& dir, const std::string& name) { return dir + "/" + name; }
-
 bool MakeDirectory(const std::string& path) {
   std::error_code error;
   fs::create_directory(path, error);
   return fs::is_directory(path, error);
-}
-
-bool WriteFileContent(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  return static_cast<bool>(out.flush());
-}
-
-std::string ReadFileContent(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool PathExists(const std::string& path) {
