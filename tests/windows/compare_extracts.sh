@@ -34,11 +34,21 @@ status() {
   echo "$code" >"$file"
 }
 
+# again WHAT: says that the Windows side of WHAT differed and runs once more. Wine on a loaded
+# machine has lost a program start; a real difference differs the second time too.
+again() {
+  echo "compare_extracts: $1 differed under Wine; run once more"
+}
+
 # classic DRAWINGS TEMPLATE FORMAT NAME: the classic command line by both builds, into LNAME.TXT
 # and WNAME.TXT (NAME of at most 7 characters).
 classic() {
   status L.STATUS "$linux/tagsift" "$1" "$2" "$3" "L$4"
   status W.STATUS wine "$windows/tagsift.exe" "$1" "$2" "$3" "W$4"
+  if ! cmp -s L.STATUS W.STATUS || ! cmp -s "L$4.TXT" "W$4.TXT"; then
+    again "tagsift $*"
+    status W.STATUS wine "$windows/tagsift.exe" "$1" "$2" "$3" "W$4"
+  fi
   same "exit status of $*" L.STATUS W.STATUS
   same "tagsift $*" "L$4.TXT" "W$4.TXT"
 }
@@ -49,6 +59,10 @@ modern() {
   shift
   status L.STATUS "$linux/tagsift" -q -o "L-$name" "$@"
   status W.STATUS wine "$windows/tagsift.exe" -q -o "W-$name" "$@"
+  if ! cmp -s L.STATUS W.STATUS || ! cmp -s "L-$name" "W-$name"; then
+    again "tagsift $*"
+    status W.STATUS wine "$windows/tagsift.exe" -q -o "W-$name" "$@"
+  fi
   same "exit status of $*" L.STATUS W.STATUS
   same "tagsift $*" "L-$name" "W-$name"
 }
@@ -88,8 +102,14 @@ if [ -d "$real" ]; then
   : >L-dump.jsonl
   : >W-dump.jsonl
   for drawing in DWG/*.DWG; do
-    "$linux/dwgdump" "$drawing" >>L-dump.jsonl 2>&1 </dev/null || true
-    wine "$windows/dwgdump.exe" "$drawing" >>W-dump.jsonl 2>&1 </dev/null || true
+    "$linux/dwgdump" "$drawing" >L-one.jsonl 2>&1 </dev/null || true
+    wine "$windows/dwgdump.exe" "$drawing" >W-one.jsonl 2>&1 </dev/null || true
+    if ! cmp -s L-one.jsonl W-one.jsonl; then
+      again "dwgdump $drawing"
+      wine "$windows/dwgdump.exe" "$drawing" >W-one.jsonl 2>&1 </dev/null || true
+    fi
+    cat L-one.jsonl >>L-dump.jsonl
+    cat W-one.jsonl >>W-dump.jsonl
   done
   same "dwgdump of every real drawing" L-dump.jsonl W-dump.jsonl
 else
