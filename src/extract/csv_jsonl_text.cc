@@ -12,8 +12,9 @@ constexpr int kMaxPrecision = 10;
 
 }  // namespace
 
-void AppendCsvText(std::string_view text, std::string* line) {
-  if (text.find_first_of(",\"\r\n") == text.npos) {
+void AppendCsvText(std::string_view text, std::string* line, char delimiter) {
+  const char special[] = {delimiter, '"', '\r', '\n'};
+  if (text.find_first_of(std::string_view(special, sizeof special)) == text.npos) {
     line->append(text);
     return;
   }

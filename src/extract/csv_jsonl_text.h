@@ -13,9 +13,9 @@ inline constexpr std::string_view kCsvLineEnd = "\r\n";
 /// file as UTF-8 only when it is there.
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
-/// Appends `text` as one csv field: as it is, or quoted when it holds a comma, a quote, a
+/// Appends `text` as one csv field: as it is, or quoted when it holds the delimiter, a quote, a
 /// carriage return or a line feed.
-void AppendCsvText(std::string_view text, std::string* line);
+void AppendCsvText(std::string_view text, std::string* line, char delimiter = ',');
 
 /// Appends `text` as a JSON string, quotes included: the quote, the backslash and every control
 /// character escaped.

@@ -59,8 +59,8 @@ FieldValue ValueOf(const PlannedField& field, const LineValues& values, Codepage
   return FieldValue{};  // LEVEL and NUMBER have no value
 }
 
-void AppendCsvValue(const FieldValue& value, std::string* line) {
-  if (value.type == FieldValue::Type::kText) AppendCsvText(value.text, line);
+void AppendCsvValue(const FieldValue& value, char delimiter, std::string* line) {
+  if (value.type == FieldValue::Type::kText) AppendCsvText(value.text, line, delimiter);
   if (value.type == FieldValue::Type::kNumber) {
     AppendNumberText(value.number, value.precision, line);
   }
@@ -88,12 +88,12 @@ void ChooseJsonKeys(ModernLineForm* form) {
 }
 
 std::string CsvHeader(const ModernLineForm& form) {
-  std::string header(kUtf8ByteOrderMark);
+  std::string header;
   for (size_t field = 0; field < form.fieldNames.size(); ++field) {
-    if (field > 0) header.push_back(',');
+    if (field > 0) header.push_back(form.delimiter);
     std::string name;
     AppendAsUtf8(form.fieldNames[field], form.codepage, &name);
-    AppendCsvText(name, &header);
+    AppendCsvText(name, &header, form.delimiter);
   }
   header.append(kCsvLineEnd);
   return header;
@@ -116,8 +116,8 @@ void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, const Lin
   for (size_t index = 0; index < plan.fields.size(); ++index) {
     const FieldValue value = ValueOf(plan.fields[index], values, form.codepage);
     if (!form.jsonLines) {
-      if (index > 0) line.push_back(',');
-      AppendCsvValue(value, &line);
+      if (index > 0) line.push_back(form.delimiter);
+      AppendCsvValue(value, form.delimiter, &line);
       continue;
     }
     if (index < form.fieldKeyed.size() && !form.fieldKeyed[index]) continue;

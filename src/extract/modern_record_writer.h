@@ -12,6 +12,7 @@
 /// How the csv and jsonl lines are written: read only while drawings are read.
 struct ModernLineForm {
   bool jsonLines = false;                // jsonl; else csv
+  char delimiter = ',';                  // csv: between fields
   Codepage codepage = kDefaultCodepage;  // for the drawing's texts; host names are UTF-8
   std::vector<std::string> fieldNames;   // per template field: the header name and JSON key
   std::vector<bool> fieldKeyed;          // jsonl: false for a field whose key an earlier one has
@@ -20,7 +21,7 @@ struct ModernLineForm {
 /// Fills fieldKeyed from fieldNames: a JSON object gets each key once, from its first field.
 void ChooseJsonKeys(ModernLineForm* form);
 
-/// The csv header: the byte order mark, the field names, the line end.
+/// The csv header: the field names, the line end.
 std::string CsvHeader(const ModernLineForm& form);
 
 /// What BL:DWGNAME writes on the modern command line: the file name of the host path

@@ -25,6 +25,11 @@ enum class OptionId {
   kTags,
   kStarterTemplate,
   kForce,
+  kDelimiter,
+  kBom,
+  kNoBom,
+  kFilesFrom,
+  kNulSeparated,
 };
 
 struct OptionSpec {
@@ -48,6 +53,11 @@ constexpr OptionSpec kOptions[] = {
     {OptionId::kTags, '\0', "tags", false},
     {OptionId::kStarterTemplate, '\0', "starter-template", true},
     {OptionId::kForce, '\0', "force", false},
+    {OptionId::kDelimiter, '\0', "delimiter", true},
+    {OptionId::kBom, '\0', "bom", false},
+    {OptionId::kNoBom, '\0', "no-bom", false},
+    {OptionId::kFilesFrom, '\0', "files-from", true},
+    {OptionId::kNulSeparated, '0', "null", false},
 };
 
 struct FormatName {
@@ -82,6 +92,16 @@ int ParseJobCount(const std::string& text) {
   }
   const int count = std::atoi(text.c_str());
   return count <= kMaxJobs ? count : 0;
+}
+
+/// The csv delimiter `text` names: one ASCII character other than the quote and the line ends,
+/// or "tab"; '\0' when it names none.
+char ParseDelimiter(const std::string& text) {
+  if (EqualIgnoringCase(text, "tab")) return '\t';
+  if (text.size() != 1) return '\0';
+  const char c = text[0];
+  const bool usable = c == '\t' || (c >= ' ' && c <= '~' && c != '"');
+  return usable ? c : '\0';
 }
 
 /// The option as the user wrote it, for messages: "-t" or "--template".
@@ -135,6 +155,23 @@ bool ApplyOption(const OptionSpec& spec, const std::string& name, const std::str
       return true;
     case OptionId::kForce:
       options->force = true;
+      return true;
+    case OptionId::kDelimiter:
+      options->delimiter = ParseDelimiter(value);
+      if (options->delimiter != '\0') return true;
+      *error = name + " needs one character other than a quote (or tab), not '" + value + "'";
+      return false;
+    case OptionId::kBom:
+      options->byteOrderMark = ByteOrderMark::kAlways;
+      return true;
+    case OptionId::kNoBom:
+      options->byteOrderMark = ByteOrderMark::kNever;
+      return true;
+    case OptionId::kFilesFrom:
+      options->pathLists.push_back({value, options->paths.size()});
+      return true;
+    case OptionId::kNulSeparated:
+      options->nulSeparated = true;
       return true;
   }
   return true;
@@ -264,6 +301,33 @@ bool ChooseForm(const std::string& formatName, ModernOptions* options, std::stri
   return false;
 }
 
+/// The csv options (delimiter, byte order mark) and the list options, which every mode checks
+/// alike.
+bool CheckCsvAndListOptions(const ModernOptions& options, std::string* error) {
+  const bool csv = options.tags ? options.inventoryForm == InventoryForm::kCsv &&
+                                      options.starterTemplatePath.empty()
+                                : options.form == ExtractForm::kCsv;
+  size_t standardInputLists = 0;
+  for (const PathList& list : options.pathLists) standardInputLists += list.path == "-";
+  if (options.delimiter != ',' && (options.tags || !csv)) {
+    *error = "--delimiter is for the csv extract (-f csv)";
+  } else if (options.byteOrderMark != ByteOrderMark::kAuto && !csv) {
+    *error = "--bom and --no-bom are for csv";
+  } else if (standardInputLists > 1) {
+    *error = "--files-from - reads standard input: give it once";
+  } else if (options.nulSeparated && options.pathLists.empty()) {
+    *error = "-0 is for the lists of --files-from";
+  } else {
+    return true;
+  }
+  return false;
+}
+
+/// True when the command line names a PATH, itself or through a list.
+bool NamesPaths(const ModernOptions& options) {
+  return !options.paths.empty() || !options.pathLists.empty();
+}
+
 /// The options that --tags and --starter-template take and refuse.
 bool CheckTagsOptions(const std::string& formatName, const ModernOptions& options,
                       std::string* error) {
@@ -280,7 +344,7 @@ bool CheckTagsOptions(const std::string& formatName, const ModernOptions& option
   } else if (!options.starterTemplatePath.empty() &&
              (!formatName.empty() || options.outputPath != "-")) {
     *error = "--starter-template writes the template only: give no -f or -o";
-  } else if (options.paths.empty()) {
+  } else if (!NamesPaths(options)) {
     *error = "no PATH given: name the drawings or folders to read";
   }
   return error->empty();
@@ -297,6 +361,7 @@ bool ParseModernCommandLine(const std::vector<std::string>& arguments, ModernOpt
   const bool walked = WalkArguments(arguments, options, &formatName, error);
   if (options->mode != ModernMode::kExtract) return true;
   if (!walked || !ChooseForm(formatName, options, error)) return false;
+  if (!CheckCsvAndListOptions(*options, error)) return false;
   if (options->tags || !options->starterTemplatePath.empty() || options->force) {
     return CheckTagsOptions(formatName, *options, error);
   }
@@ -309,17 +374,43 @@ bool ParseModernCommandLine(const std::vector<std::string>& arguments, ModernOpt
       *error = "--header-only writes the csv header: it needs -f csv and no --no-header";
       return false;
     }
-    if (!options->paths.empty()) {
+    if (NamesPaths(*options)) {
       *error = "--header-only reads no drawing: give no PATH";
       return false;
     }
     return true;
   }
-  if (options->paths.empty()) {
+  if (!NamesPaths(*options)) {
     *error = "no PATH given: name the drawings or folders to read";
     return false;
   }
   return true;
+}
+
+std::vector<std::string> SplitPathList(const std::string& text, bool nulSeparated) {
+  std::vector<std::string> paths;
+  const char end = nulSeparated ? '\0' : '\n';
+  for (size_t start = 0; start < text.size();) {
+    size_t stop = text.find(end, start);
+    if (stop == text.npos) stop = text.size();
+    std::string path = text.substr(start, stop - start);
+    if (!nulSeparated && !path.empty() && path.back() == '\r') path.pop_back();
+    if (!path.empty()) paths.push_back(std::move(path));
+    start = stop + 1;
+  }
+  return paths;
+}
+
+std::vector<std::string> MergePathLists(const ModernOptions& options,
+                                        const std::vector<std::vector<std::string>>& listed) {
+  std::vector<std::string> paths;
+  size_t given = 0;
+  for (size_t list = 0; list < options.pathLists.size() && list < listed.size(); ++list) {
+    for (; given < options.pathLists[list].position; ++given) paths.push_back(options.paths[given]);
+    paths.insert(paths.end(), listed[list].begin(), listed[list].end());
+  }
+  for (; given < options.paths.size(); ++given) paths.push_back(options.paths[given]);
+  return paths;
 }
 
 const char* ModernHelpText() {
@@ -338,8 +429,14 @@ const char* ModernHelpText() {
          "                       written beside it under a temporary name and renamed at the end\n"
          "      --no-header      csv: no first line of column names\n"
          "      --header-only    csv: only the line of column names; no PATH is read\n"
+         "      --delimiter C    csv: the character between fields (default ','; ';', tab...)\n"
+         "      --bom, --no-bom  csv: the UTF-8 byte order mark always, or never (default: in\n"
+         "                       a file named by -o, not on a pipe or terminal)\n"
          "      --codepage NAME  how drawing texts become UTF-8 in csv and jsonl: cp850\n"
          "                       (default, DOS Western Europe), cp437, cp1252, latin1 or utf8\n"
+         "      --files-from FILE\n"
+         "                       read PATHs from FILE too, one a line (-: standard input)\n"
+         "  -0, --null           the --files-from lists end each PATH with NUL, not a line end\n"
          "  -j, --jobs N         drawings read at once (default: TAGSIFT_JOBS, else the cores)\n"
          "  -q, --quiet          no progress line, no summary\n"
          "      --tags           instead of an extract, the inventory of the PATHs: every block\n"

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -13,8 +14,10 @@
 
 #include "base/run_state.h"
 #include "dos/file_stream.h"
+#include "dos/host_file.h"
 #include "dos/host_file_system.h"
 #include "dos/safe_output.h"
+#include "extract/csv_jsonl_text.h"
 #include "extract/drawing_context.h"
 #include "extract/drawing_engine.h"
 #include "extract/drawing_pass.h"
@@ -42,6 +45,7 @@ struct ModernRun {
   std::vector<bool> columnMatched;  // per attribute column: an attribute matched it
   TagInventory inventory;           // --tags: the tags of the drawings read so far
   bool drawingSkipped = false;
+  bool listEmpty = false;    // a --files-from list named no PATH
   bool outOfMemory = false;  // a drawing could not be read for want of memory: the run ends
   std::chrono::steady_clock::time_point start;
 };
@@ -83,6 +87,7 @@ bool ReadTheTemplate(ModernRun* run) {
   }
   extractSettings.outputFormat = cdf ? kOutputCdf : kOutputSdf;
   run->lineForm.jsonLines = options.form == ExtractForm::kJsonLines;
+  run->lineForm.delimiter = options.delimiter;
   run->lineForm.codepage = options.codepage;
   run->lineForm.fieldNames = run->templateLines.fieldNames;
   ChooseJsonKeys(&run->lineForm);
@@ -120,6 +125,21 @@ std::string WhatTheOutputIs(const ModernRun& run) {
   return "";
 }
 
+/// Whether a csv output begins with the byte order mark: by default in a file named by -o that
+/// is written beside its place (a regular file), never on standard output, a pipe or a device,
+/// and only before a header.
+bool WantsByteOrderMark(const ModernRun& run, bool header) {
+  switch (run.options.byteOrderMark) {
+    case ByteOrderMark::kAlways:
+      return true;
+    case ByteOrderMark::kNever:
+      return false;
+    case ByteOrderMark::kAuto:
+      break;
+  }
+  return header && OutputPath(run) != "-" && !run.output.temporaryPath.empty();
+}
+
 /// Opens the output; false after reporting why it cannot be written.
 bool OpenTheOutput(ModernRun* run) {
   const std::string& path = OutputPath(*run);
@@ -139,10 +159,11 @@ bool OpenTheOutput(ModernRun* run) {
                  : "cannot create " + path + ": " + SafeOutputErrorText(run->output));
     return false;
   }
-  if (run->options.tags) return true;
-  if (run->options.form == ExtractForm::kCsv && run->options.header) {
-    WriteSafeOutput(&run->output, CsvHeader(run->lineForm));
+  if (run->options.tags || run->options.form != ExtractForm::kCsv) return true;
+  if (WantsByteOrderMark(*run, run->options.header)) {
+    WriteSafeOutput(&run->output, kUtf8ByteOrderMark);
   }
+  if (run->options.header) WriteSafeOutput(&run->output, CsvHeader(run->lineForm));
   return true;
 }
 
@@ -284,9 +305,15 @@ bool WriteTheInventory(ModernRun* run) {
       case InventoryForm::kTable:
         WriteSafeOutput(&run->output, InventoryTable(inventory, options.codepage));
         break;
-      case InventoryForm::kCsv:
-        WriteSafeOutput(&run->output, InventoryCsv(inventory, options.codepage));
+      case InventoryForm::kCsv: {
+        const std::string csv = InventoryCsv(inventory, options.codepage);
+        const bool marked = csv.starts_with(kUtf8ByteOrderMark);
+        WriteSafeOutput(&run->output,
+                        std::string_view(csv).substr(marked && !WantsByteOrderMark(*run, true)
+                                                         ? kUtf8ByteOrderMark.size()
+                                                         : 0));
         break;
+      }
       case InventoryForm::kJsonLines:
         WriteSafeOutput(&run->output, InventoryJsonl(inventory, options.codepage));
         break;
@@ -325,6 +352,49 @@ void WarnAtTheEnd(ModernRun* run) {
   }
 }
 
+/// The bytes of the list file `path` ("-": standard input); false with `errorText` set when it
+/// cannot be read whole.
+bool ReadListFile(const std::string& path, std::string* text, std::string* errorText) {
+  const bool standardInput = path == "-";
+  const int handle = standardInput ? 0 : OpenHostFileForReading(path);
+  if (handle < 0) {
+    *errorText = std::strerror(errno);
+    return false;
+  }
+  char piece[65536];
+  int64_t got;
+  while ((got = ReadHostFile(handle, piece, sizeof piece)) > 0) {
+    text->append(piece, static_cast<size_t>(got));
+  }
+  if (got < 0) *errorText = std::strerror(errno);
+  if (!standardInput) CloseHostFile(handle);
+  return got == 0;
+}
+
+/// Puts the PATHs of the --files-from lists among those of the command line; false after
+/// reporting a list that cannot be read.
+bool ReadPathLists(ModernRun* run) {
+  ModernOptions& options = run->options;
+  if (options.pathLists.empty()) return true;
+  std::vector<std::vector<std::string>> listed;
+  for (const PathList& list : options.pathLists) {
+    const std::string shown = list.path == "-" ? "standard input" : list.path;
+    std::string text, errorText;
+    if (!ReadListFile(list.path, &text, &errorText)) {
+      Say(run, "cannot read the list of PATHs " + shown + ": " + errorText);
+      return false;
+    }
+    listed.push_back(SplitPathList(text, options.nulSeparated));
+    if (listed.back().empty()) {
+      Warn(run, "the list " + shown + " names no PATH");
+      run->listEmpty = true;
+    }
+  }
+  options.paths = MergePathLists(options, listed);
+  options.pathLists.clear();
+  return true;
+}
+
 /// Searches the PATHs a few hundred entries at a time, showing how far it has come and each
 /// warning as it comes.
 void SearchThePaths(ModernRun* run) {
@@ -347,6 +417,7 @@ int ExtractRun(ModernRun* run) {
   } else if (!ReadTheTemplate(run)) {
     return kModernStatusFailed;
   }
+  if (!ReadPathLists(run)) return kModernStatusFailed;
   StartProgress(&run->progress, !run->options.quiet);
   if (!run->options.headerOnly) SearchThePaths(run);
   if (!OpenTheOutput(run)) return kModernStatusFailed;
@@ -372,7 +443,8 @@ int ExtractRun(ModernRun* run) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - run->start;
     Say(run, SummaryLine(run->counts, took.count()));
   }
-  const bool incomplete = run->drawingSkipped || run->search.pathFailed || run->counts.lines == 0;
+  const bool incomplete =
+      run->drawingSkipped || run->search.pathFailed || run->listEmpty || run->counts.lines == 0;
   return incomplete ? kModernStatusIncomplete : kModernStatusComplete;
 }
 

@@ -419,7 +419,7 @@ TEST_F(ModernLineTest, AnyNumberOfJobsGivesTheSameExtractAndReports) {
     if (firstCsv.empty()) {
       firstCsv = result.standardOutput;
       firstError = error;
-      EXPECT_EQ(Csv(firstCsv.substr(3)).size(), 101u);  // the header and 100 lines
+      EXPECT_EQ(Csv(firstCsv).size(), 101u);  // the header and 100 lines
       continue;
     }
     EXPECT_EQ(result.standardOutput, firstCsv);

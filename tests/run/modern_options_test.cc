@@ -151,6 +151,67 @@ TEST(ModernOptionsTest, TagsTakeTheirFormsAndNoTemplate) {
   }
 }
 
+TEST(ModernOptionsTest, CsvAndListOptionsAreTakenOnlyWhereTheyMeanSomething) {
+  ModernOptions options = Parse({"-t", "t", "--delimiter", ";", "--bom", "-0", "a", "--files-from",
+                                 "l1", "b", "--files-from=-"});
+  EXPECT_EQ(options.delimiter, ';');
+  EXPECT_EQ(options.byteOrderMark, ByteOrderMark::kAlways);
+  EXPECT_TRUE(options.nulSeparated);
+  ASSERT_EQ(options.pathLists.size(), 2u);
+  EXPECT_EQ(options.pathLists[0].path, "l1");
+  EXPECT_EQ(options.pathLists[0].position, 1u);
+  EXPECT_EQ(options.pathLists[1].path, "-");
+  EXPECT_EQ(options.pathLists[1].position, 2u);
+  EXPECT_EQ(MergePathLists(options, {{"x", "y"}, {"z"}}),
+            (std::vector<std::string>{"a", "x", "y", "b", "z"}));
+  EXPECT_EQ(Parse({"-t", "t", "--files-from", "l"}).paths, std::vector<std::string>{});
+  EXPECT_EQ(Parse({"-t", "t", "--delimiter", "TAB", "a"}).delimiter, '\t');
+  EXPECT_EQ(Parse({"--tags", "-f", "csv", "--no-bom", "a"}).byteOrderMark, ByteOrderMark::kNever);
+
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"-t", "t", "--delimiter", "\"", "a"},
+       "--delimiter needs one character other than a quote (or tab), not '\"'"},
+      {{"-t", "t", "--delimiter", ";;", "a"},
+       "--delimiter needs one character other than a quote (or tab), not ';;'"},
+      {{"-t", "t", "--delimiter", "\n", "a"},
+       "--delimiter needs one character other than a quote (or tab), not '\n'"},
+      {{"-t", "t", "-f", "jsonl", "--delimiter", ";", "a"},
+       "--delimiter is for the csv extract (-f csv)"},
+      {{"--tags", "-f", "csv", "--delimiter", ";", "a"},
+       "--delimiter is for the csv extract (-f csv)"},
+      {{"-t", "t", "-f", "sdf", "--bom", "a"}, "--bom and --no-bom are for csv"},
+      {{"--tags", "--no-bom", "a"}, "--bom and --no-bom are for csv"},
+      {{"-t", "t", "--files-from", "-", "--files-from", "-"},
+       "--files-from - reads standard input: give it once"},
+      {{"-t", "t", "-0", "a"}, "-0 is for the lists of --files-from"},
+      {{"-t", "t", "--header-only", "--files-from", "l"},
+       "--header-only reads no drawing: give no PATH"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseError(c.arguments), c.error);
+  }
+}
+
+TEST(ModernOptionsTest, AListHoldsOnePathALineOrOneBeforeEachNul) {
+  struct Case {
+    std::string text;
+    bool nul;
+    std::vector<std::string> paths;
+  };
+  const Case cases[] = {
+      {"a\nb c\r\n\n\r\nd", false, {"a", "b c", "d"}},
+      {"", false, {}},
+      {std::string("a\nb\0\0c\r\0d", 10), true, {"a\nb", "c\r", "d"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SplitPathList(c.text, c.nul), c.paths) << c.text;
+  }
+}
+
 TEST(ModernOptionsTest, TheFirstArgumentChoosesTheCommandLine) {
   char program[] = "tagsift", dash[] = "-t", plain[] = "PLAN", empty[] = "";
   char* modern[] = {program, dash};

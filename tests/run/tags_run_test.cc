@@ -236,7 +236,7 @@ TEST_F(TagsRunTest, AnyNumberOfJobsGivesTheSameInventory) {
     EXPECT_EQ(first, result.standardOutput);
   }
   bool valid;
-  const auto records = ParseCsv(first.substr(3), &valid);
+  const auto records = ParseCsv(first, &valid);
   ASSERT_EQ(1u + 3 * 8, records.size());  // B0 has all seven T tags too: 0, 3, ..., 39
   // f0 is read first: d0, d10, d15, d20, ..., d5 in byte order; d0 holds B0 T0 v0.
   EXPECT_EQ((std::vector<std::string>{"B0", "T0", "2", "2", "3", "false", "v0"}), records[1]);

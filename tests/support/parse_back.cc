@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-std::vector<std::vector<std::string>> ParseCsv(const std::string& text, bool* valid) {
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text, bool* valid,
+                                               char delimiter) {
   *valid = true;
   std::vector<std::vector<std::string>> records;
   size_t i = 0;
@@ -26,13 +27,13 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text, bool* va
           field += text[i++];
         }
       } else {
-        while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
+        while (i < text.size() && text[i] != delimiter && text[i] != '\r' && text[i] != '\n') {
           if (text[i] == '"') *valid = false;
           field += text[i++];
         }
       }
       record.push_back(field);
-      if (i < text.size() && text[i] == ',') {
+      if (i < text.size() && text[i] == delimiter) {
         ++i;
         continue;
       }

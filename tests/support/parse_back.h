@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-/// The records of RFC 4180 text: CR LF ends a record, quoted fields may hold commas, quotes
-/// (doubled) and line ends. False in `*valid` when the text breaks the rules.
-std::vector<std::vector<std::string>> ParseCsv(const std::string& text, bool* valid);
+/// The records of RFC 4180 text: CR LF ends a record, quoted fields may hold the delimiter,
+/// quotes (doubled) and line ends. False in `*valid` when the text breaks the rules.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text, bool* valid,
+                                               char delimiter = ',');
 
 /// One value of a flat JSON object: strings decoded (escapes, \u sequences as UTF-8), numbers
 /// and literals as written.

@@ -1,0 +1,146 @@
+// The modern command line's text choices through the built binary: the csv delimiter, where the
+// byte order mark goes, and PATHs read from list files and standard input. The csv is read back
+// by a CSV reader.
+#include <filesystem>
+
+#include "drawing_writer/drawing_writer.h"
+#include "run/whole_program_test.h"
+#include "support/parse_back.h"
+
+namespace {
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+/// A drawing with one PUMP insertion whose PART_NO is `partNo`.
+Drawing PumpDrawing(const std::string& partNo) {
+  Drawing drawing;
+  AddBlockRecord(&drawing, "PUMP");
+  AddLayerRecord(&drawing, "0");
+  AddInsert(&drawing, 0, 1.5, 2.5, true);
+  AddAttrib(&drawing, "PART_NO", partNo);
+  AddSeqend(&drawing);
+  return drawing;
+}
+
+class ModernTextTest : public WholeProgramTest {
+ protected:
+  void SetUp() override {
+    WholeProgramTest::SetUp();
+    ASSERT_TRUE(WriteFileContent(File("T.TXT"), "BL:DWGNAME C008000\r\nPART_NO C010000\r\n"));
+  }
+  void Pump(const std::string& path, const std::string& partNo) {
+    std::filesystem::create_directories(std::filesystem::path(File(path)).parent_path());
+    ASSERT_TRUE(WriteDrawingFile(File(path), PumpDrawing(partNo))) << path;
+  }
+  /// The first column (DWGNAME) of each csv line after the header.
+  std::vector<std::string> Names(const std::string& csv) {
+    bool valid = false;
+    const auto rows = ParseCsv(csv, &valid);
+    EXPECT_TRUE(valid) << csv;
+    std::vector<std::string> names;
+    for (size_t row = 1; row < rows.size(); ++row) names.push_back(rows[row].at(0));
+    return names;
+  }
+};
+
+TEST_F(ModernTextTest, TheByteOrderMarkGoesIntoNamedFilesOnlyUnlessSaidAndTheDelimiterIsKept) {
+  Pump("a.dwg", "P-1; 2, \"3\"");
+  struct Case {
+    std::vector<std::string> options;
+    bool toFile;  // -o out.csv, else standard output
+    bool bom;
+    char delimiter;
+    std::string header;  // the csv's first line, without the mark
+  };
+  const std::vector<Case> cases = {
+      {{}, true, true, ',', "DWGNAME,PART_NO"},
+      {{}, false, false, ',', "DWGNAME,PART_NO"},
+      {{"--bom"}, false, true, ',', "DWGNAME,PART_NO"},
+      {{"--no-bom"}, true, false, ',', "DWGNAME,PART_NO"},
+      {{"--bom", "--no-bom"}, false, false, ',', "DWGNAME,PART_NO"},
+      {{"--delimiter", ";"}, true, true, ';', "DWGNAME;PART_NO"},
+      {{"--delimiter=tab"}, false, false, '\t', "DWGNAME\tPART_NO"},
+      {{"--no-header"}, true, false, ',', ""},
+      {{"--no-header", "--bom", "--delimiter", "|"}, false, true, '|', ""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"-q", "-t", "T.TXT"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    if (c.toFile) arguments.insert(arguments.end(), {"-o", "out.csv"});
+    arguments.push_back("a.dwg");
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const ProgramResult result = Run(arguments);
+    ASSERT_EQ(result.status, 0) << result.standardError;
+    std::string csv = c.toFile ? ReadFileContent(File("out.csv")) : result.standardOutput;
+    EXPECT_EQ(csv.starts_with(kBom), c.bom);
+    if (c.bom) csv.erase(0, kBom.size());
+    EXPECT_EQ(csv.starts_with(c.header + "\r\n"), !c.header.empty()) << csv;
+    if (c.header.empty()) csv = "DWGNAME" + std::string(1, c.delimiter) + "PART_NO\r\n" + csv;
+    bool valid = false;
+    const auto rows = ParseCsv(csv, &valid, c.delimiter);
+    EXPECT_TRUE(valid) << csv;
+    const std::vector<std::vector<std::string>> expected = {{"DWGNAME", "PART_NO"},
+                                                            {"a", "P-1; 2, \"3\""}};
+    EXPECT_EQ(rows, expected);
+  }
+}
+
+TEST_F(ModernTextTest, TheInventoryCsvFollowsTheSameByteOrderMarkRule) {
+  Pump("a.dwg", "P-1");
+  ProgramResult result = Run({"--tags", "-q", "-f", "csv", "a.dwg"});
+  EXPECT_EQ(result.standardOutput.rfind("block,tag,", 0), 0u) << result.standardOutput;
+  result = Run({"--tags", "-q", "-f", "csv", "--bom", "a.dwg"});
+  EXPECT_EQ(result.standardOutput.rfind(kBom + "block,tag,", 0), 0u) << result.standardOutput;
+  result = Run({"--tags", "-q", "-f", "csv", "-o", "tags.csv", "a.dwg"});
+  EXPECT_EQ(ReadFileContent(File("tags.csv")).rfind(kBom + "block,tag,", 0), 0u);
+}
+
+TEST_F(ModernTextTest, ListedPathsAreReadAtTheListsPlaceInEitherForm) {
+  Pump("first.dwg", "1");
+  Pump("dir/b one.dwg", "2");
+  // A line break in a name is what NUL-separated lists are for; Windows names hold none.
+  const std::string odd = TagsiftIsWindowsBuild() ? "odd name" : "line\nbreak";
+  Pump("dir/" + odd + ".dwg", "3");
+  Pump("last.dwg", "4");
+  ASSERT_TRUE(WriteFileContent(File("lines.txt"), "dir/b one.dwg\r\n\n./dir\n"));
+  ASSERT_TRUE(WriteFileContent(File("nul.lst"), "dir/" + odd + ".dwg" + std::string(2, '\0') +
+                                                    "dir/b one.dwg" + std::string(1, '\0')));
+
+  ProgramResult result =
+      Run({"-q", "-t", "T.TXT", "first.dwg", "--files-from", "lines.txt", "last.dwg"});
+  EXPECT_EQ(result.status, 0) << result.standardError;
+  // The folder holds the drawing named before it too: it is read where each names it.
+  EXPECT_EQ(Names(result.standardOutput),
+            (std::vector<std::string>{"first", "b one", "b one", odd, "last"}));
+
+  result = Run({"-q", "-0", "-t", "T.TXT", "--files-from=nul.lst"});
+  EXPECT_EQ(result.status, 0) << result.standardError;
+  EXPECT_EQ(Names(result.standardOutput), (std::vector<std::string>{odd, "b one"}));
+
+  // Standard input, from a shell's redirection.
+  std::vector<std::string> shell = {"/bin/sh", "-c", "exec \"$@\" < lines.txt", "sh"};
+  for (const std::string& word : TagsiftCommand()) shell.push_back(word);
+  shell.insert(shell.end(), {"-q", "-t", "T.TXT", "--files-from", "-", "last.dwg"});
+  result = RunProgram(shell, scratch.path);
+  EXPECT_EQ(result.status, 0) << result.standardError;
+  EXPECT_EQ(Names(result.standardOutput),
+            (std::vector<std::string>{"b one", "b one", odd, "last"}));
+}
+
+TEST_F(ModernTextTest, AListThatCannotBeReadOrNamesNothingIsSaid) {
+  Pump("a.dwg", "1");
+  ASSERT_TRUE(WriteFileContent(File("out.csv"), "old"));
+  ProgramResult result = Run({"-q", "-t", "T.TXT", "-o", "out.csv", "--files-from", "none.txt"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.standardError,
+            "tagsift: cannot read the list of PATHs none.txt: No such file or directory\n");
+  EXPECT_EQ(ReadFileContent(File("out.csv")), "old");
+
+  ASSERT_TRUE(WriteFileContent(File("empty.txt"), "\n\r\n"));
+  result = Run({"-q", "-t", "T.TXT", "--files-from", "empty.txt", "a.dwg"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardError, "tagsift: warning: the list empty.txt names no PATH\n");
+  EXPECT_EQ(Names(result.standardOutput), std::vector<std::string>{"a"});
+}
+
+}  // namespace
