@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "dos/long_path_posix.h"
+
 namespace {
 
 constexpr size_t kLargestRead = size_t{1} << 30;
@@ -28,7 +30,10 @@ int KeepRegularFile(int fd) {
 
 int OpenHostFileForReading(const std::string& hostPath) {
   // Opened without waiting, so that a FIFO is refused instead of blocking the run.
-  int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ReachedPath reached;
+  if (!ReachHostPath(hostPath, &reached)) return -1;
+  int fd = openat(reached.folder, reached.rest.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  LeaveReachedPath(&reached);
   return fd < 0 ? -1 : KeepRegularFile(fd);
 }
 

@@ -16,13 +16,15 @@ struct HostStatus {
   int64_t modifiedNanoseconds = 0;  // the last change, since the host's epoch
 };
 
-/// The status of `hostPath`, links followed; false when it does not exist or cannot be reached.
+/// The status of `hostPath`, links followed; false (errno set) when it does not exist or cannot be
+/// reached. A path of any length is reached.
 bool HostStatusOf(const std::string& hostPath, HostStatus* status);
 
 /// One entry of a host directory as the host lists it.
 struct HostDirectoryName {
   std::string name;
   HostEntryType type = HostEntryType::kOther;  // links are followed; dangling ones are kOther
+  int error = 0;  // kOther: why the type could not be told (errno; a dangling link: ENOENT)
 };
 
 /// The entries of the host directory `hostPath` other than "." and "..", in the host's order.

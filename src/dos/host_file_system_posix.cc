@@ -1,12 +1,15 @@
 #include "dos/host_file_system.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 
 #include "dos/drive.h"
-#include "dos/host_directory.h"
+#include "dos/long_path_posix.h"
 
 namespace {
 
@@ -20,21 +23,46 @@ HostEntryType TypeOf(mode_t mode) {
   return HostEntryType::kOther;
 }
 
-/// The type of a directory entry, following a symbolic link (a dangling link or a loop is kOther).
-HostEntryType EntryType(const std::string& dir, const dirent* entry) {
+/// The type of an entry of the directory `dir`, following a symbolic link (a dangling link or a
+/// loop is kOther, its reason in `error`), asked of the directory itself.
+HostEntryType EntryType(DIR* dir, const dirent* entry, int* error) {
   if (entry->d_type == DT_REG) return HostEntryType::kFile;
   if (entry->d_type == DT_DIR) return HostEntryType::kDirectory;
   if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return HostEntryType::kOther;
   struct stat status;
-  if (stat(JoinHostPath(dir, entry->d_name).c_str(), &status) != 0) return HostEntryType::kOther;
+  if (fstatat(dirfd(dir), entry->d_name, &status, 0) != 0) {
+    *error = errno;
+    return HostEntryType::kOther;
+  }
   return TypeOf(status.st_mode);
+}
+
+/// Opens the directory `hostPath`, of any length, for listing; nullptr (errno set) when it
+/// cannot.
+DIR* OpenDirectory(const std::string& hostPath) {
+  ReachedPath reached;
+  if (!ReachHostPath(hostPath, &reached)) return nullptr;
+  const int fd = openat(reached.folder, reached.rest.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  LeaveReachedPath(&reached);
+  if (fd < 0) return nullptr;
+  DIR* dir = fdopendir(fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return dir;
 }
 
 }  // namespace
 
 bool HostStatusOf(const std::string& hostPath, HostStatus* status) {
   struct stat host;
-  if (stat(hostPath.c_str(), &host) != 0) return false;
+  ReachedPath reached;
+  if (!ReachHostPath(hostPath, &reached)) return false;
+  const bool known = fstatat(reached.folder, reached.rest.c_str(), &host, 0) == 0;
+  LeaveReachedPath(&reached);
+  if (!known) return false;
   status->type = TypeOf(host.st_mode);
   status->device = static_cast<uint64_t>(host.st_dev);
   status->inode = static_cast<uint64_t>(host.st_ino);
@@ -43,15 +71,16 @@ bool HostStatusOf(const std::string& hostPath, HostStatus* status) {
 }
 
 bool ListHostDirectory(const std::string& hostPath, std::vector<HostDirectoryName>* names) {
-  DIR* dir = opendir(hostPath.c_str());
+  DIR* dir = OpenDirectory(hostPath);
   if (dir == nullptr) return false;
   try {
     while (const dirent* entry = readdir(dir)) {
       std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
       // Names beginning with a dot are never delivered, so their type is not asked for.
-      HostEntryType type = name[0] == '.' ? HostEntryType::kOther : EntryType(hostPath, entry);
-      names->push_back({std::move(name), type});
+      int error = 0;
+      HostEntryType type = name[0] == '.' ? HostEntryType::kOther : EntryType(dir, entry, &error);
+      names->push_back({std::move(name), type, error});
     }
   } catch (...) {
     closedir(dir);

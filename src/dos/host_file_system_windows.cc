@@ -67,17 +67,22 @@ bool ListHostDirectory(const std::string& hostPath, std::vector<HostDirectoryNam
       std::string name = Utf8FromWide(found.cFileName, wcslen(found.cFileName));
       if (name == "." || name == "..") continue;
       HostEntryType type = HostEntryType::kOther;
+      int error = 0;
       DWORD attributes = found.dwFileAttributes;
       if (name[0] == '.' || (attributes & kNeverDelivered) != 0) {
         // Hidden: never delivered, so its type is not asked for.
       } else if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         HostStatus status;
-        if (HostStatusOf(JoinHostPath(hostPath, name), &status)) type = status.type;
+        if (HostStatusOf(JoinHostPath(hostPath, name), &status)) {
+          type = status.type;
+        } else {
+          error = errno;
+        }
       } else {
         type = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? HostEntryType::kDirectory
                                                        : HostEntryType::kFile;
       }
-      names->push_back({std::move(name), type});
+      names->push_back({std::move(name), type, error});
     } while (FindNextFileW(search, &found));
   } catch (...) {
     FindClose(search);

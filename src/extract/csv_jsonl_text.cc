@@ -12,18 +12,39 @@ constexpr int kMaxPrecision = 10;
 
 }  // namespace
 
-void AppendCsvText(std::string_view text, std::string* line, char delimiter) {
+namespace {
+
+/// Appends `text` as one csv field, `prefix` (empty or an apostrophe) before it inside the field.
+void AppendCsvField(std::string_view prefix, std::string_view text, std::string* line,
+                    char delimiter) {
   const char special[] = {delimiter, '"', '\r', '\n'};
   if (text.find_first_of(std::string_view(special, sizeof special)) == text.npos) {
+    line->append(prefix);
     line->append(text);
     return;
   }
   line->push_back('"');
+  line->append(prefix);
   for (char c : text) {
     if (c == '"') line->push_back('"');
     line->push_back(c);
   }
   line->push_back('"');
+}
+
+}  // namespace
+
+void AppendCsvText(std::string_view text, std::string* line, char delimiter) {
+  AppendCsvField({}, text, line, delimiter);
+}
+
+bool MayRunAsFormula(std::string_view text) {
+  return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != text.npos;
+}
+
+void AppendCsvTextEscapingFormulas(std::string_view text, bool escapeFormulas, std::string* line,
+                                   char delimiter) {
+  AppendCsvField(escapeFormulas && MayRunAsFormula(text) ? "'" : "", text, line, delimiter);
 }
 
 void AppendJsonString(std::string_view text, std::string* line) {

@@ -17,6 +17,15 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 /// carriage return or a line feed.
 void AppendCsvText(std::string_view text, std::string* line, char delimiter = ',');
 
+/// Whether a spreadsheet that opens a csv takes `text` for a formula (or the start of one): it
+/// begins with =, +, -, @, a tab or a carriage return.
+bool MayRunAsFormula(std::string_view text);
+
+/// AppendCsvText, with an apostrophe before a text that MayRunAsFormula, when `escapeFormulas`:
+/// spreadsheets show such a text as it is and hide the apostrophe.
+void AppendCsvTextEscapingFormulas(std::string_view text, bool escapeFormulas, std::string* line,
+                                   char delimiter = ',');
+
 /// Appends `text` as a JSON string, quotes included: the quote, the backslash and every control
 /// character escaped.
 void AppendJsonString(std::string_view text, std::string* line);

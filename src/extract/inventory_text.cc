@@ -72,7 +72,7 @@ std::string InventoryTable(const TagInventory& inventory, Codepage codepage) {
   return table;
 }
 
-std::string InventoryCsv(const TagInventory& inventory, Codepage codepage) {
+std::string InventoryCsv(const TagInventory& inventory, Codepage codepage, bool escapeFormulas) {
   std::string csv(kUtf8ByteOrderMark);
   for (size_t i = 0; i < kColumns; ++i) csv += std::string(i ? "," : "") + kColumnNames[i];
   csv += kCsvLineEnd;
@@ -80,7 +80,7 @@ std::string InventoryCsv(const TagInventory& inventory, Codepage codepage) {
     const Row row = RowOf(*entry, codepage, "true", "false");
     for (size_t i = 0; i < kColumns; ++i) {
       if (i > 0) csv += ',';
-      AppendCsvText(row[i], &csv);
+      AppendCsvTextEscapingFormulas(row[i], escapeFormulas && kIsText[i], &csv);
     }
     csv += kCsvLineEnd;
   }

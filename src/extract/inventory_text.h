@@ -13,7 +13,8 @@ std::string InventoryTable(const TagInventory& inventory, Codepage codepage);
 
 /// A header row and one row per entry, as the csv extract writes its rows (CR LF, fields with a
 /// comma, quote or line end quoted, the UTF-8 byte order mark first); numeric as true or false.
-std::string InventoryCsv(const TagInventory& inventory, Codepage codepage);
+std::string InventoryCsv(const TagInventory& inventory, Codepage codepage,
+                         bool escapeFormulas = false);
 
 /// One JSON object per entry and line, insertions, drawings and width as numbers, numeric as a
 /// boolean.

@@ -59,8 +59,11 @@ FieldValue ValueOf(const PlannedField& field, const LineValues& values, Codepage
   return FieldValue{};  // LEVEL and NUMBER have no value
 }
 
-void AppendCsvValue(const FieldValue& value, char delimiter, std::string* line) {
-  if (value.type == FieldValue::Type::kText) AppendCsvText(value.text, line, delimiter);
+/// A text or a number as one csv field; a number is never taken for a formula.
+void AppendCsvValue(const FieldValue& value, const ModernLineForm& form, std::string* line) {
+  if (value.type == FieldValue::Type::kText) {
+    AppendCsvTextEscapingFormulas(value.text, form.escapeFormulas, line, form.delimiter);
+  }
   if (value.type == FieldValue::Type::kNumber) {
     AppendNumberText(value.number, value.precision, line);
   }
@@ -117,7 +120,7 @@ void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, const Lin
     const FieldValue value = ValueOf(plan.fields[index], values, form.codepage);
     if (!form.jsonLines) {
       if (index > 0) line.push_back(form.delimiter);
-      AppendCsvValue(value, form.delimiter, &line);
+      AppendCsvValue(value, form, &line);
       continue;
     }
     if (index < form.fieldKeyed.size() && !form.fieldKeyed[index]) continue;

@@ -16,6 +16,7 @@ struct ModernLineForm {
   Codepage codepage = kDefaultCodepage;  // for the drawing's texts; host names are UTF-8
   std::vector<std::string> fieldNames;   // per template field: the header name and JSON key
   std::vector<bool> fieldKeyed;          // jsonl: false for a field whose key an earlier one has
+  bool escapeFormulas = false;           // csv: a text a spreadsheet would run gets an apostrophe
 };
 
 /// Fills fieldKeyed from fieldNames: a JSON object gets each key once, from its first field.

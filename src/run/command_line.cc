@@ -30,6 +30,7 @@ enum class OptionId {
   kNoBom,
   kFilesFrom,
   kNulSeparated,
+  kEscapeFormulas,
 };
 
 struct OptionSpec {
@@ -58,6 +59,7 @@ constexpr OptionSpec kOptions[] = {
     {OptionId::kNoBom, '\0', "no-bom", false},
     {OptionId::kFilesFrom, '\0', "files-from", true},
     {OptionId::kNulSeparated, '0', "null", false},
+    {OptionId::kEscapeFormulas, '\0', "escape-formulas", false},
 };
 
 struct FormatName {
@@ -172,6 +174,9 @@ bool ApplyOption(const OptionSpec& spec, const std::string& name, const std::str
       return true;
     case OptionId::kNulSeparated:
       options->nulSeparated = true;
+      return true;
+    case OptionId::kEscapeFormulas:
+      options->escapeFormulas = true;
       return true;
   }
   return true;
@@ -313,6 +318,8 @@ bool CheckCsvAndListOptions(const ModernOptions& options, std::string* error) {
     *error = "--delimiter is for the csv extract (-f csv)";
   } else if (options.byteOrderMark != ByteOrderMark::kAuto && !csv) {
     *error = "--bom and --no-bom are for csv";
+  } else if (options.escapeFormulas && !csv) {
+    *error = "--escape-formulas is for csv";
   } else if (standardInputLists > 1) {
     *error = "--files-from - reads standard input: give it once";
   } else if (options.nulSeparated && options.pathLists.empty()) {
@@ -432,6 +439,10 @@ const char* ModernHelpText() {
          "      --delimiter C    csv: the character between fields (default ','; ';', tab...)\n"
          "      --bom, --no-bom  csv: the UTF-8 byte order mark always, or never (default: in\n"
          "                       a file named by -o, not on a pipe or terminal)\n"
+         "      --escape-formulas\n"
+         "                       csv: a text beginning with = + - @, a tab or a carriage\n"
+         "                       return gets an apostrophe before it, so that a spreadsheet\n"
+         "                       shows it instead of running it as a formula\n"
          "      --codepage NAME  how drawing texts become UTF-8 in csv and jsonl: cp850\n"
          "                       (default, DOS Western Europe), cp437, cp1252, latin1 or utf8\n"
          "      --files-from FILE\n"

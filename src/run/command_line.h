@@ -49,6 +49,7 @@ struct ModernOptions {
   InventoryForm inventoryForm = InventoryForm::kTable;
   std::string starterTemplatePath;  // --tags --starter-template: a template is written instead
   bool force = false;               // the starter template may replace a file
+  bool escapeFormulas = false;      // csv: a text that a spreadsheet runs gets an apostrophe
 };
 
 /// True when the arguments (argv[0] the program) are the modern command line.

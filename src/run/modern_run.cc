@@ -54,16 +54,18 @@ bool IsLineForm(ExtractForm form) {
   return form == ExtractForm::kCsv || form == ExtractForm::kJsonLines;
 }
 
-/// A line on the error stream, after the progress line is taken off it.
+/// A line on the error stream, after the progress line is taken off it; the names and tags in
+/// it are shown with their control characters escaped.
 void Say(ModernRun* run, const std::string& text) {
   ClearProgress(&run->progress);
-  std::fprintf(stderr, "tagsift: %s\n", text.c_str());
+  std::fprintf(stderr, "tagsift: %s\n", ShownText(text).c_str());
 }
 
 void Warn(ModernRun* run, const std::string& text) { Say(run, "warning: " + text); }
 
 int UsageError(const std::string& text) {
-  std::fprintf(stderr, "tagsift: %s\nTry 'tagsift --help' for more information.\n", text.c_str());
+  std::fprintf(stderr, "tagsift: %s\nTry 'tagsift --help' for more information.\n",
+               ShownText(text).c_str());
   return kModernStatusFailed;
 }
 
@@ -89,6 +91,7 @@ bool ReadTheTemplate(ModernRun* run) {
   run->lineForm.jsonLines = options.form == ExtractForm::kJsonLines;
   run->lineForm.delimiter = options.delimiter;
   run->lineForm.codepage = options.codepage;
+  run->lineForm.escapeFormulas = options.escapeFormulas;
   run->lineForm.fieldNames = run->templateLines.fieldNames;
   ChooseJsonKeys(&run->lineForm);
   run->columnMatched.assign(attributeFields.size(), false);
@@ -306,7 +309,7 @@ bool WriteTheInventory(ModernRun* run) {
         WriteSafeOutput(&run->output, InventoryTable(inventory, options.codepage));
         break;
       case InventoryForm::kCsv: {
-        const std::string csv = InventoryCsv(inventory, options.codepage);
+        const std::string csv = InventoryCsv(inventory, options.codepage, options.escapeFormulas);
         const bool marked = csv.starts_with(kUtf8ByteOrderMark);
         WriteSafeOutput(&run->output,
                         std::string_view(csv).substr(marked && !WantsByteOrderMark(*run, true)

@@ -1,6 +1,7 @@
 // The summary and the progress line of the modern command line.
 #include "run/run_report.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "dos/error_terminal.h"
@@ -13,19 +14,95 @@ std::string Counted(uint64_t count, const char* one, const char* many) {
   return GroupedCount(count) + " " + (count == 1 ? one : many);
 }
 
-/// The number of characters of the UTF-8 text `text`.
-size_t CharacterCount(const std::string& text) {
-  size_t count = 0;
-  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
-  return count;
+/// One character of UTF-8 text: its code point and its bytes; `bytes` 1 and `valid` false for a
+/// byte that begins no well-formed sequence.
+struct Utf8Character {
+  uint32_t code = 0;
+  size_t bytes = 1;
+  bool valid = false;
+};
+
+Utf8Character DecodeAt(const std::string& text, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  Utf8Character c;
+  if (lead < 0x80) return {lead, 1, true};
+  size_t length;
+  uint32_t least;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, least = 0x80, c.code = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, least = 0x800, c.code = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, least = 0x10000, c.code = lead & 0x07;
+  } else {
+    return c;
+  }
+  if (text.size() - at < length) return c;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return c;
+    c.code = c.code << 6 | (byte(at + i) & 0x3F);
+  }
+  if (c.code < least || c.code > 0x10FFFF || (c.code >= 0xD800 && c.code <= 0xDFFF)) {
+    return Utf8Character{};
+  }
+  c.bytes = length;
+  c.valid = true;
+  return c;
 }
 
-/// The last `characters` characters of the UTF-8 text `text`.
-std::string LastCharacters(const std::string& text, size_t characters) {
+/// Whether a character is escaped when shown: the controls, and the marks and overrides that
+/// turn the direction of what follows (a name could then show as another).
+bool IsEscaped(uint32_t code) {
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x061C || code == 0x200E ||
+         code == 0x200F || (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
+/// The columns a shown character takes on a terminal: two for the wide ones of East Asian
+/// scripts and the emoji, none for combining marks and joiners, one for the rest.
+int ColumnsOf(uint32_t code) {
+  struct Range {
+    uint32_t first, last;
+  };
+  static constexpr Range kNone[] = {{0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD},
+                                    {0x0610, 0x061A}, {0x064B, 0x065F}, {0x200B, 0x200D},
+                                    {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}};
+  static constexpr Range kTwo[] = {{0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},
+                                   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},
+                                   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F},
+                                   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F},
+                                   {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD}};
+  for (const Range& range : kNone) {
+    if (code >= range.first && code <= range.last) return 0;
+  }
+  for (const Range& range : kTwo) {
+    if (code >= range.first && code <= range.last) return 2;
+  }
+  return 1;
+}
+
+/// The columns the shown text `text` (well-formed UTF-8 without controls) takes.
+size_t ColumnCount(const std::string& text) {
+  size_t columns = 0;
+  for (size_t at = 0; at < text.size();) {
+    const Utf8Character c = DecodeAt(text, at);
+    columns += static_cast<size_t>(ColumnsOf(c.code));
+    at += c.bytes;
+  }
+  return columns;
+}
+
+/// The end of the shown text `text` that takes at most `columns` columns.
+std::string LastColumns(const std::string& text, size_t columns) {
   size_t at = text.size();
-  for (size_t taken = 0; at > 0 && taken < characters;) {
-    --at;
-    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) ++taken;
+  size_t taken = 0;
+  while (at > 0) {
+    size_t start = at - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    const size_t width = static_cast<size_t>(ColumnsOf(DecodeAt(text, start).code));
+    if (taken + width > columns) break;
+    taken += width;
+    at = start;
   }
   return text.substr(at);
 }
@@ -36,20 +113,23 @@ std::string CountedLines(const RunCounts& counts) {
                                  : Counted(counts.lines, "line", "lines");
 }
 
-/// `counted`, then ": " and as much of the end of `path` as fits `columns` - 1 characters.
+/// `counted` (ASCII), then ": " and as much of the end of `path` as fits `columns` - 1 columns.
 std::string WithPath(const std::string& counted, const std::string& path, int columns) {
   const size_t room = columns > 1 ? static_cast<size_t>(columns - 1) : 0;
   if (counted.size() >= room) return counted.substr(0, room);
-  const size_t pathRoom = room - counted.size() - 2;  // ": " before the path
-  if (path.empty() || pathRoom < 4) return counted;
-  if (CharacterCount(path) <= pathRoom) return counted + ": " + path;
-  return counted + ": ..." + LastCharacters(path, pathRoom - 3);
+  // ": " and at least "..." and a character of the path; else the counts alone.
+  constexpr size_t kLeastPath = 4;
+  if (path.empty() || room - counted.size() < 2 + kLeastPath) return counted;
+  const size_t pathRoom = room - counted.size() - 2;
+  const std::string shown = ShownText(path);
+  if (ColumnCount(shown) <= pathRoom) return counted + ": " + shown;
+  return counted + ": ..." + LastColumns(shown, pathRoom - 3);
 }
 
 /// Shows `text` in place of the line on the screen, unless the last refresh was less than 0.1 s
 /// ago.
 void ShowProgressText(ProgressLine* progress, const std::string& text) {
-  const size_t width = CharacterCount(text);
+  const size_t width = ColumnCount(text);
   // The new line covers the old one; blanks take what is left of a longer old one.
   std::string line = "\r" + text;
   if (width < progress->width) line.append(progress->width - width, ' ');
@@ -68,6 +148,27 @@ bool RefreshDue(ProgressLine* progress) {
 }
 
 }  // namespace
+
+std::string ShownText(const std::string& text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  shown.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const Utf8Character c = DecodeAt(text, at);
+    if (c.valid && !IsEscaped(c.code)) {
+      shown.append(text, at, c.bytes);
+    } else {
+      for (size_t i = 0; i < c.bytes; ++i) {
+        const auto byte = static_cast<unsigned char>(text[at + i]);
+        shown += "\\x";
+        shown += kHex[byte >> 4];
+        shown += kHex[byte & 0xF];
+      }
+    }
+    at += c.bytes;
+  }
+  return shown;
+}
 
 std::string GroupedCount(uint64_t count) {
   std::string digits = std::to_string(count);

@@ -16,6 +16,12 @@ struct RunCounts {
   uint64_t otherVersion = 0;      // drawings of a version that is not read
 };
 
+/// `text` as it is shown on a terminal or the error stream: a control character (C0, DEL, C1),
+/// a byte that is not part of UTF-8, and a character that turns the direction of the text are
+/// written as \xHH for each of their bytes, so that no name moves the cursor, retitles or clears
+/// the screen, and every name stays whole and recognisable. Everything else is kept as it is.
+std::string ShownText(const std::string& text);
+
 /// `count` in decimal with a comma between groups of three digits: "1,204".
 std::string GroupedCount(uint64_t count);
 
@@ -24,7 +30,8 @@ std::string GroupedCount(uint64_t count);
 std::string SummaryLine(const RunCounts& counts, double seconds);
 
 /// The progress line: "12/1,204 drawings, 3,918 lines: PATH", cut to `columns` - 1 characters
-/// (the path loses its start first, shown as "...").
+/// (the path, as ShownText shows it, loses its start first, shown as "..."); a character that
+/// takes two columns counts as two.
 std::string ProgressText(const RunCounts& counts, const std::string& path, int columns);
 
 /// The progress line while the PATHs are searched: "searching: 1,204 drawings found: FOLDER",

@@ -19,6 +19,12 @@ void AddDrawing(HostDrawingSearch* search, const std::string& path, const HostSt
   search->drawings.push_back({path, status.device, status.inode});
 }
 
+/// Reports an entry of a folder whose status the host does not give.
+void CannotExamine(HostDrawingSearch* search, const std::string& path, int error) {
+  search->warnings.push_back("cannot examine " + path + ": " + std::strerror(error ? error : EIO));
+  search->pathFailed = true;
+}
+
 /// Lists the folder at `path` and puts it on the stack; a folder seen before, or one that cannot
 /// be read, is reported instead. False for a folder seen before.
 bool EnterFolder(HostDrawingSearch* search, const std::string& path, const HostStatus& status) {
@@ -48,13 +54,24 @@ void TakeFolderEntry(HostDrawingSearch* search) {
   }
   const HostDirectoryName& entry = folder.entries[folder.next++];
   if (entry.name[0] == '.') return;
+  // An entry whose type the host could not tell (a link it cannot follow: no permission, a
+  // loop) may be a drawing or a folder of drawings; a link to nothing is none.
+  if (entry.type == HostEntryType::kOther && entry.error != 0 && entry.error != ENOENT) {
+    CannotExamine(search, JoinHostPath(folder.path, entry.name), entry.error);
+    return;
+  }
   const bool folderEntry = entry.type == HostEntryType::kDirectory;
   if (!folderEntry && !(entry.type == HostEntryType::kFile && IsDrawingFileName(entry.name))) {
     return;
   }
   const std::string path = JoinHostPath(folder.path, entry.name);
   HostStatus status;
-  if (!HostStatusOf(path, &status)) return;  // gone since the listing
+  errno = 0;
+  if (!HostStatusOf(path, &status)) {
+    // Gone since the listing says nothing; anything else is a drawing or a folder not searched.
+    if (errno != ENOENT) CannotExamine(search, path, errno);
+    return;
+  }
   if (folderEntry && status.type == HostEntryType::kDirectory) {
     EnterFolder(search, path, status);  // may move the stack: `folder` is not used after it
   } else if (!folderEntry && status.type == HostEntryType::kFile) {

@@ -109,6 +109,7 @@ TEST(ModernOptionsTest, UsageErrorsSayWhatIsWrong) {
       {{"-q", "a"}, "no template given (-t FILE)"},
       {{"-t", "", "a"}, "no template given (-t FILE)"},
       {{"-t", "t"}, "no PATH given: name the drawings or folders to read"},
+      {{"-t", "t", "-f", "jsonl", "--escape-formulas", "a"}, "--escape-formulas is for csv"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParseError(c.arguments), c.error);
@@ -122,6 +123,7 @@ TEST(ModernOptionsTest, TagsTakeTheirFormsAndNoTemplate) {
   EXPECT_EQ(options.outputPath, "-");
   EXPECT_EQ(Parse({"-f", "CSV", "--tags", "-o", "t.csv", "a"}).inventoryForm, InventoryForm::kCsv);
   EXPECT_EQ(Parse({"--tags", "--format=jsonl", "a"}).inventoryForm, InventoryForm::kJsonLines);
+  EXPECT_TRUE(Parse({"--tags", "-f", "csv", "--escape-formulas", "a"}).escapeFormulas);
   options = Parse({"--tags", "--starter-template", "T.TXT", "--force", "-q", "a", "b"});
   EXPECT_EQ(options.starterTemplatePath, "T.TXT");
   EXPECT_TRUE(options.force);
@@ -145,6 +147,7 @@ TEST(ModernOptionsTest, TagsTakeTheirFormsAndNoTemplate) {
        "--starter-template writes the template only: give no -f or -o"},
       {{"--tags", "--starter-template=T.TXT", "-f", "csv", "a"},
        "--starter-template writes the template only: give no -f or -o"},
+      {{"--tags", "--escape-formulas", "a"}, "--escape-formulas is for csv"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParseError(c.arguments), c.error);

@@ -58,4 +58,57 @@ TEST(RunReportTest, TheProgressLineFitsItsTerminalAndCutsThePathAtItsStart) {
   EXPECT_EQ(SearchProgressText(0, "", 80), "searching: 0 drawings found");
 }
 
+/// The columns a progress text takes, for texts of ASCII and of three-byte CJK characters.
+size_t Columns(const std::string& text) {
+  size_t columns = 0;
+  for (unsigned char c : text) {
+    if (c < 0x80) ++columns;
+    if (c >= 0xE0) columns += 2;
+  }
+  return columns;
+}
+
+TEST(RunReportTest, TheProgressLineIsNeverWiderThanItsTerminal) {
+  RunCounts counts;
+  counts.found = 1204;
+  counts.done = 12;
+  counts.lines = 40;
+  const std::string counted = "12/1,204 drawings, 40 lines";
+  // The counts exactly two characters shorter than the terminal leave no room for a path.
+  EXPECT_EQ(ProgressText(counts, "archive/a.dwg", static_cast<int>(counted.size()) + 2), counted);
+  const std::string paths[] = {"archive/a.dwg", "archive/\xE5\x9B\xB3\xE9\x9D\xA2/\xE5\x9B\xB3.dwg",
+                               std::string(300, 'x'), "a\x1b]0;x\x07.dwg"};
+  for (const std::string& path : paths) {
+    for (int columns = 0; columns <= 120; ++columns) {
+      SCOPED_TRACE(path + " at " + std::to_string(columns));
+      const std::string text = ProgressText(counts, path, columns);
+      EXPECT_LE(Columns(text), columns > 1 ? static_cast<size_t>(columns - 1) : 0);
+      EXPECT_EQ(text.find('\x1b'), std::string::npos);
+      if (columns >= 80) {
+        EXPECT_EQ(Columns(text), std::min<size_t>(columns - 1, Columns(counted + ": ") +
+                                                                   Columns(ShownText(path))));
+      }
+    }
+  }
+}
+
+TEST(RunReportTest, ControlCharactersAreShownEscapedAndEverythingElseAsItIs) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plans/Øst 12.dwg", "plans/Øst 12.dwg"},
+      {"C:\\plans\\a.dwg", "C:\\plans\\a.dwg"},
+      {"a\x1b]0;owned\x07"
+       "b.dwg",
+       "a\\x1b]0;owned\\x07b.dwg"},
+      {std::string("nul\0tab\tdel\x7f", 12), "nul\\x00tab\\x09del\\x7f"},
+      {"c1 \xC2\x9B"
+       "2J",
+       "c1 \\xc2\\x9b2J"},                                        // U+009B, the one-byte CSI
+      {"latin1 \xE9t\xE9.dwg", "latin1 \\xe9t\\xe9.dwg"},         // no UTF-8
+      {"rtl \xE2\x80\xAEgnp.exe", "rtl \\xe2\\x80\\xaegnp.exe"},  // U+202E
+      {"cut \xE5\x9B", "cut \\xe5\\x9b"},
+      {"\xE5\x9B\xB3 \xF0\x9F\x93\x90", "\xE5\x9B\xB3 \xF0\x9F\x93\x90"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(ShownText(text), shown) << text;
+}
+
 }  // namespace

@@ -123,11 +123,15 @@ TEST_F(HostDrawingsTest, AFolderThatCannotBeReadIsReportedAndTheSearchGoesOn) {
   Folder("archive/locked");
   File("archive/locked/x.dwg");
   File("archive/y.dwg");
+  // Listed, but its entries cannot be examined: read permission without search permission.
+  Folder("archive/listed");
+  File("archive/listed/z.dwg");
   // Root reads every folder: the search then goes as user nobody, from inside the tree, which is
   // opened to that user whatever the umask.
   for (const char* folder : {"", "archive"}) ASSERT_EQ(chmod(Path(folder).c_str(), 0755), 0);
   ASSERT_EQ(chmod(Path("archive/y.dwg").c_str(), 0644), 0);
   ASSERT_EQ(chmod(Path("archive/locked").c_str(), 0), 0);
+  ASSERT_EQ(chmod(Path("archive/listed").c_str(), 0444), 0);
   ProgramResult result = RunInChildProcess(scratch.path, [] {
     if (geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
@@ -139,10 +143,12 @@ TEST_F(HostDrawingsTest, AFolderThatCannotBeReadIsReportedAndTheSearchGoesOn) {
     printf("failed: %d\n", search.pathFailed ? 1 : 0);
   });
   chmod(Path("archive/locked").c_str(), 0755);
+  chmod(Path("archive/listed").c_str(), 0755);
   if (result.status == 125) GTEST_SKIP() << "root privileges cannot be dropped to user nobody";
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardOutput,
             "archive/y.dwg\n"
+            "warning: cannot examine archive/listed/z.dwg: Permission denied\n"
             "warning: cannot read folder archive/locked: Permission denied\n"
             "failed: 1\n");
 }

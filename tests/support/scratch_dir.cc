@@ -1,10 +1,12 @@
 #include "support/scratch_dir.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
 
 ScratchDirectory::ScratchDirectory() {
   const char* base = getenv("TMPDIR");
@@ -43,23 +45,37 @@ bool PathExists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
-void RemoveTree(const std::string& path) {
+namespace {
+
+/// Removes the entry `name` of the folder `parent` and all below it, each folder relative to the
+/// one above it, so that a tree deeper than one path can name is removed too.
+void RemoveTreeAt(int parent, const std::string& name) {
   struct stat info;
-  if (lstat(path.c_str(), &info) != 0) return;
-  if (S_ISDIR(info.st_mode)) {
-    chmod(path.c_str(), 0755);  // a test may have made it unreadable
-    if (DIR* dir = opendir(path.c_str())) {
+  if (fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (!S_ISDIR(info.st_mode)) {
+    unlinkat(parent, name.c_str(), 0);
+    return;
+  }
+  fchmodat(parent, name.c_str(), 0755, 0);  // a test may have made it unreadable
+  const int folder = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    std::vector<std::string> names;
+    if (DIR* dir = fdopendir(dup(folder))) {
       while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name != "." && name != "..") RemoveTree(JoinPath(path, name));
+        const std::string entryName = entry->d_name;
+        if (entryName != "." && entryName != "..") names.push_back(entryName);
       }
       closedir(dir);
     }
-    rmdir(path.c_str());
-  } else {
-    unlink(path.c_str());
+    for (const std::string& entryName : names) RemoveTreeAt(folder, entryName);
+    close(folder);
   }
+  unlinkat(parent, name.c_str(), AT_REMOVEDIR);
 }
+
+}  // namespace
+
+void RemoveTree(const std::string& path) { RemoveTreeAt(AT_FDCWD, path); }
 
 bool MakePosixFifo(const std::string& path) { return mkfifo(path.c_str(), 0644) == 0; }
 

@@ -1,0 +1,142 @@
+// The modern command line under hostile and unusual conditions, through the built binary: a
+// drawing deeper than one path can name, an entry the host cannot examine, names and values
+// made to fool a terminal or a spreadsheet. Each case is one fault, with the output, the report
+// and the status it must give.
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "drawing_writer/drawing_writer.h"
+#include "run/whole_program_test.h"
+
+namespace {
+
+constexpr char kBom[] = "\xEF\xBB\xBF";
+
+class HostileConditionsTest : public WholeProgramTest {
+ protected:
+  void SetUp() override {
+    WholeProgramTest::SetUp();
+    ASSERT_TRUE(WriteFileContent(File("T.TXT"), "BL:DWGNAME C020000\r\nTAG C020000\r\n"));
+  }
+
+ public:
+  using WholeProgramTest::File;
+  void Folder(const std::string& name) { ASSERT_TRUE(MakeDirectory(File(name))); }
+  void Tagged(const std::string& name, const std::string& value) {
+    ASSERT_TRUE(WriteDrawingFile(File(name), TaggedDrawing("TAG", value))) << name;
+  }
+};
+
+/// Makes `levels` folders of 200-byte names below `top`, each relative to the one above, and
+/// writes `drawing` into the last as `name`: its path is longer than PATH_MAX.
+void WriteDeepDrawing(const std::string& top, int levels, const std::string& name,
+                      const Drawing& drawing) {
+  int folder = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  for (int level = 0; level < levels; ++level) {
+    const std::string below = std::string(199, static_cast<char>('a' + level % 26)) + "/";
+    const std::string next = below.substr(0, below.size() - 1);
+    ASSERT_EQ(mkdirat(folder, next.c_str(), 0755), 0);
+    const int opened = openat(folder, next.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(folder);
+    ASSERT_GE(opened, 0);
+    folder = opened;
+  }
+  const Bytes bytes = BuildDrawing(drawing);
+  const int file = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  close(folder);
+  ASSERT_GE(file, 0);
+  EXPECT_EQ(write(file, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(file);
+}
+
+struct HostileCase {
+  const char* fault;
+  bool posixOnly;  // needs what Wine does not show: paths past PATH_MAX, control characters
+  std::function<void(HostileConditionsTest*)> make;
+  std::vector<std::string> arguments;
+  int status;
+  std::string standardOutput;
+  std::string standardError;
+};
+
+TEST_F(HostileConditionsTest, EachFaultGivesItsOutputReportAndStatus) {
+  const HostileCase cases[] = {
+      {"a drawing whose path passes PATH_MAX is read",
+       true,
+       [](HostileConditionsTest* test) {
+         test->Folder("deep");
+         test->Tagged("deep/top.dwg", "TOP");
+         WriteDeepDrawing(test->File("deep"), PATH_MAX / 200 + 2, "bottom.dwg",
+                          TaggedDrawing("TAG", "BOTTOM"));
+       },
+       {"-q", "-t", "T.TXT", "deep"},
+       0,
+       std::string(kBom) + "DWGNAME,TAG\r\nbottom,BOTTOM\r\ntop,TOP\r\n",
+       ""},
+      {"an entry the host cannot examine is reported",
+       true,
+       [](HostileConditionsTest* test) {
+         test->Folder("links");
+         test->Tagged("links/a.dwg", "A");
+         ASSERT_TRUE(MakePosixSymbolicLink("loop.dwg", test->File("links/loop.dwg")));
+       },
+       {"-q", "-t", "T.TXT", "links"},
+       1,
+       std::string(kBom) + "DWGNAME,TAG\r\na,A\r\n",
+       "tagsift: warning: cannot examine links/loop.dwg: Too many levels of symbolic links\n"},
+      {"control characters of a name are escaped on the error stream, kept in the extract",
+       true,
+       [](HostileConditionsTest* test) {
+         test->Folder("names");
+         test->Tagged("names/\x1b]0;owned\x07.dwg", "X");
+         Drawing other = TaggedDrawing("TAG", "Y");
+         other.versionString = "AC1015";
+         ASSERT_TRUE(WriteDrawingFile(test->File("names/\x1b[2J.dwg"), other));
+       },
+       {"-q", "-t", "T.TXT", "names"},
+       1,
+       std::string(kBom) + "DWGNAME,TAG\r\n\x1b]0;owned\x07,X\r\n",
+       "tagsift: names/\\x1b[2J.dwg: not a drawing of the versions AC1002 to AC1009; skipped\n"},
+      {"--escape-formulas puts an apostrophe before a text a spreadsheet would run",
+       false,
+       [](HostileConditionsTest* test) {
+         Drawing drawing;
+         AddBlockRecord(&drawing, "PART");
+         AddLayerRecord(&drawing, "0");
+         for (const char* value : {"=1+2", "+A1", "-5", "@SUM(A1)", "\tx", "\rx", "plain", "a=b"}) {
+           AddInsert(&drawing, 0, 1.0, 2.0, true);
+           AddAttrib(&drawing, "TAG", value);
+           AddAttrib(&drawing, "NUM", "-5");
+           AddSeqend(&drawing);
+         }
+         ASSERT_TRUE(WriteDrawingFile(test->File("=cmd.dwg"), drawing));
+         ASSERT_TRUE(WriteFileContent(test->File("F.TXT"),
+                                      "BL:DWGNAME C020000\r\nTAG C020000\r\nNUM N008001\r\n"));
+       },
+       {"-q", "--escape-formulas", "-t", "F.TXT", "=cmd.dwg"},
+       0,
+       std::string(kBom) +
+           "DWGNAME,TAG,NUM\r\n'=cmd,'=1+2,-5.0\r\n'=cmd,'+A1,-5.0\r\n'=cmd,'-5,-5.0\r\n"
+           "'=cmd,'@SUM(A1),-5.0\r\n'=cmd,'\tx,-5.0\r\n'=cmd,\"'\rx\",-5.0\r\n"
+           "'=cmd,plain,-5.0\r\n'=cmd,a=b,-5.0\r\n",
+       ""},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.fault);
+    if (c.posixOnly && TagsiftIsWindowsBuild()) continue;
+    c.make(this);
+    const ProgramResult result = Run(c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.standardOutput, c.standardOutput);
+    EXPECT_EQ(result.standardError, c.standardError);
+  }
+}
+
+}  // namespace
