@@ -20,6 +20,8 @@ void RememberOpenError(int error) { openError = error; }
 
 const char* OpenErrorText() { return strerror(openError); }
 
+int OpenErrorCode() { return openError; }
+
 int OpenDosFileForReading(const char* dosPath) {
   std::string hostPath;
   int fd = -1;

@@ -119,3 +119,6 @@ inline void RewindStream(BinaryInputStream* stream) { SeekStream(stream, 0, fals
 
 /// The system's description of the last failed open, as strerror gives it.
 const char* OpenErrorText();
+
+/// The errno of the last open that failed on this thread, which OpenErrorText says.
+int OpenErrorCode();

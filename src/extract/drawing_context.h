@@ -43,8 +43,9 @@ struct DrawingContext {
   /// modern command line a host path), and whether it is a host path, opened as it is.
   std::string drawingPath;
   bool openAsHostPath = false;
-  /// Why the drawing could not be opened, when the pass says kCannotOpen.
+  /// Why the drawing could not be opened, when the pass says kCannotOpen: the text and errno.
   std::string openError;
+  int openErrorCode = 0;
   /// The modern command line's csv or jsonl form of the lines; none: the classic SDF or CDF.
   const ModernLineForm* lineForm = nullptr;
   /// The lines the drawing gave, and per attribute column whether an attribute matched it.

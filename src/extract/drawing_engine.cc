@@ -1,6 +1,8 @@
 // The workers, the queue of items in submission order, and the hand-back of their results.
 #include "extract/drawing_engine.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <system_error>
@@ -49,10 +51,12 @@ EngineSlot* FirstQueued(DrawingEngine* engine) {
 bool HandOverPiece(DrawingEngine* engine, EngineSlot* slot) {
   std::unique_lock<std::mutex> lock(engine->mutex);
   slot->state = State::kPieceReady;
+  --engine->reading;
   NoteChange(engine);
   if (slot == &engine->slots.front()) engine->headChanged.notify_one();
   engine->pieceTaken.wait(lock,
                           [&] { return engine->stopping || slot->state != State::kPieceReady; });
+  ++engine->reading;
   return !engine->stopping;
 }
 
@@ -66,6 +70,25 @@ DrawingOutcome ReadDrawing(DrawingContext* context) {
   }
 }
 
+/// Whether an open failed for want of a file handle, which another drawing may give back.
+bool OutOfFileHandles(const DrawingContext& context) {
+  return context.openErrorCode == EMFILE || context.openErrorCode == ENFILE;
+}
+
+/// Waits until another worker finishes a drawing (and closes its file); false when no other
+/// worker is reading one, so that none will, or the engine stops.
+bool WaitForAFinishedDrawing(DrawingEngine* engine) {
+  constexpr auto kLongestWait = std::chrono::milliseconds(100);
+  std::unique_lock<std::mutex> lock(engine->mutex);
+  const uint64_t finished = engine->drawingsFinished;
+  for (;;) {
+    if (engine->stopping) return false;
+    if (engine->drawingsFinished != finished) return true;
+    if (engine->reading <= 1) return false;  // this worker alone
+    engine->drawingFinished.wait_for(lock, kLongestWait);
+  }
+}
+
 /// Reads one drawing on a worker, away from the engine's lock.
 DrawingOutcome ReadSlot(DrawingEngine* engine, EngineSlot* slot) {
   DrawingContext* context = slot->drawing.get();
@@ -73,7 +96,13 @@ DrawingOutcome ReadSlot(DrawingEngine* engine, EngineSlot* slot) {
   context->handOverExtractBytes = [engine, slot](DrawingContext*) {
     return HandOverPiece(engine, slot);
   };
-  return ReadDrawing(context);
+  for (;;) {
+    const DrawingOutcome outcome = ReadDrawing(context);
+    if (outcome != DrawingOutcome::kCannotOpen || !OutOfFileHandles(*context) ||
+        !WaitForAFinishedDrawing(engine)) {
+      return outcome;
+    }
+  }
 }
 
 void RunWorker(DrawingEngine* engine) {
@@ -88,6 +117,7 @@ void RunWorker(DrawingEngine* engine) {
     EngineSlot* slot = FirstQueued(engine);
     slot->state = State::kReading;
     --engine->queued;
+    ++engine->reading;
     // Workers wake one another, so that the run wakes one at most per batch of drawings.
     const bool wakeAnother = engine->queued > 0 && engine->idleWorkers > 0;
     lock.unlock();
@@ -96,6 +126,9 @@ void RunWorker(DrawingEngine* engine) {
     lock.lock();
     slot->outcome = outcome;
     slot->state = State::kDone;
+    --engine->reading;
+    ++engine->drawingsFinished;
+    engine->drawingFinished.notify_all();
     NoteChange(engine);
     if (slot == &engine->slots.front()) engine->headChanged.notify_one();
   }
@@ -258,6 +291,7 @@ void StopDrawingEngine(DrawingEngine* engine) {
     engine->workQueued.notify_all();
     engine->headChanged.notify_all();
     engine->pieceTaken.notify_all();
+    engine->drawingFinished.notify_all();
   }
   for (std::thread& worker : engine->workers) worker.join();
   engine->workers.clear();
@@ -265,4 +299,5 @@ void StopDrawingEngine(DrawingEngine* engine) {
   engine->slots.clear();
   engine->spare.clear();
   engine->queued = 0;
+  engine->reading = 0;
 }

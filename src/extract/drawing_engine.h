@@ -67,7 +67,12 @@ struct DrawingEngine {
   // taken, the stop); written under the mutex, watched without it for a moment before a thread
   // goes to sleep.
   std::atomic<uint64_t> changes{0};
-  int idleWorkers = 0;   // workers waiting for a drawing
+  int idleWorkers = 0;  // workers waiting for a drawing
+  // Workers reading a drawing now (not waiting for the run to take a piece), and the drawings
+  // they have finished: a drawing that found no file handle free waits for one to finish.
+  size_t reading = 0;
+  uint64_t drawingsFinished = 0;
+  std::condition_variable drawingFinished;
   size_t wakeBatch = 1;  // drawings queued before an idle worker is woken
   bool stopping = false;
   std::vector<std::thread> workers;
@@ -82,7 +87,10 @@ struct DrawingEngine {
 /// 1 to kMaxDrawingJobs, else the processors the process may use (at most kMaxDrawingJobs).
 int DrawingJobs();
 
-/// Starts the engine for `jobs` workers (at least 1). With one there is no worker: SubmitDrawing
+/// Starts the engine for `jobs` workers (at least 1). A drawing that a worker cannot open for
+/// want of a file handle (EMFILE, ENFILE) waits until another worker finishes one and is opened
+/// again, so that the number of workers never changes what is read; only when no other drawing is
+/// being read is it handed back as kCannotOpen. With one there is no worker: SubmitDrawing
 /// reads the drawing there and then, the pieces of its lines going to the hand-over the caller
 /// set in its context, and the engine holds one item, so that each drawing is written before the
 /// next is looked for. With more, `jobs` workers read ahead and the engine holds twice as many

@@ -162,6 +162,7 @@ DrawingOutcome ExtractDrawing(DrawingContext* context) {
   context->errorCode = 0;
   if (!OpenDrawingOfContext(context)) {
     context->openError = OpenErrorText();
+    context->openErrorCode = OpenErrorCode();
     return DrawingOutcome::kCannotOpen;
   }
   DrawingOutcome outcome;

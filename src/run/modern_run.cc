@@ -16,6 +16,7 @@
 #include "dos/file_stream.h"
 #include "dos/host_file.h"
 #include "dos/host_file_system.h"
+#include "dos/open_files.h"
 #include "dos/safe_output.h"
 #include "extract/csv_jsonl_text.h"
 #include "extract/drawing_context.h"
@@ -276,13 +277,23 @@ bool TakeCommitted(ModernRun* run, DrawingEngine* engine, bool wait) {
 /// pipe), nor after a drawing that memory did not suffice for.
 bool GoingOn(const ModernRun& run) { return run.output.error == 0 && !run.outOfMemory; }
 
+/// The drawings that may be read at once with the file handles the process has left: each may
+/// hold its file and, while a path longer than one call takes is opened, a folder; a few stay
+/// free for the run's own files.
+int JobsTheFileHandlesAllow() {
+  constexpr int kHandlesPerJob = 2;
+  constexpr int kRunHandles = 8;
+  const int free = FreeFileHandles();
+  return free > kRunHandles + kHandlesPerJob ? (free - kRunHandles) / kHandlesPerJob : 1;
+}
+
 /// Reads every drawing found through the engine, as many at once as -j (or TAGSIFT_JOBS, or the
 /// processors) says; the results come back in the order the drawings were found. False after
 /// reporting why the run cannot go on.
 bool ReadDrawings(ModernRun* run) {
   DrawingEngine engine;
   const int jobs = run->options.jobs > 0 ? run->options.jobs : DrawingJobs();
-  if (!StartDrawingEngine(&engine, std::min(jobs, kMaxDrawingJobs))) {
+  if (!StartDrawingEngine(&engine, std::min({jobs, kMaxDrawingJobs, JobsTheFileHandlesAllow()}))) {
     Say(run, "cannot start the threads that read the drawings");
     return false;
   }

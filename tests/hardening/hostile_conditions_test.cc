@@ -4,9 +4,11 @@
 // and the status it must give.
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -58,16 +60,56 @@ void WriteDeepDrawing(const std::string& top, int levels, const std::string& nam
 
 struct HostileCase {
   const char* fault;
-  bool posixOnly;  // needs what Wine does not show: paths past PATH_MAX, control characters
+  bool posixOnly;  // needs what Wine does not show: paths past PATH_MAX, control characters,
+                   // limits set with setrlimit
   std::function<void(HostileConditionsTest*)> make;
   std::vector<std::string> arguments;
   int status;
   std::string standardOutput;
   std::string standardError;
+  rlim_t fileLimit = 0;  // RLIMIT_NOFILE of the run, when not 0
 };
 
+/// Runs tagsift with the case's arguments, under its limits.
+ProgramResult RunUnderLimits(const HostileCase& c, const std::string& workingDir) {
+  if (c.fileLimit == 0) return RunTagsiftBinary(c.arguments, workingDir);
+  std::vector<std::string> command = TagsiftCommand();
+  command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+  return RunInChildProcess(workingDir, [&] {
+    const rlimit files = {c.fileLimit, c.fileLimit};
+    if (setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(125);
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  });
+}
+
+/// An archive of `count` drawings, each with its name as its value, and the csv it gives.
+std::string ManyDrawings(HostileConditionsTest* test, const std::string& folder, int count) {
+  test->Folder(folder);
+  std::string csv = std::string(kBom) + "DWGNAME,TAG\r\n";
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "d%04d", i);
+    test->Tagged(folder + "/" + name + ".dwg", name);
+    csv += std::string(name) + "," + name + "\r\n";
+  }
+  return csv;
+}
+
 TEST_F(HostileConditionsTest, EachFaultGivesItsOutputReportAndStatus) {
+  std::string manyCsv;
   const HostileCase cases[] = {
+      {"more jobs than free file handles read every drawing",
+       true,
+       [&](HostileConditionsTest* test) { manyCsv = ManyDrawings(test, "many", 300); },
+       {"-q", "-j", "256", "-t", "T.TXT", "many"},
+       0,
+       "",  // manyCsv, once made
+       "",
+       24},
       {"a drawing whose path passes PATH_MAX is read",
        true,
        [](HostileConditionsTest* test) {
@@ -132,9 +174,10 @@ TEST_F(HostileConditionsTest, EachFaultGivesItsOutputReportAndStatus) {
     SCOPED_TRACE(c.fault);
     if (c.posixOnly && TagsiftIsWindowsBuild()) continue;
     c.make(this);
-    const ProgramResult result = Run(c.arguments);
+    const ProgramResult result = RunUnderLimits(c, scratch.path);
+    EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, c.status);
-    EXPECT_EQ(result.standardOutput, c.standardOutput);
+    EXPECT_EQ(result.standardOutput, c.standardOutput.empty() ? manyCsv : c.standardOutput);
     EXPECT_EQ(result.standardError, c.standardError);
   }
 }
