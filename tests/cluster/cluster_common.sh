@@ -38,9 +38,9 @@ need() {
     skip "$program is missing (Debian: apt-get install $*)"
 }
 
-# The cleanups run last first when the test ends, however it ends.
+# at_exit COMMAND ARG...: the cleanups, run last first when the test ends, however it ends.
 cleanups=()
-at_exit() { cleanups+=("$*"); }
+at_exit() { cleanups+=("$(printf '%q ' "$@")"); }
 run_cleanups() {
   local status=$? i
   trap - EXIT
@@ -123,7 +123,7 @@ free_port() {
   done
 }
 
-# stop PID NAME: ends a daemon the test started, by its process id: TERM, then KILL after 10 s.
+# stop PID: ends a process the test started, by its id: TERM, then KILL after 10 s.
 stop() {
   local pid=$1 i
   kill -TERM "$pid" 2>/dev/null || return 0
