@@ -16,7 +16,10 @@ void ClearAttributeValues(DrawingContext* context) {
     context->valuesSet = false;
   }
   if (!context->valuesSet) return;
-  for (AttributeValue& value : context->attributeValues) value.text[0] = '\0';
+  for (AttributeValue& value : context->attributeValues) {
+    value.text[0] = '\0';
+    value.present = false;
+  }
   context->valuesSet = false;
 }
 
@@ -24,7 +27,9 @@ void MatchAttribute(DrawingContext* context, std::string_view tag, std::string_v
   // One look at the tag finds the first column that has it.
   const int found = FindColumn(linePlan, tag);
   if (found < 0 || static_cast<size_t>(found) >= context->attributeValues.size()) return;
-  char* text = context->attributeValues[static_cast<size_t>(found)].text;
+  AttributeValue& column = context->attributeValues[static_cast<size_t>(found)];
+  column.present = true;
+  char* text = column.text;
   const size_t length = std::min<size_t>(value.size(), kAttributeValueSize - 1);
   std::memcpy(text, value.data(), length);
   text[length] = '\0';

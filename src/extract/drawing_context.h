@@ -27,12 +27,41 @@ enum class DrawingOutcome {
   kOutOfMemory,   // memory ran out: errorCode holds the run's code (5 or 6)
 };
 
+/// Which part of a drawing was found damaged.
+enum class DamagedPart {
+  kNone,
+  kHeader,      // the drawing header: nothing read
+  kBlockTable,  // the block table: nothing read
+  kLayerTable,  // the layer table: nothing read
+  kEntities,    // the entities: what came before the damage was read
+};
+
+/// Where the entities of a drawing are damaged: the walk over them ended before the end of their
+/// section, or a record that the pass decoded (an insertion, an attribute) did not hold its
+/// fields whole and was passed.
+struct EntityDamage {
+  WalkEnd walkEnd = WalkEnd::kEndOfSection;  // how the walk ended; kEndOfSection: at its end
+  uint8_t endTypeByte = 0;                   // with kEndingType: the type byte met
+  int64_t walkEndPosition = 0;               // where the walk ended, a file offset
+  int32_t damagedRecords = 0;                // records decoded with damage, and passed
+  int64_t firstDamagedRecord = 0;            // the file offset of the first of them
+};
+
 /// The extract bytes a drawing holds before it hands them on in the middle of the pass.
 inline constexpr size_t kExtractBytesBound = size_t{1} << 20;
 
 /// The value found for one attribute column of the current insertion; empty when none matched.
 struct AttributeValue {
   char text[kAttributeValueSize] = {};
+  bool present = false;  // an attribute of the insertion matched the column
+};
+
+/// A value of an N column that is not a number, as the drawing gave it, and what was written
+/// for it: the first one of each column in a drawing.
+struct NumberReport {
+  size_t column = 0;
+  std::string value;    // the drawing's bytes
+  std::string written;  // the digits written
 };
 
 struct ModernLineForm;
@@ -46,6 +75,13 @@ struct DrawingContext {
   /// Why the drawing could not be opened, when the pass says kCannotOpen: the text and errno.
   std::string openError;
   int openErrorCode = 0;
+  /// With kOtherVersion: the file's size and its first bytes (at most 16).
+  int64_t fileSize = 0;
+  std::string leadingBytes;
+  /// The part found damaged, and for the entities where; kEntities comes with the outcome kRead
+  /// as well when the damage did not end the walk at a record that cannot be walked.
+  DamagedPart damagedPart = DamagedPart::kNone;
+  EntityDamage entityDamage;
   /// The modern command line's csv or jsonl form of the lines; none: the classic SDF or CDF.
   const ModernLineForm* lineForm = nullptr;
   /// The lines the drawing gave, and per attribute column whether an attribute matched it.
@@ -76,6 +112,11 @@ struct DrawingContext {
   /// of the pass, so that a drawing's lines never need much more memory than that; false when
   /// the run is ending and the pass is to stop. Without it the bytes stay until the pass ends.
   std::function<bool(DrawingContext*)> handOverExtractBytes;
+  /// Set by the caller when the values of N columns that are not numbers are to be reported:
+  /// numberReports then holds them, and numberReported says which columns have one.
+  bool reportNumbers = false;
+  std::vector<NumberReport> numberReports;
+  std::vector<bool> numberReported;
   /// Set by the caller when the run takes the tags of the insertions instead of writing lines
   /// (the tag inventory): every qualifying insertion's attributes go into drawingTags.
   bool collectTags = false;

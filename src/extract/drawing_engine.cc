@@ -163,16 +163,29 @@ void DropSlot(EngineSlot* slot) {
 
 DrawingEngine::~DrawingEngine() { StopDrawingEngine(this); }
 
-int DrawingJobs() {
-  if (const char* text = std::getenv("TAGSIFT_JOBS")) {
-    char* end = nullptr;
-    const long jobs = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && jobs >= 1 && jobs <= kMaxDrawingJobs) {
-      return static_cast<int>(jobs);
-    }
+JobsVariable JobsFromEnvironment() {
+  JobsVariable variable;
+  const char* text = std::getenv("TAGSIFT_JOBS");
+  if (text == nullptr || *text == '\0') return variable;
+  variable.set = true;
+  variable.text = text;
+  char* end = nullptr;
+  const long jobs = std::strtol(text, &end, 10);
+  if (end != text && *end == '\0' && jobs >= 1 && jobs <= kMaxDrawingJobs) {
+    variable.valid = true;
+    variable.jobs = static_cast<int>(jobs);
   }
+  return variable;
+}
+
+int ProcessorJobs() {
   const int processors = UsableProcessorCount();
   return processors < kMaxDrawingJobs ? processors : kMaxDrawingJobs;
+}
+
+int DrawingJobs() {
+  const JobsVariable variable = JobsFromEnvironment();
+  return variable.valid ? variable.jobs : ProcessorJobs();
 }
 
 bool StartDrawingEngine(DrawingEngine* engine, int jobs) {

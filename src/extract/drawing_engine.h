@@ -87,6 +87,19 @@ struct DrawingEngine {
 /// 1 to kMaxDrawingJobs, else the processors the process may use (at most kMaxDrawingJobs).
 int DrawingJobs();
 
+/// What TAGSIFT_JOBS holds: whether it is set (and not empty), and whether it is a number from
+/// 1 to kMaxDrawingJobs, then `jobs`.
+struct JobsVariable {
+  bool set = false;
+  bool valid = false;
+  int jobs = 0;
+  std::string text;
+};
+JobsVariable JobsFromEnvironment();
+
+/// The processors the process may use, at most kMaxDrawingJobs.
+int ProcessorJobs();
+
 /// Starts the engine for `jobs` workers (at least 1). A drawing that a worker cannot open for
 /// want of a file handle (EMFILE, ENFILE) waits until another worker finishes one and is opened
 /// again, so that the number of workers never changes what is read; only when no other drawing is

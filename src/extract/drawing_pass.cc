@@ -54,6 +54,25 @@ bool CollectLayerNames(DrawingContext* context) {
   return true;
 }
 
+/// Counts the current record as damaged when it did not hold the fields it was read for
+/// (`inPlace`: read in place, whose cursor says so too).
+void NoteRecordDamage(DrawingContext* context, bool inPlace) {
+  const DrawingReader& reader = context->drawingReader;
+  if (!reader.entityRecord.damaged && !(inPlace && reader.recordCursor.overrun)) return;
+  EntityDamage& damage = context->entityDamage;
+  if (damage.damagedRecords++ == 0) damage.firstDamagedRecord = reader.entityRecord.recordPosition;
+}
+
+/// Keeps the size and the first bytes of a file that is no drawing of the versions read.
+void NoteLeadingBytes(DrawingContext* context) {
+  DrawingReader* reader = &context->drawingReader;
+  context->fileSize = DrawingFileSize(reader);
+  char bytes[16];
+  size_t count = 0;
+  if (SeekCurrent(reader, 0)) count = ReadBytes(reader, bytes, sizeof bytes);
+  context->leadingBytes.assign(bytes, count);
+}
+
 /// Walks the entity stream from its first entity to its end. Only a qualifying insertion and
 /// its attributes are decoded: every other record is passed over by its length, as the pass
 /// looks at nothing of it but its header.
@@ -65,7 +84,21 @@ void WalkEntities(DrawingContext* context) {
     context->attributesFound = 0;
     if (NextInsertWithAttributes(reader) == 0) return;
     ReadEntityBody(reader);
+    NoteRecordDamage(context, false);
     if (GatherAttributes(context)) return;
+  }
+}
+
+/// Notes the damage that the walk over the entities met: an end before the end of their
+/// section, or records passed with damage.
+void NoteWalkDamage(DrawingContext* context) {
+  const EntityWalk& walk = context->drawingReader.entityWalk;
+  EntityDamage& damage = context->entityDamage;
+  damage.walkEnd = walk.end;
+  damage.endTypeByte = walk.endTypeByte;
+  damage.walkEndPosition = walk.endPosition;
+  if (walk.end != WalkEnd::kEndOfSection || damage.damagedRecords > 0) {
+    context->damagedPart = DamagedPart::kEntities;
   }
 }
 
@@ -78,17 +111,27 @@ bool WalkBrokeOff(const EntityWalk& walk) {
 DrawingOutcome ReadOpenDrawing(DrawingContext* context) {
   DrawingReader* reader = &context->drawingReader;
   const HeaderResult header = ReadDrawingHeader(reader);
-  if (header == HeaderResult::kUnknownVersion) return DrawingOutcome::kOtherVersion;
-  if (header != HeaderResult::kRead) return DrawingOutcome::kDamaged;
+  if (header == HeaderResult::kUnknownVersion) {
+    NoteLeadingBytes(context);
+    return DrawingOutcome::kOtherVersion;
+  }
+  if (header != HeaderResult::kRead) {
+    context->damagedPart = DamagedPart::kHeader;
+    return DrawingOutcome::kDamaged;
+  }
   FreeNameIndexList(&context->blockNames);
   FreeNameIndexList(&context->layerNames);
   int32_t blockNameCount = 0;
-  if (!CollectBlockNames(context, &blockNameCount) || !CollectLayerNames(context)) {
-    return context->errorCode != 0 ? DrawingOutcome::kOutOfMemory : DrawingOutcome::kDamaged;
+  const bool blocksRead = CollectBlockNames(context, &blockNameCount);
+  if (!blocksRead || !CollectLayerNames(context)) {
+    if (context->errorCode != 0) return DrawingOutcome::kOutOfMemory;
+    context->damagedPart = blocksRead ? DamagedPart::kLayerTable : DamagedPart::kBlockTable;
+    return DrawingOutcome::kDamaged;
   }
   if (blockNameCount == 0) return DrawingOutcome::kRead;
   WalkEntities(context);
   if (context->stopped) return DrawingOutcome::kStopped;
+  NoteWalkDamage(context);
   return WalkBrokeOff(reader->entityWalk) ? DrawingOutcome::kDamaged : DrawingOutcome::kRead;
 }
 
@@ -131,6 +174,7 @@ bool GatherAttributes(DrawingContext* context) {
     if (!entity.erased && entity.entityType == kEntityAttrib) {
       std::string_view tag, value;
       ReadAttribTextsInPlace(reader, &tag, &value);
+      NoteRecordDamage(context, true);
       if (context->collectTags) {
         AddInsertionTag(&context->insertionTags, tag, value);
       } else {
@@ -138,6 +182,7 @@ bool GatherAttributes(DrawingContext* context) {
       }
     } else {
       SkipEntityBody(reader);
+      NoteRecordDamage(context, false);
     }
   } while (entity.entityType != kEntitySeqend);
   if (context->collectTags) {
@@ -160,6 +205,8 @@ DrawingOutcome ExtractDrawing(DrawingContext* context) {
   DrawingReader* reader = &context->drawingReader;
   context->stopped = false;
   context->errorCode = 0;
+  context->damagedPart = DamagedPart::kNone;
+  context->entityDamage = EntityDamage{};
   if (!OpenDrawingOfContext(context)) {
     context->openError = OpenErrorText();
     context->openErrorCode = OpenErrorCode();

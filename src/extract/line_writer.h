@@ -31,6 +31,9 @@ struct LineValues {
   std::string_view handle;
   const InsertSnapshot* insert = nullptr;
   const std::string_view* attributes = nullptr;
+  /// One per attribute column: whether the insertion carries an attribute for it (an absent one
+  /// is empty in `attributes`); null when not known, as for the classic forms, which need not.
+  const bool* present = nullptr;
 };
 
 /// The insertion's number that `which` (an InsertNumber) names.

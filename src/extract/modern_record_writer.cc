@@ -33,6 +33,11 @@ FieldValue Number(double number, int precision) {
   return value;
 }
 
+/// Whether the insertion carries an attribute for the column at `slot`.
+bool Carried(const LineValues& values, uint16_t slot) {
+  return values.present == nullptr || values.present[slot];
+}
+
 /// The value of one planned field. Host names are UTF-8 already (checked); the drawing's own
 /// texts go through the code page.
 FieldValue ValueOf(const PlannedField& field, const LineValues& values, Codepage codepage) {
@@ -50,13 +55,16 @@ FieldValue ValueOf(const PlannedField& field, const LineValues& values, Codepage
     case FieldSource::kInsertNumber:
       return Number(InsertNumberValue(*values.insert, field.slot), field.precision);
     case FieldSource::kAttributeText:
+      if (!Carried(values, field.slot)) break;
       return Text(values.attributes[field.slot], codepage);
     case FieldSource::kAttributeNumber:
+      if (!Carried(values, field.slot) || IsBlankValue(values.attributes[field.slot])) break;
       return Number(AttributeNumber(values.attributes[field.slot]), field.precision);
     case FieldSource::kNothing:
       break;
   }
-  return FieldValue{};  // LEVEL and NUMBER have no value
+  // LEVEL and NUMBER have no value, nor an attribute not carried, nor a blank in an N column.
+  return FieldValue{};
 }
 
 /// A text or a number as one csv field; a number is never taken for a formula.
@@ -79,21 +87,20 @@ void AppendJsonValue(const FieldValue& value, std::string* line) {
   }
 }
 
-}  // namespace
-
-void ChooseJsonKeys(ModernLineForm* form) {
-  form->fieldKeyed.assign(form->fieldNames.size(), true);
-  for (size_t field = 0; field < form->fieldNames.size(); ++field) {
-    for (size_t earlier = 0; earlier < field; ++earlier) {
-      if (form->fieldNames[earlier] == form->fieldNames[field]) form->fieldKeyed[field] = false;
-    }
-  }
+/// Whether the field at `index` is written.
+bool Shown(const ModernLineForm& form, size_t index) {
+  return index >= form.fieldShown.size() || form.fieldShown[index];
 }
+
+}  // namespace
 
 std::string CsvHeader(const ModernLineForm& form) {
   std::string header;
+  bool first = true;
   for (size_t field = 0; field < form.fieldNames.size(); ++field) {
-    if (field > 0) header.push_back(form.delimiter);
+    if (!Shown(form, field)) continue;
+    if (!first) header.push_back(form.delimiter);
+    first = false;
     std::string name;
     AppendAsUtf8(form.fieldNames[field], form.codepage, &name);
     AppendCsvText(name, &header, form.delimiter);
@@ -117,20 +124,19 @@ void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, const Lin
   if (form.jsonLines) line.push_back('{');
   bool memberWritten = false;
   for (size_t index = 0; index < plan.fields.size(); ++index) {
+    if (!Shown(form, index)) continue;
     const FieldValue value = ValueOf(plan.fields[index], values, form.codepage);
+    if (memberWritten) line.push_back(form.jsonLines ? ',' : form.delimiter);
+    memberWritten = true;
     if (!form.jsonLines) {
-      if (index > 0) line.push_back(form.delimiter);
       AppendCsvValue(value, form, &line);
       continue;
     }
-    if (index < form.fieldKeyed.size() && !form.fieldKeyed[index]) continue;
-    if (memberWritten) line.push_back(',');
     std::string key;
     if (index < form.fieldNames.size()) AppendAsUtf8(form.fieldNames[index], form.codepage, &key);
     AppendJsonString(key, &line);
     line.push_back(':');
     AppendJsonValue(value, &line);
-    memberWritten = true;
   }
   line.append(form.jsonLines ? std::string_view("}\n") : kCsvLineEnd);
   std::memcpy(MakeRoom(out, line.size()), line.data(), line.size());

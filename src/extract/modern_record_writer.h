@@ -15,12 +15,10 @@ struct ModernLineForm {
   char delimiter = ',';                  // csv: between fields
   Codepage codepage = kDefaultCodepage;  // for the drawing's texts; host names are UTF-8
   std::vector<std::string> fieldNames;   // per template field: the header name and JSON key
-  std::vector<bool> fieldKeyed;          // jsonl: false for a field whose key an earlier one has
+  std::vector<bool> fieldShown;          // per template field: written (false for a field whose
+                                         // name an earlier one has)
   bool escapeFormulas = false;           // csv: a text a spreadsheet would run gets an apostrophe
 };
-
-/// Fills fieldKeyed from fieldNames: a JSON object gets each key once, from its first field.
-void ChooseJsonKeys(ModernLineForm* form);
 
 /// The csv header: the field names, the line end.
 std::string CsvHeader(const ModernLineForm& form);
@@ -30,6 +28,8 @@ std::string CsvHeader(const ModernLineForm& form);
 std::string HostDrawingName(const std::string& hostPath);
 
 /// Writes one whole csv or jsonl line, with its line end (CR LF for csv, LF for jsonl), from the
-/// line plan and the line's values.
+/// line plan and the line's values. An attribute the insertion does not carry is an empty csv
+/// field and JSON null, in a C column and in an N column alike; so is a blank value (empty or
+/// white space) in an N column, which holds no number.
 void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, const LineValues& values,
                      OutputBytes* out);

@@ -278,3 +278,19 @@ double AttributeNumber(std::string_view text, const char** end) {
   *end = result.ptr;
   return negative ? -value : value;
 }
+
+bool ReadsWholeAsNumber(std::string_view text) {
+  const char* end;
+  const double number = AttributeNumber(text, &end);
+  const char* const textEnd = text.data() + text.size();
+  if (end == text.data() || !std::isfinite(number)) return false;
+  while (end < textEnd && IsWhiteSpace(*end)) ++end;
+  return end == textEnd;
+}
+
+bool IsBlankValue(std::string_view text) {
+  for (char c : text) {
+    if (!IsWhiteSpace(c)) return false;
+  }
+  return true;
+}

@@ -32,3 +32,10 @@ double AttributeNumber(const char* text, const char** end);
 /// The same for a value of known length, read from exactly its bytes (no terminator needed).
 double AttributeNumber(std::string_view text);
 double AttributeNumber(std::string_view text, const char** end);
+
+/// Whether `text` reads whole as a finite number: AttributeNumber finds one and nothing but
+/// white space stands around it.
+bool ReadsWholeAsNumber(std::string_view text);
+
+/// Whether `text` is empty or white space only: a value that gives no number.
+bool IsBlankValue(std::string_view text);

@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "base/run_state.h"
+#include "extract/csv_jsonl_text.h"
 #include "extract/drawing_context.h"
 #include "extract/line_writer.h"
 #include "extract/modern_record_writer.h"
+#include "extract/number_text.h"
 
 namespace {
 
@@ -33,6 +36,25 @@ void TakeLine(DrawingContext* context) {
 
 size_t FieldWidth(int16_t width) { return width > 0 ? static_cast<size_t>(width) : 0; }
 
+/// Notes the first value of each N column in the drawing that is not a number, with what the
+/// line gets for it.
+void ReportNumbers(DrawingContext* context, const LinePlan& plan, const LineValues& values) {
+  for (const PlannedField& field : plan.fields) {
+    if (field.source != FieldSource::kAttributeNumber || !values.present[field.slot]) continue;
+    const std::string_view value = values.attributes[field.slot];
+    if (IsBlankValue(value) || ReadsWholeAsNumber(value)) continue;
+    std::vector<bool>& reported = context->numberReported;
+    if (reported.size() <= field.slot) reported.resize(plan.attributeColumns, false);
+    if (reported[field.slot]) continue;
+    reported[field.slot] = true;
+    NumberReport report;
+    report.column = field.slot;
+    report.value.assign(value);
+    AppendNumberText(AttributeNumber(value), field.precision, &report.written);
+    context->numberReports.push_back(std::move(report));
+  }
+}
+
 }  // namespace
 
 void WriteExtractRecord(DrawingContext* context, const LinePlan& plan) {
@@ -46,19 +68,27 @@ void WriteExtractRecord(DrawingContext* context, const LinePlan& plan) {
   values.insert = &insert;
   // The attribute values, each up to its terminator; a column without a value is empty.
   std::string_view local[kLocalColumns];
+  bool localPresent[kLocalColumns];
   std::vector<std::string_view> many;
+  std::unique_ptr<bool[]> manyPresent;
   std::string_view* attributes = local;
+  bool* present = localPresent;
   if (plan.attributeColumns > kLocalColumns) {
     many.resize(plan.attributeColumns);
+    manyPresent = std::make_unique<bool[]>(plan.attributeColumns);
     attributes = many.data();
+    present = manyPresent.get();
   }
   const std::vector<AttributeValue>& found = context->attributeValues;
   for (size_t column = 0; column < plan.attributeColumns; ++column) {
-    attributes[column] = column < found.size()
-                             ? TextOf(found[column].text, sizeof found[column].text)
-                             : std::string_view();
+    const bool known = column < found.size();
+    attributes[column] =
+        known ? TextOf(found[column].text, sizeof found[column].text) : std::string_view();
+    present[column] = known && found[column].present;
   }
   values.attributes = attributes;
+  values.present = present;
+  if (context->reportNumbers) ReportNumbers(context, plan, values);
   if (context->lineForm != nullptr) {
     WriteModernLine(plan, *context->lineForm, values, &context->lineBytes);
   } else if (extractSettings.outputFormat == kOutputSdf) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "base/ascii_case.h"
 #include "extract/number_text.h"
@@ -22,48 +23,45 @@ bool IsBlank(const std::string& text) {
   return std::all_of(text.begin(), text.end(), IsWhiteSpace);
 }
 
-/// The decimal places the number written in [begin, end) shows: the digits behind its point,
-/// less its exponent.
-int DecimalPlaces(const char* begin, const char* end) {
-  const char* p = begin;
-  while (p < end && *p != '.' && *p != 'e' && *p != 'E') ++p;
-  long places = 0;
-  if (p < end && *p == '.') {
-    ++p;
-    while (p < end && IsDigit(*p)) ++p, ++places;
-  }
-  if (p < end && (*p == 'e' || *p == 'E')) {
-    ++p;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    long exponent = 0;
-    while (p < end && IsDigit(*p) && exponent < 100000) exponent = exponent * 10 + (*p++ - '0');
-    places += negative ? exponent : -exponent;
-  }
-  return static_cast<int>(std::clamp<long>(places, 0, kMaxPrecision));
+/// Whether `value` is a number written as an N column writes it: an optional minus, the whole
+/// digits without a leading zero (a single 0 aside), and digits after a point when there is
+/// one; no plus, no blank, no exponent. `places` is the count of digits after the point.
+bool IsPlainNumber(const std::string& value, int* places) {
+  size_t at = value.size() > 0 && value[0] == '-' ? 1 : 0;
+  const size_t whole = at;
+  while (at < value.size() && IsDigit(value[at])) ++at;
+  if (at == whole || (value[whole] == '0' && at - whole > 1)) return false;
+  *places = 0;
+  if (at == value.size()) return true;
+  if (value[at] != '.') return false;
+  const size_t point = at++;
+  while (at < value.size() && IsDigit(value[at])) ++at;
+  *places = static_cast<int>(at - point - 1);
+  return at == value.size() && *places > 0 && *places <= kMaxPrecision;
 }
 
-/// What one value tells of its tag: its width, whether it is a number and how it is written.
+/// What one value tells of its tag: its width, and whether an N column with the decimal places
+/// of the tag's numbers writes it back unchanged.
 void TakeValue(TagEntry* entry, const std::string& value) {
   entry->width = std::max(entry->width, value.size());
   if (IsBlank(value)) return;
-  if (!entry->anyValue) entry->sample = value;
+  const bool first = !entry->anyValue;
+  if (first) entry->sample = value;
   entry->anyValue = true;
   if (!entry->allNumbers) return;
-  const char* end;
-  const double number = AttributeNumber(value.c_str(), &end);
-  const char* rest = end;
-  while (IsWhiteSpace(*rest)) ++rest;
-  if (end == value.c_str() || *rest != '\0' || !std::isfinite(number)) {
+  int places = 0;
+  if (!IsPlainNumber(value, &places) || (!first && places != entry->precision)) {
     entry->allNumbers = false;
     return;
   }
-  const char* begin = value.c_str();
-  while (IsWhiteSpace(*begin)) ++begin;
-  entry->precision = std::max(entry->precision, DecimalPlaces(begin, end));
   char digits[kNumberTextSize];
-  const size_t length = FormatFixed(number, kMaxPrecision, digits);
-  entry->wholeWidth = std::max(entry->wholeWidth, length - (kMaxPrecision + 1));
+  const size_t length = FormatFixed(AttributeNumber(value), places, digits);
+  if (std::string_view(digits, length) != value) {  // more digits than a double holds
+    entry->allNumbers = false;
+    return;
+  }
+  entry->precision = places;
+  entry->wholeWidth = std::max(entry->wholeWidth, length - (places > 0 ? places + 1 : 0));
 }
 
 /// The entry of (block, tag), made at the end of the inventory when it is new.
@@ -114,21 +112,23 @@ void AddInsertion(TagInventory* drawing, const InsertionTags& insertion) {
   }
 }
 
-void MergeDrawingTags(TagInventory* run, const TagInventory& drawing,
-                      std::string_view drawingName) {
+void MergeDrawingTags(TagInventory* run, const TagInventory& drawing, std::string_view drawingName,
+                      std::string_view drawingPath) {
   if (drawing.entries.empty()) return;
   run->insertions += drawing.insertions;
   run->longestDrawingName = std::max(run->longestDrawingName, drawingName.size());
+  run->longestDrawingPath = std::max(run->longestDrawingPath, drawingPath.size());
   for (const TagEntry& seen : drawing.entries) {
     bool made;
     TagEntry* entry = EntryOf(run, seen.block, seen.tag, &made);
     entry->insertions += seen.insertions;
     entry->drawings += seen.drawings;
     entry->width = std::max(entry->width, seen.width);
-    entry->allNumbers = entry->allNumbers && seen.allNumbers;
+    entry->allNumbers = entry->allNumbers && seen.allNumbers &&
+                        (!entry->anyValue || !seen.anyValue || entry->precision == seen.precision);
     if (!entry->anyValue) entry->sample = seen.sample;
     entry->anyValue = entry->anyValue || seen.anyValue;
-    entry->precision = std::max(entry->precision, seen.precision);
+    if (seen.anyValue) entry->precision = seen.precision;
     entry->wholeWidth = std::max(entry->wholeWidth, seen.wholeWidth);
   }
 }

@@ -37,15 +37,18 @@ struct TagEntry {
   int64_t insertions = 0;
   int64_t drawings = 0;
   size_t width = 0;        // the longest value, in characters
-  bool allNumbers = true;  // every value that is not blank reads whole as a finite number
+  bool allNumbers = true;  // every value that is not blank is a number that an N column of
+                           // `precision` writes back unchanged: no leading zero (but a single
+                           // 0 before the point), no plus, no blank, no exponent, and the same
+                           // decimal places in every one
   bool anyValue = false;   // some value is not blank
-  int precision = 0;       // the most decimal places one of the numbers shows, at most 10
+  int precision = 0;       // the decimal places of the numbers, at most 10
   size_t wholeWidth = 0;   // sign and whole-number digits of the widest number
   std::string sample;      // the first value that is not blank
 };
 
-/// Whether the extract can write the tag as a number: some value is given and every given value
-/// is a number.
+/// Whether the extract can write the tag as a number and change none of its values: some value
+/// is given and every given value is such a number.
 bool TagIsNumeric(const TagEntry& entry);
 
 /// The tags of one drawing, or of a whole run.
@@ -53,6 +56,7 @@ struct TagInventory {
   std::vector<TagEntry> entries;                      // in the order of first appearance
   std::unordered_map<std::string, size_t> positions;  // block, '\0', tag: entry
   size_t longestDrawingName = 0;                      // of the drawings that gave an entry
+  size_t longestDrawingPath = 0;                      // of the drawings that gave an entry
   int64_t insertions = 0;                             // insertions with at least one attribute
 };
 
@@ -60,9 +64,10 @@ struct TagInventory {
 void AddInsertion(TagInventory* drawing, const InsertionTags& insertion);
 
 /// Adds a drawing's inventory to the run's; drawings are merged in the order they were found,
-/// so that the run keeps the order of first appearance. `drawingName` is what BL:DWGNAME
-/// writes for it.
-void MergeDrawingTags(TagInventory* run, const TagInventory& drawing, std::string_view drawingName);
+/// so that the run keeps the order of first appearance. `drawingName` and `drawingPath` are what
+/// BL:DWGNAME and BL:PATH write for it.
+void MergeDrawingTags(TagInventory* run, const TagInventory& drawing, std::string_view drawingName,
+                      std::string_view drawingPath = {});
 
 /// The entries sorted by block name (byte order), each block's tags in the order of first
 /// appearance.

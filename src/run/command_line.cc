@@ -31,6 +31,8 @@ enum class OptionId {
   kFilesFrom,
   kNulSeparated,
   kEscapeFormulas,
+  kBak,
+  kBlock,
 };
 
 struct OptionSpec {
@@ -60,6 +62,8 @@ constexpr OptionSpec kOptions[] = {
     {OptionId::kFilesFrom, '\0', "files-from", true},
     {OptionId::kNulSeparated, '0', "null", false},
     {OptionId::kEscapeFormulas, '\0', "escape-formulas", false},
+    {OptionId::kBak, '\0', "bak", false},
+    {OptionId::kBlock, '\0', "block", true},
 };
 
 struct FormatName {
@@ -177,6 +181,16 @@ bool ApplyOption(const OptionSpec& spec, const std::string& name, const std::str
       return true;
     case OptionId::kEscapeFormulas:
       options->escapeFormulas = true;
+      return true;
+    case OptionId::kBak:
+      options->includeBackups = true;
+      return true;
+    case OptionId::kBlock:
+      if (value.empty()) {
+        *error = name + " needs a block name";
+        return false;
+      }
+      options->blocks.push_back(value);
       return true;
   }
   return true;
@@ -340,8 +354,9 @@ bool CheckTagsOptions(const std::string& formatName, const ModernOptions& option
                       std::string* error) {
   error->clear();
   if (!options.tags) {
-    *error = options.starterTemplatePath.empty() ? "--force is for --tags --starter-template"
-                                                 : "--starter-template needs --tags";
+    *error = !options.starterTemplatePath.empty() ? "--starter-template needs --tags"
+             : options.force                      ? "--force is for --tags --starter-template"
+                                                  : "--block is for --tags";
   } else if (!options.templatePath.empty()) {
     *error = "--tags reads no template: give no -t";
   } else if (!options.header || options.headerOnly) {
@@ -369,7 +384,8 @@ bool ParseModernCommandLine(const std::vector<std::string>& arguments, ModernOpt
   if (options->mode != ModernMode::kExtract) return true;
   if (!walked || !ChooseForm(formatName, options, error)) return false;
   if (!CheckCsvAndListOptions(*options, error)) return false;
-  if (options->tags || !options->starterTemplatePath.empty() || options->force) {
+  if (options->tags || !options->starterTemplatePath.empty() || options->force ||
+      !options->blocks.empty()) {
     return CheckTagsOptions(formatName, *options, error);
   }
   if (options->templatePath.empty()) {
@@ -449,6 +465,8 @@ const char* ModernHelpText() {
          "                       read PATHs from FILE too, one a line (-: standard input)\n"
          "  -0, --null           the --files-from lists end each PATH with NUL, not a line end\n"
          "  -j, --jobs N         drawings read at once (default: TAGSIFT_JOBS, else the cores)\n"
+         "      --bak            folders give their .bak files too (a named file is always\n"
+         "                       read)\n"
          "  -q, --quiet          no progress line, no summary\n"
          "      --tags           instead of an extract, the inventory of the PATHs: every block\n"
          "                       with attributes and its tags, with the insertions and drawings\n"
@@ -457,16 +475,19 @@ const char* ModernHelpText() {
          "      --starter-template NEW.TXT\n"
          "                       with --tags: write a template with a column for every tag\n"
          "                       found instead; an existing file is kept unless --force\n"
+         "      --block NAME     with --tags: the tags of block NAME only (repeatable)\n"
          "  -h, --help           this help\n"
          "  -V, --version        the name and version\n"
          "\n"
          "A PATH is a drawing file or a folder; a folder is searched with its subfolders for\n"
-         "files ending in .dwg or .bak (any case), hidden entries skipped. Drawings are read in\n"
-         "command-line order, each folder's entries sorted by name (byte order), depth first.\n"
+         "files ending in .dwg (any case), hidden entries skipped. Drawings are read in\n"
+         "command-line order, each folder's entries sorted by name (byte order), depth first;\n"
+         "a file reached twice is read once.\n"
          "\n"
-         "Exit status: 0 every drawing read; 1 a drawing skipped, a PATH without drawings or no\n"
-         "line written; 2 a usage, template or output error, or memory run out: nothing\n"
-         "extracted.\n";
+         "Exit status: 0 every drawing read whole; 1 a drawing skipped or damaged, a PATH\n"
+         "without drawings, a tag that matched nothing, a value of an N column that is no\n"
+         "number, or no line written; 2 a usage, template or output error, or memory run out:\n"
+         "nothing extracted.\n";
 }
 
 const char* ModernVersionText() { return "tagsift 1.31\n"; }

@@ -45,11 +45,13 @@ struct ModernOptions {
   std::vector<std::string> paths;   // host paths of drawings and folders, in command-line order
   std::vector<PathList> pathLists;  // --files-from, in command-line order
   bool nulSeparated = false;        // -0: the lists' PATHs end in NUL, not in a line end
+  bool includeBackups = false;      // --bak: folders give their .bak files too
   bool tags = false;  // --tags: the inventory of the tags of the PATHs instead of an extract
   InventoryForm inventoryForm = InventoryForm::kTable;
   std::string starterTemplatePath;  // --tags --starter-template: a template is written instead
   bool force = false;               // the starter template may replace a file
   bool escapeFormulas = false;      // csv: a text that a spreadsheet runs gets an apostrophe
+  std::vector<std::string> blocks;  // --tags --block: the blocks taken; none given: every block
 };
 
 /// True when the arguments (argv[0] the program) are the modern command line.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/run_state.h"
@@ -45,9 +46,13 @@ struct ModernRun {
   ProgressLine progress;
   std::vector<bool> columnMatched;  // per attribute column: an attribute matched it
   TagInventory inventory;           // --tags: the tags of the drawings read so far
-  bool drawingSkipped = false;
-  bool listEmpty = false;    // a --files-from list named no PATH
-  bool outOfMemory = false;  // a drawing could not be read for want of memory: the run ends
+  bool drawingSkipped = false;      // a drawing skipped or damaged
+  bool valueChanged = false;        // a value of an N column was no number
+  bool tagUnmatched = false;        // a tag of the template, or a --block, matched nothing
+  std::string starterSummary;       // what the starter template holds, once written
+  std::string outputKept;           // why the output was left as it was
+  bool listEmpty = false;           // a --files-from list named no PATH
+  bool outOfMemory = false;         // a drawing could not be read for want of memory: the run ends
   std::chrono::steady_clock::time_point start;
 };
 
@@ -94,7 +99,7 @@ bool ReadTheTemplate(ModernRun* run) {
   run->lineForm.codepage = options.codepage;
   run->lineForm.escapeFormulas = options.escapeFormulas;
   run->lineForm.fieldNames = run->templateLines.fieldNames;
-  ChooseJsonKeys(&run->lineForm);
+  run->lineForm.fieldShown = run->templateLines.fieldShown;
   run->columnMatched.assign(attributeFields.size(), false);
   return true;
 }
@@ -188,12 +193,107 @@ void WriteExtractBytes(ModernRun* run, DrawingContext* context) {
   bytes.clear();
 }
 
-/// Reports a drawing that was skipped or cut short.
+/// Whether `bytes` begin with a version string: "AC" and four digits or points ("AC1015",
+/// "AC2.10").
+bool HasVersionString(std::string_view bytes) {
+  if (bytes.size() < 6 || bytes.substr(0, 2) != "AC") return false;
+  return std::all_of(bytes.begin() + 2, bytes.begin() + 6,
+                     [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
+/// What a file that is no drawing of the versions read is, for its report (which shows the
+/// bytes that are not text escaped).
+std::string WhatTheFileIs(const DrawingContext& context) {
+  const std::string& bytes = context.leadingBytes;
+  if (context.fileSize == 0) return "an empty file";
+  if (!HasVersionString(bytes)) return "not a drawing (it begins with \"" + bytes + "\")";
+  const std::string version = bytes.substr(0, 6);
+  const bool later = version.find('.') == std::string::npos && version >= "AC1012";
+  return "a drawing of version " + version +
+         (later ? ": later version, not read" : ", not one of AC1002 to AC1009");
+}
+
+std::string FileOffset(int64_t position) { return "byte " + std::to_string(position); }
+
+/// Where the entities of a drawing are damaged, and how.
+std::string WhereTheDamageIs(const EntityDamage& damage) {
+  std::string where;
+  if (damage.damagedRecords > 0) {
+    where = "a record at " + FileOffset(damage.firstDamagedRecord) +
+            " does not hold its fields whole and is passed";
+    if (damage.damagedRecords > 1) {
+      where +=
+          " (" + GroupedCount(static_cast<uint64_t>(damage.damagedRecords - 1)) + " more such)";
+    }
+  }
+  std::string end;
+  const std::string at = FileOffset(damage.walkEndPosition);
+  switch (damage.walkEnd) {
+    case WalkEnd::kEndOfSection:
+    case WalkEnd::kWalking:
+      break;
+    case WalkEnd::kEndMarker:
+      end = "an end mark at " + at + " ends the entities before the end of their section";
+      break;
+    case WalkEnd::kEndOfFile:
+      end = "the file ends at " + at + ", before the end of its entities";
+      break;
+    case WalkEnd::kEndingType: {
+      char type[8];
+      std::snprintf(type, sizeof type, "0x%02X", damage.endTypeByte);
+      end = std::string("a type byte ") + type + " at " + at + " where an entity was due";
+      break;
+    }
+    case WalkEnd::kDamagedRecord:
+      end = "the record at " + at + " cannot be walked";
+      break;
+    case WalkEnd::kByteBudget:
+      end = "a jump at " + at + " leads back into entities read already";
+      break;
+  }
+  if (!where.empty() && !end.empty()) return where + "; " + end;
+  return where.empty() ? end : where;
+}
+
+/// The report of a drawing whose entities are damaged: where, and what of it is kept.
+std::string EntityDamageReport(const ModernRun& run, const DrawingContext& context,
+                               uint64_t lines) {
+  std::string kept;
+  if (run.options.tags) {
+    kept = lines == 0 ? "no insertion from it"
+                      : Counted(lines, "insertion", "insertions") + " counted";
+  } else {
+    kept = lines == 0 ? "no line from it" : Counted(lines, "line", "lines") + " kept";
+  }
+  return context.drawingPath + ": damaged: " + WhereTheDamageIs(context.entityDamage) + "; " + kept;
+}
+
+const char* DamagedPartName(DamagedPart part) {
+  switch (part) {
+    case DamagedPart::kHeader:
+      return "damaged drawing header";
+    case DamagedPart::kBlockTable:
+      return "damaged block table";
+    case DamagedPart::kLayerTable:
+      return "damaged layer table";
+    case DamagedPart::kNone:
+    case DamagedPart::kEntities:
+      break;
+  }
+  return "damaged";
+}
+
+/// Reports a drawing that was skipped or is damaged.
 void ReportOutcome(ModernRun* run, const DrawingContext& context, DrawingOutcome outcome,
                    uint64_t lines) {
   const std::string& path = context.drawingPath;
+  const bool entitiesDamaged = context.damagedPart == DamagedPart::kEntities;
   switch (outcome) {
     case DrawingOutcome::kRead:
+      if (!entitiesDamaged) return;
+      ++run->counts.damaged;
+      Say(run, EntityDamageReport(*run, context, lines));
+      break;
     case DrawingOutcome::kStopped:
       return;
     case DrawingOutcome::kCannotOpen:
@@ -201,16 +301,19 @@ void ReportOutcome(ModernRun* run, const DrawingContext& context, DrawingOutcome
       Say(run, path + ": cannot be opened (" + context.openError + "); skipped");
       break;
     case DrawingOutcome::kOtherVersion:
-      ++run->counts.otherVersion;
-      Say(run, path + ": not a drawing of the versions AC1002 to AC1009; skipped");
+      if (context.fileSize > 0 && HasVersionString(context.leadingBytes)) {
+        ++run->counts.otherVersion;
+      } else {
+        ++run->counts.notDrawing;
+      }
+      Say(run, path + ": " + WhatTheFileIs(context) + "; skipped");
       break;
     case DrawingOutcome::kDamaged:
       ++run->counts.damaged;
-      if (lines == 0) {
-        Say(run, path + ": damaged; skipped");
+      if (entitiesDamaged) {
+        Say(run, EntityDamageReport(*run, context, lines));
       } else {
-        Say(run, path + (run->options.tags ? ": damaged; the insertions before the damage count"
-                                           : ": damaged; the lines before the damage are kept"));
+        Say(run, path + ": " + DamagedPartName(context.damagedPart) + "; skipped");
       }
       break;
     case DrawingOutcome::kOutOfMemory:
@@ -221,6 +324,17 @@ void ReportOutcome(ModernRun* run, const DrawingContext& context, DrawingOutcome
   run->drawingSkipped = true;
 }
 
+/// Reports the values of N columns that a drawing gave and that are no numbers.
+void ReportNumbers(ModernRun* run, const DrawingContext& context) {
+  for (const NumberReport& report : context.numberReports) {
+    std::string value;
+    AppendAsUtf8(report.value, run->options.codepage, &value);
+    Warn(run, context.drawingPath + ": " + attributeFields[report.column].tag + " '" + value +
+                  "' is not a number; written as " + report.written);
+    run->valueChanged = true;
+  }
+}
+
 /// A drawing's context, ready for the engine.
 std::unique_ptr<DrawingContext> PrepareDrawing(ModernRun* run, DrawingEngine* engine,
                                                const HostDrawing& drawing) {
@@ -229,6 +343,7 @@ std::unique_ptr<DrawingContext> PrepareDrawing(ModernRun* run, DrawingEngine* en
   context->openAsHostPath = true;
   context->extractDrawingName = HostDrawingName(drawing.path);
   context->collectTags = run->options.tags;
+  context->reportNumbers = !run->options.tags;
   if (IsLineForm(run->options.form) && !run->options.tags) context->lineForm = &run->lineForm;
   // Read inline (one job), a piece of the drawing's lines is written at once: everything before
   // it is.
@@ -244,7 +359,8 @@ void CommitDrawing(ModernRun* run, DrawingContext* context, DrawingOutcome outco
   WriteExtractBytes(run, context);
   if (run->options.tags) {
     context->linesWritten = context->drawingTags.insertions;
-    MergeDrawingTags(&run->inventory, context->drawingTags, context->extractDrawingName);
+    MergeDrawingTags(&run->inventory, context->drawingTags, context->extractDrawingName,
+                     context->drawingPath);
   }
   run->counts.lines += context->linesWritten;
   for (size_t column = 0; column < context->columnMatched.size(); ++column) {
@@ -252,6 +368,7 @@ void CommitDrawing(ModernRun* run, DrawingContext* context, DrawingOutcome outco
   }
   ++run->counts.done;
   ReportOutcome(run, *context, outcome, context->linesWritten);
+  if (outcome != DrawingOutcome::kStopped) ReportNumbers(run, *context);
   ShowProgress(&run->progress, run->counts, context->drawingPath);
 }
 
@@ -292,7 +409,16 @@ int JobsTheFileHandlesAllow() {
 /// reporting why the run cannot go on.
 bool ReadDrawings(ModernRun* run) {
   DrawingEngine engine;
-  const int jobs = run->options.jobs > 0 ? run->options.jobs : DrawingJobs();
+  int jobs = run->options.jobs;
+  if (jobs == 0) {
+    const JobsVariable variable = JobsFromEnvironment();
+    jobs = variable.valid ? variable.jobs : ProcessorJobs();
+    if (variable.set && !variable.valid) {
+      Warn(run, "TAGSIFT_JOBS='" + variable.text + "' is not a number from 1 to " +
+                    std::to_string(kMaxDrawingJobs) + "; " + std::to_string(jobs) +
+                    " drawings are read at once");
+    }
+  }
   if (!StartDrawingEngine(&engine, std::min({jobs, kMaxDrawingJobs, JobsTheFileHandlesAllow()}))) {
     Say(run, "cannot start the threads that read the drawings");
     return false;
@@ -309,11 +435,36 @@ bool ReadDrawings(ModernRun* run) {
   return !run->outOfMemory;
 }
 
+/// The tag inventory of the blocks asked for (every block when none is): a name that no block
+/// has is reported.
+TagInventory ChosenInventory(ModernRun* run) {
+  if (run->options.blocks.empty()) return run->inventory;
+  std::vector<std::string> unmatched;
+  TagInventory chosen =
+      InventoryOfBlocks(run->inventory, run->options.blocks, run->options.codepage, &unmatched);
+  for (const std::string& name : unmatched) {
+    Warn(run, "--block " + name + ": no insertion of that block has attributes");
+    run->tagUnmatched = true;
+  }
+  return chosen;
+}
+
+/// What the starter template holds, for the line that says where it went.
+std::string StarterTemplateSummary(const StarterTemplate& starter, const std::string& path) {
+  std::string summary = "wrote " + (path == "-" ? std::string("standard output") : path) +
+                        ": BL:DWGNAME, BL:PATH, BL:NAME and " +
+                        Counted(starter.tagColumns, "tag", "tags");
+  if (starter.numberColumns > 0) {
+    summary += " (" + GroupedCount(starter.numberColumns) + " numeric)";
+  }
+  return summary + " of " + Counted(starter.blocks, "block", "blocks");
+}
+
 /// The tag inventory, or the starter template made from it, into the output; false when there is
 /// nothing to write a template for.
 bool WriteTheInventory(ModernRun* run) {
   const ModernOptions& options = run->options;
-  const TagInventory& inventory = run->inventory;
+  const TagInventory inventory = ChosenInventory(run);
   if (options.starterTemplatePath.empty()) {
     switch (options.inventoryForm) {
       case InventoryForm::kTable:
@@ -343,7 +494,17 @@ bool WriteTheInventory(ModernRun* run) {
                   options.starterTemplatePath);
   }
   WriteSafeOutput(&run->output, starter.text);
+  run->starterSummary = StarterTemplateSummary(starter, options.starterTemplatePath);
   return true;
+}
+
+/// Whether an attribute column before `column` has its tag (that column takes its values, and
+/// the template's reading has said so).
+bool AnEarlierColumnHasTheTag(size_t column) {
+  for (size_t earlier = 0; earlier < column; ++earlier) {
+    if (attributeFields[earlier].tag == attributeFields[column].tag) return true;
+  }
+  return false;
 }
 
 /// The warnings of the end of the run: tags that matched nothing, no line at all.
@@ -356,10 +517,11 @@ void WarnAtTheEnd(ModernRun* run) {
     return;
   }
   for (size_t column = 0; column < run->columnMatched.size(); ++column) {
-    if (run->columnMatched[column]) continue;
+    if (run->columnMatched[column] || AnEarlierColumnHasTheTag(column)) continue;
     Warn(run, run->options.templatePath + ":" +
                   std::to_string(run->templateLines.columnLines[column]) + ": tag " +
                   attributeFields[column].tag + " matched no attribute in any drawing");
+    run->tagUnmatched = true;
   }
   if (run->counts.lines == 0) {
     Warn(run, "no line written: no insertion has an attribute with a tag of the template");
@@ -414,7 +576,7 @@ bool ReadPathLists(ModernRun* run) {
 void SearchThePaths(ModernRun* run) {
   constexpr size_t kEntriesAtATime = 256;
   HostDrawingSearch& search = run->search;
-  BeginHostDrawingSearch(&search, run->options.paths);
+  BeginHostDrawingSearch(&search, run->options.paths, run->options.includeBackups);
   size_t warned = 0;
   for (bool more = true; more;) {
     more = ContinueHostDrawingSearch(&search, kEntriesAtATime);
@@ -423,6 +585,24 @@ void SearchThePaths(ModernRun* run) {
   }
   // The reading's first line is shown at once, in place of the search's.
   ClearProgress(&run->progress);
+}
+
+/// Leaves a file that the output would replace as it was, when the run wrote no line or a PATH
+/// does not exist (a typing error, most likely), and keeps why in outputKept; false when the
+/// output is to be finished.
+bool KeepTheOldOutput(ModernRun* run) {
+  const bool noLine = run->counts.lines == 0 && !run->options.headerOnly;
+  if (!noLine && !run->search.pathMissing) return false;
+  HostStatus status;
+  if (run->output.temporaryPath.empty() || !HostStatusOf(run->output.targetPath, &status)) {
+    return false;  // written straight, or no file to keep
+  }
+  AbandonSafeOutput(&run->output);
+  const char* why = !noLine             ? "a PATH does not exist"
+                    : run->options.tags ? "no insertion with attributes was read"
+                                        : "no line was written";
+  run->outputKept = OutputPath(*run) + " is left as it was, as " + why;
+  return true;
 }
 
 int ExtractRun(ModernRun* run) {
@@ -444,6 +624,8 @@ int ExtractRun(ModernRun* run) {
   if (run->options.tags && !WriteTheInventory(run)) {
     AbandonSafeOutput(&run->output);
     Warn(run, "no tag found, so no template written to " + OutputPath(*run));
+  } else if (KeepTheOldOutput(run)) {
+    run->starterSummary.clear();
   } else if (!FinishSafeOutput(&run->output)) {
     const bool standardOutput = OutputPath(*run) == "-";
     Say(run, "cannot write " +
@@ -453,12 +635,14 @@ int ExtractRun(ModernRun* run) {
   }
   if (run->options.headerOnly) return kModernStatusComplete;
   WarnAtTheEnd(run);
+  if (!run->outputKept.empty()) Warn(run, run->outputKept);
+  if (!run->starterSummary.empty() && !run->options.quiet) Say(run, run->starterSummary);
   if (!run->options.quiet) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - run->start;
     Say(run, SummaryLine(run->counts, took.count()));
   }
-  const bool incomplete =
-      run->drawingSkipped || run->search.pathFailed || run->listEmpty || run->counts.lines == 0;
+  const bool incomplete = run->drawingSkipped || run->search.pathFailed || run->listEmpty ||
+                          run->counts.lines == 0 || run->tagUnmatched || run->valueChanged;
   return incomplete ? kModernStatusIncomplete : kModernStatusComplete;
 }
 

@@ -10,10 +10,6 @@ namespace {
 
 constexpr auto kRefreshInterval = std::chrono::milliseconds(100);
 
-std::string Counted(uint64_t count, const char* one, const char* many) {
-  return GroupedCount(count) + " " + (count == 1 ? one : many);
-}
-
 /// One character of UTF-8 text: its code point and its bytes; `bytes` 1 and `valid` false for a
 /// byte that begins no well-formed sequence.
 struct Utf8Character {
@@ -170,6 +166,10 @@ std::string ShownText(const std::string& text) {
   return shown;
 }
 
+std::string Counted(uint64_t count, const char* one, const char* many) {
+  return GroupedCount(count) + " " + (count == 1 ? one : many);
+}
+
 std::string GroupedCount(uint64_t count) {
   std::string digits = std::to_string(count);
   for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
@@ -181,6 +181,7 @@ std::string SummaryLine(const RunCounts& counts, double seconds) {
   if (counts.damaged) line += ", " + GroupedCount(counts.damaged) + " damaged";
   if (counts.unreadable) line += ", " + GroupedCount(counts.unreadable) + " unreadable";
   if (counts.otherVersion) line += ", " + GroupedCount(counts.otherVersion) + " other version";
+  if (counts.notDrawing) line += ", " + GroupedCount(counts.notDrawing) + " not a drawing";
   char time[32];
   std::snprintf(time, sizeof time, ", %.2f s", seconds);
   return line + time;

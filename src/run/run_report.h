@@ -14,6 +14,7 @@ struct RunCounts {
   uint64_t damaged = 0;           // drawings skipped or cut short as damaged
   uint64_t unreadable = 0;        // drawings that could not be opened
   uint64_t otherVersion = 0;      // drawings of a version that is not read
+  uint64_t notDrawing = 0;        // files that are empty or no drawing at all
 };
 
 /// `text` as it is shown on a terminal or the error stream: a control character (C0, DEL, C1),
@@ -22,11 +23,15 @@ struct RunCounts {
 /// the screen, and every name stays whole and recognisable. Everything else is kept as it is.
 std::string ShownText(const std::string& text);
 
+/// `count` as GroupedCount writes it and the word for it: "1 line", "3,918 lines".
+std::string Counted(uint64_t count, const char* one, const char* many);
+
 /// `count` in decimal with a comma between groups of three digits: "1,204".
 std::string GroupedCount(uint64_t count);
 
 /// The summary line, without its line end: "1,204 drawings, 3,918 lines, 2 damaged,
-/// 1 unreadable, 0.41 s". Counts of drawings skipped are shown only when not 0.
+/// 1 unreadable, 1 other version, 1 not a drawing, 0.41 s". Counts of drawings skipped or
+/// damaged are shown only when not 0.
 std::string SummaryLine(const RunCounts& counts, double seconds);
 
 /// The progress line: "12/1,204 drawings, 3,918 lines: PATH", cut to `columns` - 1 characters

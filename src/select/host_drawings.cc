@@ -15,7 +15,18 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
          EqualIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
+/// Adds the drawing at `path`, unless its file was found before (a file whose identity the host
+/// does not give, 0 and 0, always counts as new).
 void AddDrawing(HostDrawingSearch* search, const std::string& path, const HostStatus& status) {
+  if (status.device != 0 || status.inode != 0) {
+    const auto [seen, isNew] =
+        search->filesSeen.try_emplace({status.device, status.inode}, search->drawings.size());
+    if (!isNew) {
+      search->warnings.push_back(path + ": the same file as " +
+                                 search->drawings[seen->second].path + "; read once");
+      return;
+    }
+  }
   search->drawings.push_back({path, status.device, status.inode});
 }
 
@@ -61,7 +72,8 @@ void TakeFolderEntry(HostDrawingSearch* search) {
     return;
   }
   const bool folderEntry = entry.type == HostEntryType::kDirectory;
-  if (!folderEntry && !(entry.type == HostEntryType::kFile && IsDrawingFileName(entry.name))) {
+  if (!folderEntry && !(entry.type == HostEntryType::kFile &&
+                        IsDrawingFileName(entry.name, search->includeBackups))) {
     return;
   }
   const std::string path = JoinHostPath(folder.path, entry.name);
@@ -83,7 +95,9 @@ void TakeFolderEntry(HostDrawingSearch* search) {
 void EndFolderPath(HostDrawingSearch* search) {
   if (search->drawings.size() == search->drawingsBefore &&
       search->pathFailed == search->failedBefore) {
-    search->warnings.push_back(search->folderPath + ": no drawing (.dwg or .bak) in this folder");
+    search->warnings.push_back(
+        search->folderPath + (search->includeBackups ? ": no drawing (.dwg or .bak) in this folder"
+                                                     : ": no drawing (.dwg) in this folder"));
     search->pathFailed = true;
   }
   search->folderPath.clear();
@@ -96,6 +110,7 @@ void StartPath(HostDrawingSearch* search, const std::string& path) {
   if (!HostStatusOf(path, &status)) {
     search->warnings.push_back(path + ": " + std::strerror(errno ? errno : ENOENT));
     search->pathFailed = true;
+    search->pathMissing = true;
     return;
   }
   if (status.type == HostEntryType::kFile) {
@@ -105,6 +120,7 @@ void StartPath(HostDrawingSearch* search, const std::string& path) {
   if (status.type != HostEntryType::kDirectory) {
     search->warnings.push_back(path + ": neither a drawing file nor a folder");
     search->pathFailed = true;
+    search->pathMissing = true;
     return;
   }
   search->drawingsBefore = search->drawings.size();
@@ -114,14 +130,16 @@ void StartPath(HostDrawingSearch* search, const std::string& path) {
 
 }  // namespace
 
-bool IsDrawingFileName(const std::string& name) {
-  return name.size() > 4 &&
-         (EndsWithIgnoringCase(name, ".dwg") || EndsWithIgnoringCase(name, ".bak"));
+bool IsDrawingFileName(const std::string& name, bool includeBackups) {
+  return name.size() > 4 && (EndsWithIgnoringCase(name, ".dwg") ||
+                             (includeBackups && EndsWithIgnoringCase(name, ".bak")));
 }
 
-void BeginHostDrawingSearch(HostDrawingSearch* search, const std::vector<std::string>& paths) {
+void BeginHostDrawingSearch(HostDrawingSearch* search, const std::vector<std::string>& paths,
+                            bool includeBackups) {
   *search = HostDrawingSearch{};
   search->paths = paths;
+  search->includeBackups = includeBackups;
 }
 
 bool ContinueHostDrawingSearch(HostDrawingSearch* search, size_t entries) {
@@ -143,9 +161,9 @@ std::string CurrentSearchFolder(const HostDrawingSearch& search) {
   return search.stack.empty() ? std::string() : search.stack.back().path;
 }
 
-HostDrawingSearch FindHostDrawings(const std::vector<std::string>& paths) {
+HostDrawingSearch FindHostDrawings(const std::vector<std::string>& paths, bool includeBackups) {
   HostDrawingSearch search;
-  BeginHostDrawingSearch(&search, paths);
+  BeginHostDrawingSearch(&search, paths, includeBackups);
   while (ContinueHostDrawingSearch(&search, SIZE_MAX)) {
   }
   return search;

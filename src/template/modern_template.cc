@@ -58,8 +58,33 @@ void ParseAsClassicLine(const std::string& upper) {
   if (ParseTemplateLine((upper + "\n").c_str()) != 0) throw std::bad_alloc();
 }
 
-std::string TakeBlockFieldLine(const std::string& line, const std::string& upper,
-                               ModernTemplate* result) {
+/// Appends a field named `name` from line `lineNumber`; the warning when an earlier field has
+/// the name (in any letter case), so that csv and jsonl leave this one out, else "".
+std::string AddFieldName(const std::string& name, int lineNumber, bool classicSettings,
+                         ModernTemplate* result) {
+  std::string warning;
+  bool shown = true;
+  for (size_t field = 0; field < result->fieldNames.size() && shown; ++field) {
+    if (!EqualIgnoringCase(result->fieldNames[field], name)) continue;
+    shown = false;
+    const std::string earlier = std::to_string(result->fieldLines[field]);
+    if (name.compare(0, 3, "BL:") == 0) {
+      if (!classicSettings) warning = name + " is on line " + earlier + " already; written once";
+    } else if (classicSettings) {
+      warning = "tag " + name + " is on line " + earlier +
+                " already: an attribute fills only the first column, this one stays empty";
+    } else {
+      warning = "tag " + name + " is on line " + earlier + " already; written once";
+    }
+  }
+  result->fieldNames.push_back(name);
+  result->fieldLines.push_back(lineNumber);
+  result->fieldShown.push_back(shown);
+  return warning;
+}
+
+std::string TakeBlockFieldLine(const std::string& line, const std::string& upper, int lineNumber,
+                               bool classicSettings, ModernTemplate* result) {
   const size_t nameEnd = std::min(upper.find_first_of(kWhiteSpace, 3), upper.size());
   const std::string name = upper.substr(3, nameEnd - 3);
   const BlockKeyword* keyword = FindKeyword(name);
@@ -76,12 +101,11 @@ std::string TakeBlockFieldLine(const std::string& line, const std::string& upper
   } else {
     ParseAsClassicLine(upper);
   }
-  result->fieldNames.push_back(name);
-  return "";
+  return AddFieldName("BL:" + name, lineNumber, classicSettings, result);
 }
 
 std::string TakeAttributeLine(const std::string& line, const std::string& upper, int lineNumber,
-                              ModernTemplate* result) {
+                              bool classicSettings, ModernTemplate* result) {
   if (upper[0] == ' ') return "begins with a blank, so its tag is empty; line ignored";
   const size_t tagEnd = std::min(upper.find(' '), upper.size());
   const size_t tab = upper.find('\t');
@@ -92,18 +116,9 @@ std::string TakeAttributeLine(const std::string& line, const std::string& upper,
   if (NothingAfter(upper, tagEnd)) {
     return "tag " + tag + " has no field code (as C010000 or N005000); line ignored";
   }
-  std::string warning;
-  for (size_t column = 0; column < attributeFields.size(); ++column) {
-    if (attributeFields[column].tag == upper.substr(0, tagEnd)) {
-      warning = "tag " + tag + " is on line " + std::to_string(result->columnLines[column]) +
-                " already: an attribute fills only the first column, this one stays empty";
-      break;
-    }
-  }
   ParseAsClassicLine(upper);
-  result->fieldNames.push_back(tag);
   result->columnLines.push_back(lineNumber);
-  return warning;
+  return AddFieldName(tag, lineNumber, classicSettings, result);
 }
 
 }  // namespace
@@ -112,7 +127,9 @@ std::string TakeModernTemplateLine(const std::string& line, int lineNumber, bool
                                    ModernTemplate* result) {
   if (NothingAfter(line, 0)) return "";
   const std::string upper = UpperCased(line);
-  if (upper.compare(0, 3, "BL:") == 0) return TakeBlockFieldLine(line, upper, result);
+  if (upper.compare(0, 3, "BL:") == 0) {
+    return TakeBlockFieldLine(line, upper, lineNumber, classicSettings, result);
+  }
   const size_t nameEnd = upper.find(' ');
   const std::string name = upper.substr(0, nameEnd);
   if (nameEnd != upper.npos && (name == "C:DELIM" || name == "C:QUOTE")) {
@@ -121,7 +138,7 @@ std::string TakeModernTemplateLine(const std::string& line, int lineNumber, bool
     result->delimiterOrQuoteSet = true;
     return "";
   }
-  return TakeAttributeLine(line, upper, lineNumber, result);
+  return TakeAttributeLine(line, upper, lineNumber, classicSettings, result);
 }
 
 bool ReadModernTemplate(const std::string& hostPath, bool classicSettings, ModernTemplate* result) {

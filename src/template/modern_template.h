@@ -6,8 +6,15 @@
 #include <vector>
 
 /// What reading the template adds to the fields and columns of template.h.
+/// The csv header and the JSON keys are the field names: a block field is named as "BL:" and its
+/// keyword in capitals ("BL:NAME"), an attribute column by its tag as the template writes it
+/// ("Part_No"). No tag can begin with "BL:" (such a line is a block field), so a block field and
+/// a tag never share a name; a field whose name an earlier field has (a tag given twice, in any
+/// letter case, or a block field given twice) is not shown in csv and jsonl.
 struct ModernTemplate {
-  std::vector<std::string> fieldNames;  // per template field: its keyword, or its tag as written
+  std::vector<std::string> fieldNames;  // per template field: its name, as above
+  std::vector<int> fieldLines;          // per template field: its line in the template
+  std::vector<bool> fieldShown;         // per template field: csv and jsonl write it
   std::vector<int> columnLines;         // per attribute column: its line in the template
   std::vector<std::string> warnings;    // "LINE: what is wrong; line ignored", in line order
   bool delimiterOrQuoteSet = false;     // a C:DELIM or C:QUOTE line was met

@@ -61,7 +61,7 @@ TEST(TagInventoryTest, CountsInsertionsAndDrawingsPerBlockAndTag) {
   };
   const Expected expected[] = {
       {"PUMP", "PART_NO", 2, 2, 12, false, "P-100"},
-      {"PUMP", "QTY", 3, 2, 4, true, "2"},
+      {"PUMP", "QTY", 3, 2, 4, false, "2"},  // 1.5 has a decimal place, " 12 " blanks
       {"PUMP", "NOTE", 2, 2, 7, false,
        "\xD8 40\n\xB1"
        "1"},
@@ -84,29 +84,41 @@ TEST(TagInventoryTest, CountsInsertionsAndDrawingsPerBlockAndTag) {
   EXPECT_EQ(13u, run.longestDrawingName);  // the empty drawing gave no line
 }
 
-// Whether a tag is numeric follows how the extract writer reads a value: the whole value, white
-// space around it aside, must be its number.
-TEST(TagInventoryTest, NumericWhenEveryGivenValueReadsWholeAsANumber) {
+// A tag is numeric only when an N column with the decimal places of its numbers writes every
+// value that is not blank back as it was: drawing and part numbers keep their leading zeros.
+TEST(TagInventoryTest, NumericOnlyWhenAnNColumnWritesEveryValueBackUnchanged) {
   struct Case {
     std::vector<const char*> values;
     bool numeric;
     int precision;
     size_t wholeWidth;
   } cases[] = {
-      {{"4", "12.50", "-3"}, true, 2, 2},
-      {{" 7 ", "", "   "}, true, 0, 1},
-      {{"1.5e2", "2.5e-3", "+.5"}, true, 4, 3},
-      {{"-0.25", "1E3"}, true, 2, 4},
-      {{"1.23456789012345"}, true, 10, 1},
-      {{"", " "}, false, 0, 0},
-      {{"4", "12 pcs"}, false, 0, 1},
+      {{"4", "12", "-3"}, true, 0, 2},
+      {{"12.50", "0.25", "-3.00"}, true, 2, 2},
+      {{"", "   ", "7"}, true, 0, 1},
+      {{"-0.5", "0"}, false, 0, 0},  // the decimal places differ
+      {{"-0.5"}, true, 1, 2},
+      {{"1.2345678901"}, true, 10, 1},
+      {{"1.23456789012"}, false, 0, 0},  // more places than a template column has
+      {{"007"}, false, 0, 0},
+      {{"0010"}, false, 0, 0},
+      {{"00.5"}, false, 0, 0},
+      {{"+5"}, false, 0, 0},
+      {{" 7 "}, false, 0, 0},
+      {{"7 "}, false, 0, 0},
+      {{"1e3"}, false, 0, 0},
+      {{"1.5E2"}, false, 0, 0},
+      {{"1."}, false, 0, 0},
+      {{".5"}, false, 0, 0},
+      {{"12345678901234567890"}, false, 0, 0},  // more digits than a double holds
+      {{"4", "12 pcs"}, false, 0, 0},
       {{"0x1A"}, false, 0, 0},
       {{"inf"}, false, 0, 0},
       {{"nan"}, false, 0, 0},
-      {{"1e999"}, false, 0, 0},
       {{"4,5"}, false, 0, 0},
       {{"."}, false, 0, 0},
       {{"-"}, false, 0, 0},
+      {{"", " "}, false, 0, 0},
   };
   for (const Case& c : cases) {
     std::vector<Insertion> insertions;
@@ -119,6 +131,12 @@ TEST(TagInventoryTest, NumericWhenEveryGivenValueReadsWholeAsANumber) {
       EXPECT_EQ(c.precision, entry.precision) << c.values[0];
       EXPECT_EQ(c.wholeWidth, entry.wholeWidth) << c.values[0];
     }
+    // Drawing by drawing, the run comes to the same.
+    TagInventory run;
+    for (const char* value : c.values) {
+      MergeDrawingTags(&run, DrawingOf({{"B", {{"T", value}}}}), "D");
+    }
+    EXPECT_EQ(c.numeric, TagIsNumeric(run.entries[0])) << c.values[0];
   }
 }
 
@@ -135,7 +153,7 @@ TEST(InventoryTextTest, TableIsAlignedInCharacters) {
   EXPECT_EQ(
       "block  tag      insertions  drawings  width  numeric  sample\n"
       "PUMP   PART_NO           2         2     12  no       P-100\n"
-      "PUMP   QTY               3         2      4  yes      2\n"
+      "PUMP   QTY               3         2      4  no       2\n"
       "PUMP   NOTE              2         2      7  no       Ø 40 ±1\n"
       "VALVE  TAG               2         1      4  no       V-1\n"
       "VALVE  DN                2         1      2  yes      50\n",
@@ -199,27 +217,33 @@ TEST(StarterTemplateTest, OneColumnPerTagSizedFromItsValues) {
   const StarterTemplate starter = MakeStarterTemplate(Archive());
   EXPECT_EQ(
       "BL:DWGNAME C013000\r\n"
+      "BL:PATH C007000\r\n"
       "BL:NAME C005000\r\n"
       "PART_NO C012000\r\n"
-      "QTY N004001\r\n"
+      "QTY C004000\r\n"
       "NOTE C007000\r\n"
       "TAG C004000\r\n"
       "DN N002000\r\n",
       starter.text);
   EXPECT_TRUE(starter.leftOut.empty());
+  EXPECT_EQ(5u, starter.tagColumns);
+  EXPECT_EQ(1u, starter.numberColumns);
+  EXPECT_EQ(2u, starter.blocks);
 }
 
 TEST(StarterTemplateTest, ATagUnderSeveralBlocksTakesEveryValue) {
   TagInventory run;
   MergeDrawingTags(&run,
-                   DrawingOf({{"A", {{"QTY", "12345"}, {"ID", "7"}}},
-                              {"B", {{"QTY", "0.25"}, {"ID", "X-1"}, {"EMPTY", ""}}}}),
-                   "D");
+                   DrawingOf({{"A", {{"QTY", "12345.00"}, {"ID", "7"}, {"N", "0.5"}}},
+                              {"B", {{"QTY", "0.25"}, {"ID", "X-1"}, {"EMPTY", ""}, {"N", "1"}}}}),
+                   "D", "archive/folder/D.dwg");
   EXPECT_EQ(
       "BL:DWGNAME C007000\r\n"
+      "BL:PATH C020000\r\n"
       "BL:NAME C004000\r\n"
       "QTY N008002\r\n"
       "ID C003000\r\n"
+      "N C003000\r\n"  // 0.5 under A, 1 under B: no one precision writes both unchanged
       "EMPTY C005000\r\n",
       MakeStarterTemplate(run).text);
 }
@@ -240,11 +264,27 @@ TEST(StarterTemplateTest, TagsNoTemplateLineCanHoldAreLeftOut) {
                                 {fitting.c_str(), std::string(300, 'v').c_str()}}}}),
                    "D");
   const StarterTemplate starter = MakeStarterTemplate(run);
-  EXPECT_EQ(
-      "BL:DWGNAME C007000\r\nBL:NAME C004000\r\nC:QUOTEX C008000\r\n" + fitting + " C255000\r\n",
-      starter.text);
+  EXPECT_EQ("BL:DWGNAME C007000\r\nBL:PATH C007000\r\nBL:NAME C004000\r\nC:QUOTEX C008000\r\n" +
+                fitting + " C255000\r\n",
+            starter.text);
   EXPECT_EQ((std::vector<std::string>{"TWO WORDS", "BL:X", "C:DELIM", "", "LINE\rEND", longTag}),
             starter.leftOut);
+}
+
+TEST(StarterTemplateTest, ChosenBlocksKeepTheirEntriesAndANameNoBlockHasIsTold) {
+  std::vector<std::string> unmatched;
+  const TagInventory chosen =
+      InventoryOfBlocks(Archive(), {"valve", "TITLE", "Valve"}, Codepage::kLatin1, &unmatched);
+  EXPECT_EQ((std::vector<std::string>{"TITLE"}), unmatched);
+  ASSERT_EQ(2u, chosen.entries.size());
+  EXPECT_EQ("TAG", chosen.entries[0].tag);
+  EXPECT_EQ("DN", chosen.entries[1].tag);
+  const StarterTemplate starter = MakeStarterTemplate(chosen);
+  EXPECT_EQ(
+      "BL:DWGNAME C013000\r\nBL:PATH C007000\r\nBL:NAME C005000\r\nTAG C004000\r\n"
+      "DN N002000\r\n",
+      starter.text);
+  EXPECT_EQ(1u, starter.blocks);
 }
 
 }  // namespace

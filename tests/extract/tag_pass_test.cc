@@ -58,7 +58,7 @@ TEST_F(TagPassTest, EveryQualifyingInsertionGivesItsAttributesUnderItsBlockName)
   AddTaggedInsert(&drawing, 1, {{"ID", "anonymous"}});
   AddTaggedInsert(&drawing, 0, {{"QTY", "30"}}, true);  // erased: not read
   AddInsert(&drawing, 0, 0, 0, true);
-  AddAttrib(&drawing, "QTY", "12.5");
+  AddAttrib(&drawing, "QTY", "12.0");
   AddAttrib(&drawing, "PART_NO", "gone").erased = true;
   AddSeqend(&drawing);
   AddAttrib(&drawing, "STRAY", "behind the SEQEND");
@@ -66,7 +66,7 @@ TEST_F(TagPassTest, EveryQualifyingInsertionGivesItsAttributesUnderItsBlockName)
   TagInventory tags;
   EXPECT_EQ(DrawingOutcome::kRead, CollectTags(path, &tags));
   EXPECT_EQ((std::vector<std::string>{"/ID 1 1 9 C anonymous", "PUMP/PART_NO 1 1 3 C P-1",
-                                      "PUMP/QTY 2 1 4 N 2"}),
+                                      "PUMP/QTY 2 1 4 C 2"}),  // 2 and 12.0: no one precision
             Entries(tags));
 }
 

@@ -87,7 +87,7 @@ ProgramResult RunUnderLimits(const HostileCase& c, const std::string& workingDir
 /// An archive of `count` drawings, each with its name as its value, and the csv it gives.
 std::string ManyDrawings(HostileConditionsTest* test, const std::string& folder, int count) {
   test->Folder(folder);
-  std::string csv = std::string("DWGNAME,TAG\r\n");
+  std::string csv = std::string("BL:DWGNAME,TAG\r\n");
   for (int i = 0; i < count; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "d%04d", i);
@@ -118,7 +118,7 @@ TEST_F(HostileConditionsTest, EachFaultGivesItsOutputReportAndStatus) {
        },
        {"-q", "-t", "T.TXT", "deep"},
        0,
-       "DWGNAME,TAG\r\nbottom,BOTTOM\r\ntop,TOP\r\n",
+       "BL:DWGNAME,TAG\r\nbottom,BOTTOM\r\ntop,TOP\r\n",
        ""},
       {"an entry the host cannot examine is reported",
        true,
@@ -129,7 +129,7 @@ TEST_F(HostileConditionsTest, EachFaultGivesItsOutputReportAndStatus) {
        },
        {"-q", "-t", "T.TXT", "links"},
        1,
-       "DWGNAME,TAG\r\na,A\r\n",
+       "BL:DWGNAME,TAG\r\na,A\r\n",
        "tagsift: warning: cannot examine links/loop.dwg: Too many levels of symbolic links\n"},
       {"control characters of a name are escaped on the error stream, kept in the extract",
        true,
@@ -142,8 +142,9 @@ TEST_F(HostileConditionsTest, EachFaultGivesItsOutputReportAndStatus) {
        },
        {"-q", "-t", "T.TXT", "names"},
        1,
-       "DWGNAME,TAG\r\n\x1b]0;owned\x07,X\r\n",
-       "tagsift: names/\\x1b[2J.dwg: not a drawing of the versions AC1002 to AC1009; skipped\n"},
+       "BL:DWGNAME,TAG\r\n\x1b]0;owned\x07,X\r\n",
+       "tagsift: names/\\x1b[2J.dwg: a drawing of version AC1015: later version, not read; "
+       "skipped\n"},
       {"--escape-formulas puts an apostrophe before a text a spreadsheet would run",
        false,
        [](HostileConditionsTest* test) {
@@ -162,7 +163,7 @@ TEST_F(HostileConditionsTest, EachFaultGivesItsOutputReportAndStatus) {
        },
        {"-q", "--escape-formulas", "-t", "F.TXT", "=cmd.dwg"},
        0,
-       "DWGNAME,TAG,NUM\r\n'=cmd,'=1+2,-5.0\r\n'=cmd,'+A1,-5.0\r\n'=cmd,'-5,-5.0\r\n"
+       "BL:DWGNAME,TAG,NUM\r\n'=cmd,'=1+2,-5.0\r\n'=cmd,'+A1,-5.0\r\n'=cmd,'-5,-5.0\r\n"
        "'=cmd,'@SUM(A1),-5.0\r\n'=cmd,'\tx,-5.0\r\n'=cmd,\"'\rx\",-5.0\r\n"
        "'=cmd,plain,-5.0\r\n'=cmd,a=b,-5.0\r\n",
        ""},

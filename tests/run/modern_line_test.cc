@@ -114,8 +114,7 @@ TEST_F(ModernLineTest, CsvOfAnArchiveIsReadBackWholeInFolderOrder) {
   ASSERT_EQ(csv.substr(0, 3), kBom);
   const auto rows = Csv(csv.substr(3));
   const std::vector<std::vector<std::string>> expected = {
-      {"DWGNAME", "PATH", "NAME", "X", "Part_No", "Desc", "QTY"},
-      {"Floor 1", "archive/Building A/Floor 1.BAK", "PUMP", "12.50", "P-100 old", "", "1"},
+      {"BL:DWGNAME", "BL:PATH", "BL:NAME", "BL:X", "Part_No", "Desc", "QTY"},
       {"Floor 1", "archive/Building A/Floor 1.dwg", "PUMP", "12.50", "P-100",
        "Valve, 12\" Ø25 ±0.1°", "4"},
       {"Z", "archive/Building A/annex/Z.DWG", "PUMP", "12.50", "Z-1", "", "1"},
@@ -124,7 +123,7 @@ TEST_F(ModernLineTest, CsvOfAnArchiveIsReadBackWholeInFolderOrder) {
        "two\nlines", "a;b 'c'", "13"},
   };
   EXPECT_EQ(rows, expected);
-  EXPECT_EQ(result.standardError.rfind("tagsift: 4 drawings, 4 lines, ", 0), 0u)
+  EXPECT_EQ(result.standardError.rfind("tagsift: 3 drawings, 3 lines, ", 0), 0u)
       << result.standardError;
   EXPECT_EQ(result.standardError.find('\r'), std::string::npos);  // no progress line
   EXPECT_EQ(std::filesystem::directory_iterator(File("out"))->path().filename(), "bom.csv");
@@ -146,16 +145,16 @@ TEST_F(ModernLineTest, JsonLinesHoldNumbersAsNumbersAndTextsAsValidUtf8) {
   }
   EXPECT_EQ(start, result.standardOutput.size());
   ASSERT_EQ(objects.size(), 2u);
-  EXPECT_EQ(objects[0]["PATH"].text,
+  EXPECT_EQ(objects[0]["BL:PATH"].text,
             "archive/building b/Ærø plan with a rather long name, 2 lines.dwg");
   EXPECT_EQ(objects[0]["Part_No"].text, "two\nlines");
   EXPECT_EQ(objects[0]["QTY"].kind, JsonValue::kNumber);
   EXPECT_EQ(objects[0]["QTY"].text, "13");
-  EXPECT_EQ(objects[0]["X"].kind, JsonValue::kNumber);
-  EXPECT_EQ(objects[0]["X"].text, "12.50");
+  EXPECT_EQ(objects[0]["BL:X"].kind, JsonValue::kNumber);
+  EXPECT_EQ(objects[0]["BL:X"].text, "12.50");
   EXPECT_EQ(objects[1]["Desc"].text, "Valve, 12\" Ø25 ±0.1°");
-  EXPECT_EQ(objects[1]["DWGNAME"].kind, JsonValue::kString);
-  EXPECT_EQ(objects[1]["DWGNAME"].text, "Floor 1");
+  EXPECT_EQ(objects[1]["BL:DWGNAME"].kind, JsonValue::kString);
+  EXPECT_EQ(objects[1]["BL:DWGNAME"].text, "Floor 1");
 }
 
 TEST_F(ModernLineTest, EveryDrawingSkippedAndEveryUselessLineIsReported) {
@@ -173,13 +172,12 @@ TEST_F(ModernLineTest, EveryDrawingSkippedAndEveryUselessLineIsReported) {
       "ignored\n"
       "tagsift: warning: missing: No such file or directory\n"
       "tagsift: warning: empty folder: No such file or directory\n"
-      "tagsift: archive/building b/damaged.dwg: damaged; skipped\n"
-      "tagsift: archive/building b/empty.dwg: not a drawing of the versions AC1002 to AC1009; "
-      "skipped\n"
-      "tagsift: archive/building b/newer.dwg: not a drawing of the versions AC1002 to AC1009; "
-      "skipped\n"
+      "tagsift: archive/building b/damaged.dwg: damaged drawing header; skipped\n"
+      "tagsift: archive/building b/empty.dwg: an empty file; skipped\n"
+      "tagsift: archive/building b/newer.dwg: a drawing of version AC1015: later version, not "
+      "read; skipped\n"
       "tagsift: warning: typo.txt:3: tag PARTNO matched no attribute in any drawing\n"
-      "tagsift: 4 drawings, 1 line, 1 damaged, 2 other version, ";
+      "tagsift: 4 drawings, 1 line, 1 damaged, 1 other version, 1 not a drawing, ";
   EXPECT_EQ(result.standardError.substr(0, expected.size()), expected);
   EXPECT_EQ(result.standardError.substr(result.standardError.size() - kSummaryEnd.size()),
             kSummaryEnd);
@@ -203,7 +201,7 @@ TEST_F(ModernLineTest, ExitStatusesOfRunsThatGiveNothing) {
        "template\n"},
       {{"-q", "-t", "bom template", "empty"},
        1,
-       "tagsift: warning: empty: no drawing (.dwg or .bak) in this folder\n"},
+       "tagsift: warning: empty: no drawing (.dwg) in this folder\n"},
       {{"-t", "none.txt", "plan.dwg"},
        2,
        "tagsift: cannot open template none.txt: No such file or directory\n"},
@@ -327,7 +325,7 @@ TEST_F(ModernLineTest, PerFolderRunsConcatenatedUnderOneHeaderEqualOneRun) {
   }
   EXPECT_EQ(whole.status, 1);
   EXPECT_EQ(joined, ReadFileContent(File("whole.csv")));
-  EXPECT_EQ(Csv(joined.substr(3)).size(), 5u);
+  EXPECT_EQ(Csv(joined.substr(3)).size(), 4u);
 }
 
 TEST_F(ModernLineTest, ADrawingThatCannotBeOpenedIsSkippedAndTheRunGoesOn) {
@@ -426,7 +424,7 @@ TEST_F(ModernLineTest, AnyNumberOfJobsGivesTheSameExtractAndReports) {
     EXPECT_EQ(error, firstError);
   }
   EXPECT_EQ(firstError,
-            "tagsift: archive/f2/damaged.dwg: damaged; skipped\n"
+            "tagsift: archive/f2/damaged.dwg: damaged drawing header; skipped\n"
             "tagsift: warning: bom template:6: tag DESC matched no attribute in any drawing\n"
             "tagsift: 41 drawings, 100 lines, 1 damaged");
 }

@@ -32,7 +32,7 @@ class ModernTextTest : public WholeProgramTest {
     std::filesystem::create_directories(std::filesystem::path(File(path)).parent_path());
     ASSERT_TRUE(WriteDrawingFile(File(path), PumpDrawing(partNo))) << path;
   }
-  /// The first column (DWGNAME) of each csv line after the header.
+  /// The first column (BL:DWGNAME) of each csv line after the header.
   std::vector<std::string> Names(const std::string& csv) {
     bool valid = false;
     const auto rows = ParseCsv(csv, &valid);
@@ -53,13 +53,13 @@ TEST_F(ModernTextTest, TheByteOrderMarkGoesIntoNamedFilesOnlyUnlessSaidAndTheDel
     std::string header;  // the csv's first line, without the mark
   };
   const std::vector<Case> cases = {
-      {{}, true, true, ',', "DWGNAME,PART_NO"},
-      {{}, false, false, ',', "DWGNAME,PART_NO"},
-      {{"--bom"}, false, true, ',', "DWGNAME,PART_NO"},
-      {{"--no-bom"}, true, false, ',', "DWGNAME,PART_NO"},
-      {{"--bom", "--no-bom"}, false, false, ',', "DWGNAME,PART_NO"},
-      {{"--delimiter", ";"}, true, true, ';', "DWGNAME;PART_NO"},
-      {{"--delimiter=tab"}, false, false, '\t', "DWGNAME\tPART_NO"},
+      {{}, true, true, ',', "BL:DWGNAME,PART_NO"},
+      {{}, false, false, ',', "BL:DWGNAME,PART_NO"},
+      {{"--bom"}, false, true, ',', "BL:DWGNAME,PART_NO"},
+      {{"--no-bom"}, true, false, ',', "BL:DWGNAME,PART_NO"},
+      {{"--bom", "--no-bom"}, false, false, ',', "BL:DWGNAME,PART_NO"},
+      {{"--delimiter", ";"}, true, true, ';', "BL:DWGNAME;PART_NO"},
+      {{"--delimiter=tab"}, false, false, '\t', "BL:DWGNAME\tPART_NO"},
       {{"--no-header"}, true, false, ',', ""},
       {{"--no-header", "--bom", "--delimiter", "|"}, false, true, '|', ""},
   };
@@ -75,11 +75,11 @@ TEST_F(ModernTextTest, TheByteOrderMarkGoesIntoNamedFilesOnlyUnlessSaidAndTheDel
     EXPECT_EQ(csv.starts_with(kBom), c.bom);
     if (c.bom) csv.erase(0, kBom.size());
     EXPECT_EQ(csv.starts_with(c.header + "\r\n"), !c.header.empty()) << csv;
-    if (c.header.empty()) csv = "DWGNAME" + std::string(1, c.delimiter) + "PART_NO\r\n" + csv;
+    if (c.header.empty()) csv = "BL:DWGNAME" + std::string(1, c.delimiter) + "PART_NO\r\n" + csv;
     bool valid = false;
     const auto rows = ParseCsv(csv, &valid, c.delimiter);
     EXPECT_TRUE(valid) << csv;
-    const std::vector<std::vector<std::string>> expected = {{"DWGNAME", "PART_NO"},
+    const std::vector<std::vector<std::string>> expected = {{"BL:DWGNAME", "PART_NO"},
                                                             {"a", "P-1; 2, \"3\""}};
     EXPECT_EQ(rows, expected);
   }
@@ -109,9 +109,9 @@ TEST_F(ModernTextTest, ListedPathsAreReadAtTheListsPlaceInEitherForm) {
   ProgramResult result =
       Run({"-q", "-t", "T.TXT", "first.dwg", "--files-from", "lines.txt", "last.dwg"});
   EXPECT_EQ(result.status, 0) << result.standardError;
-  // The folder holds the drawing named before it too: it is read where each names it.
+  // The folder holds the drawing named before it too: it is read where it is first named.
   EXPECT_EQ(Names(result.standardOutput),
-            (std::vector<std::string>{"first", "b one", "b one", odd, "last"}));
+            (std::vector<std::string>{"first", "b one", odd, "last"}));
 
   result = Run({"-q", "-0", "-t", "T.TXT", "--files-from=nul.lst"});
   EXPECT_EQ(result.status, 0) << result.standardError;
@@ -123,8 +123,7 @@ TEST_F(ModernTextTest, ListedPathsAreReadAtTheListsPlaceInEitherForm) {
   shell.insert(shell.end(), {"-q", "-t", "T.TXT", "--files-from", "-", "last.dwg"});
   result = RunProgram(shell, scratch.path);
   EXPECT_EQ(result.status, 0) << result.standardError;
-  EXPECT_EQ(Names(result.standardOutput),
-            (std::vector<std::string>{"b one", "b one", odd, "last"}));
+  EXPECT_EQ(Names(result.standardOutput), (std::vector<std::string>{"b one", odd, "last"}));
 }
 
 TEST_F(ModernTextTest, AListThatCannotBeReadOrNamesNothingIsSaid) {

@@ -72,7 +72,7 @@ class TagsRunTest : public WholeProgramTest {
 const std::vector<std::vector<std::string>> kInventory = {
     {"block", "tag", "insertions", "drawings", "width", "numeric", "sample"},
     {"PUMP", "PART_NO", "4", "2", "12", "false", "P-100"},
-    {"PUMP", "QTY", "3", "2", "3", "true", "2"},
+    {"PUMP", "QTY", "3", "2", "3", "false", "2"},  // 2, 1.5 and 12: no one precision
     {"PUMP", "NOTE", "2", "1", "4", "false", "Ø 40"},
     {"VALVE", "TAG", "2", "2", "4", "false", "V-1"},
     {"VALVE", "DN", "2", "2", "3", "true", "50"},
@@ -95,16 +95,17 @@ TEST_F(TagsRunTest, TableOfEveryBlockAndTagSkippingDamagedDrawings) {
   EXPECT_EQ(
       "block  tag      insertions  drawings  width  numeric  sample\n"
       "PUMP   PART_NO           4         2     12  no       P-100\n"
-      "PUMP   QTY               3         2      3  yes      2\n"
+      "PUMP   QTY               3         2      3  no       2\n"
       "PUMP   NOTE              2         1      4  no       Ø 40\n"
       "VALVE  TAG               2         2      4  no       V-1\n"
       "VALVE  DN                2         2      3  yes      50\n",
       result.standardOutput);
   const std::vector<std::string> messages = Lines(result.standardError);
   ASSERT_EQ(3u, messages.size()) << result.standardError;
-  EXPECT_EQ("tagsift: archive/other.dwg: not a drawing of the versions AC1002 to AC1009; skipped",
-            messages[0]);
-  EXPECT_EQ("tagsift: archive/sub/damaged.dwg: damaged; skipped", messages[1]);
+  EXPECT_EQ(
+      "tagsift: archive/other.dwg: a drawing of version AC1015: later version, not read; skipped",
+      messages[0]);
+  EXPECT_EQ("tagsift: archive/sub/damaged.dwg: damaged block table; skipped", messages[1]);
   EXPECT_EQ(0u, messages[2].find("tagsift: 4 drawings, 6 insertions, 1 damaged, 1 other version, "))
       << messages[2];
 }
@@ -148,8 +149,8 @@ TEST_F(TagsRunTest, TheStarterTemplateExtractsALinePerInsertion) {
   EXPECT_EQ(1, result.status);
   EXPECT_EQ("", result.standardOutput);
   const std::string starter =
-      "BL:DWGNAME C007000\r\nBL:NAME C005000\r\nPART_NO C012000\r\nQTY N004001\r\n"
-      "NOTE C004000\r\nTAG C004000\r\nDN N003000\r\n";
+      "BL:DWGNAME C007000\r\nBL:PATH C023000\r\nBL:NAME C005000\r\nPART_NO C012000\r\n"
+      "QTY C003000\r\nNOTE C004000\r\nTAG C004000\r\nDN N003000\r\n";
   EXPECT_EQ(starter, ReadFileContent(File("T.TXT")));
 
   result = Run({"-t", "T.TXT", "-q", "-o", "out.csv", "archive"});
@@ -158,13 +159,13 @@ TEST_F(TagsRunTest, TheStarterTemplateExtractsALinePerInsertion) {
   const auto records = ParseCsv(ReadFileContent(File("out.csv")).substr(3), &valid);
   EXPECT_TRUE(valid);
   const std::vector<std::vector<std::string>> expected = {
-      {"DWGNAME", "NAME", "PART_NO", "QTY", "NOTE", "TAG", "DN"},
-      {"Plant A", "PUMP", "P-100", "2.0", "", "", "0"},
-      {"Plant A", "VALVE", "", "0.0", "", "V-1", "50"},
-      {"Plant A", "PUMP", "P-7, \"spare\"", "1.5", "Ø 40", "", "0"},
-      {"Plant A", "PUMP", "P-9", "0.0", "", "", "0"},
-      {"b-plant", "VALVE", "", "0.0", "", "V-22", "100"},
-      {"b-plant", "PUMP", "P-100", "12.0", "", "", "0"},
+      {"BL:DWGNAME", "BL:PATH", "BL:NAME", "PART_NO", "QTY", "NOTE", "TAG", "DN"},
+      {"Plant A", "archive/Plant A.dwg", "PUMP", "P-100", "2", "", "", ""},
+      {"Plant A", "archive/Plant A.dwg", "VALVE", "", "", "", "V-1", "50"},
+      {"Plant A", "archive/Plant A.dwg", "PUMP", "P-7, \"spare\"", "1.5", "Ø 40", "", ""},
+      {"Plant A", "archive/Plant A.dwg", "PUMP", "P-9", "", "", "", ""},
+      {"b-plant", "archive/sub/b-plant.DWG", "VALVE", "", "", "", "V-22", "100"},
+      {"b-plant", "archive/sub/b-plant.DWG", "PUMP", "P-100", "12", "", "", ""},
   };
   EXPECT_EQ(expected, records);
 }

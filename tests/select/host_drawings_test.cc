@@ -67,19 +67,23 @@ TEST_F(HostDrawingsTest, FoldersAreSearchedInByteOrderDepthFirstWithoutHiddenEnt
   const HostDrawingSearch search = Find({"archive"});
   EXPECT_EQ(PathsOf(search), (std::vector<std::string>{
                                  "archive/B.dwg",
-                                 "archive/Sub dir/c.Bak",
                                  "archive/Sub dir/d.dwg",
                                  "archive/a.DWG",
                                  "archive/folder.dwg/g.dwg",
-                                 "archive/link.dwg",
                                  "archive/sub/e.dwg",
                                  "archive/Øst/f.dwg",
                              }));
-  EXPECT_EQ(search.warnings, (std::vector<std::string>{
-                                 "archive/Sub dir/up: a folder searched already (a link); skipped",
-                                 "archive/loop: a folder searched already (a link); skipped",
-                             }));
+  EXPECT_EQ(search.warnings,
+            (std::vector<std::string>{
+                "archive/Sub dir/up: a folder searched already (a link); skipped",
+                "archive/link.dwg: the same file as archive/Sub dir/d.dwg; read once",
+                "archive/loop: a folder searched already (a link); skipped",
+            }));
   EXPECT_FALSE(search.pathFailed);
+  // With the backups, the .bak copy comes where its name falls.
+  const std::vector<std::string> withBackups = PathsOf(FindHostDrawings({Path("archive")}, true));
+  ASSERT_EQ(withBackups.size(), 7u);
+  EXPECT_EQ(withBackups[1], Path("archive/Sub dir/c.Bak"));
   // Taken one step at a time, the search finds the same, and knows where it is.
   HostDrawingSearch stepped;
   BeginHostDrawingSearch(&stepped, {Path("archive")});
@@ -91,9 +95,6 @@ TEST_F(HostDrawingsTest, FoldersAreSearchedInByteOrderDepthFirstWithoutHiddenEnt
   EXPECT_EQ(stepped.drawings.size(), search.drawings.size());
   EXPECT_EQ(stepped.warnings.size(), search.warnings.size());
   EXPECT_EQ(CurrentSearchFolder(stepped), "");
-  // The link and its target are one file.
-  EXPECT_EQ(search.drawings[2].inode, search.drawings[5].inode);
-  EXPECT_EQ(search.drawings[2].device, search.drawings[5].device);
 }
 
 TEST_F(HostDrawingsTest, FilesAreTakenAsGivenAndEveryPathThatGivesNothingIsReported) {
@@ -104,18 +105,29 @@ TEST_F(HostDrawingsTest, FilesAreTakenAsGivenAndEveryPathThatGivesNothingIsRepor
   File("notes.txt");
   ASSERT_TRUE(MakePosixFifo(Path("pipe")));
 
-  const HostDrawingSearch search =
-      Find({"notes.txt", "missing.dwg", "empty", "plans", "pipe", "plans/p.dwg", "plans/"});
-  EXPECT_EQ(PathsOf(search), (std::vector<std::string>{"notes.txt", "plans/p.dwg", "plans/p.dwg"}));
+  File("plans/p.bak");
+  File("empty/only.BAK");
+
+  const HostDrawingSearch search = Find({"notes.txt", "missing.dwg", "empty", "plans", "pipe",
+                                         "plans/p.dwg", "plans/", "plans/p.bak", "notes.txt"});
+  EXPECT_EQ(PathsOf(search), (std::vector<std::string>{"notes.txt", "plans/p.dwg", "plans/p.bak"}));
   EXPECT_EQ(search.warnings, (std::vector<std::string>{
                                  "missing.dwg: No such file or directory",
-                                 "empty: no drawing (.dwg or .bak) in this folder",
+                                 "empty: no drawing (.dwg) in this folder",
                                  "pipe: neither a drawing file nor a folder",
+                                 "plans/p.dwg: the same file as plans/p.dwg; read once",
                                  "plans/: a folder searched already (a link); skipped",
+                                 "notes.txt: the same file as notes.txt; read once",
                              }));
   EXPECT_TRUE(search.pathFailed);
-  EXPECT_TRUE(Find({"plans"}).warnings.empty());
-  EXPECT_FALSE(Find({"plans"}).pathFailed);
+  EXPECT_TRUE(search.pathMissing);
+  const HostDrawingSearch plans = Find({"plans"});
+  EXPECT_TRUE(plans.warnings.empty());
+  EXPECT_FALSE(plans.pathFailed);
+  // A folder without a drawing is no missing PATH.
+  const HostDrawingSearch empty = Find({"empty"});
+  EXPECT_TRUE(empty.pathFailed);
+  EXPECT_FALSE(empty.pathMissing);
 }
 
 TEST_F(HostDrawingsTest, AFolderThatCannotBeReadIsReportedAndTheSearchGoesOn) {
@@ -153,12 +165,17 @@ TEST_F(HostDrawingsTest, AFolderThatCannotBeReadIsReportedAndTheSearchGoesOn) {
             "failed: 1\n");
 }
 
-TEST(DrawingFileNameTest, DwgAndBakInAnyCaseAfterAName) {
-  for (const char* name : {"a.dwg", "A.DWG", "plan 1.Dwg", "x.bak", "Y.BAK", "a.b.dwg"}) {
+TEST(DrawingFileNameTest, DwgInAnyCaseAfterANameAndBakOnlyWithTheBackups) {
+  for (const char* name : {"a.dwg", "A.DWG", "plan 1.Dwg", "a.b.dwg"}) {
     EXPECT_TRUE(IsDrawingFileName(name)) << name;
+    EXPECT_TRUE(IsDrawingFileName(name, true)) << name;
   }
-  for (const char* name : {".dwg", "dwg", "a.dwgx", "a.dxf", "a_dwg", "a.ba"}) {
+  for (const char* name : {"x.bak", "Y.BAK"}) {
     EXPECT_FALSE(IsDrawingFileName(name)) << name;
+    EXPECT_TRUE(IsDrawingFileName(name, true)) << name;
+  }
+  for (const char* name : {".dwg", "dwg", "a.dwgx", "a.dxf", "a_dwg", "a.ba", ".bak"}) {
+    EXPECT_FALSE(IsDrawingFileName(name, true)) << name;
   }
 }
 

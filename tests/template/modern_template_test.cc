@@ -42,7 +42,8 @@ TEST_F(ModernTemplateTest, FieldsAreTheClassicOnesWithNamesAsWrittenAndPath) {
   EXPECT_EQ(Kinds(), (std::vector<int>{kFieldDwgName, kFieldPath, kFieldX, kFieldAttribute,
                                        kFieldAttribute, kFieldAttribute}));
   EXPECT_EQ(result.fieldNames,
-            (std::vector<std::string>{"DWGNAME", "PATH", "X", "Part_No", "qty", "Last"}));
+            (std::vector<std::string>{"BL:DWGNAME", "BL:PATH", "BL:X", "Part_No", "qty", "Last"}));
+  EXPECT_EQ(result.fieldShown, std::vector<bool>(6, true));
   EXPECT_EQ(result.columnLines, (std::vector<int>{4, 5, 8}));
   EXPECT_TRUE(result.warnings.empty());
   EXPECT_EQ(templateFields[1].width, 40);
@@ -77,12 +78,33 @@ TEST_F(ModernTemplateTest, EveryLineThatAddsNothingIsReportedWithItsNumber) {
                 "7: begins with a blank, so its tag is empty; line ignored",
                 "8: C:DELIM applies to the cdf form only; line ignored",
                 "9: tag C:QUOTE has no field code (as C010000 or N005000); line ignored",
-                "11: tag TAG is on line 10 already: an attribute fills only the first column, "
-                "this one stays empty",
+                "11: tag TAG is on line 10 already; written once",
             }));
   EXPECT_EQ(Kinds(), (std::vector<int>{kFieldName, kFieldAttribute, kFieldAttribute}));
-  EXPECT_EQ(result.fieldNames, (std::vector<std::string>{"NAME", "Tag", "TAG"}));
+  EXPECT_EQ(result.fieldNames, (std::vector<std::string>{"BL:NAME", "Tag", "TAG"}));
   EXPECT_STREQ(extractSettings.delimiter, ",");
+}
+
+TEST_F(ModernTemplateTest, NamesNeverCollideAndAFieldGivenTwiceIsShownOnce) {
+  // NAME, LAYER and X are block keywords and tags alike.
+  const std::string lines =
+      "BL:NAME C008000\nNAME C020000\nbl:layer C008000\nLayer C010000\nBL:X N008002\n"
+      "X N008002\nBL:X N008002\nname C010000\n";
+  ModernTemplate result = Read(lines);
+  EXPECT_EQ(result.fieldNames, (std::vector<std::string>{"BL:NAME", "NAME", "BL:LAYER", "Layer",
+                                                         "BL:X", "X", "BL:X", "name"}));
+  EXPECT_EQ(result.fieldShown,
+            (std::vector<bool>{true, true, true, true, true, true, false, false}));
+  EXPECT_EQ(result.warnings, (std::vector<std::string>{
+                                 "7: BL:X is on line 5 already; written once",
+                                 "8: tag name is on line 2 already; written once",
+                             }));
+  // The classic forms write every field: a block field twice is no loss there.
+  result = Read(lines, true);
+  EXPECT_EQ(result.warnings, (std::vector<std::string>{
+                                 "8: tag name is on line 2 already: an attribute fills only the "
+                                 "first column, this one stays empty",
+                             }));
 }
 
 TEST_F(ModernTemplateTest, CdfSettingsApplyInTheClassicForms) {
