@@ -34,6 +34,8 @@ wait_for 20 "munged listens" "$munged_pid" test -S "$munge/socket"
 
 host=$(hostname -s)
 export SLURM_CONF=$daemons/slurm.conf
+# The scheduler looks for work every second, so that tasks waiting for a free CPU start soon;
+# with MinJobAge at 10 s `sbatch --wait` polls every 8 s instead of backing off to 32 s.
 write_configuration() {
   cat >"$SLURM_CONF" <<EOF
 ClusterName=tagsift-test
@@ -61,6 +63,8 @@ SwitchType=switch/none
 SelectType=select/cons_tres
 SelectTypeParameters=CR_CPU
 ReturnToService=2
+MinJobAge=10
+SchedulerParameters=sched_interval=1
 NodeName=$host NodeAddr=127.0.0.1 CPUs=$(nproc) State=UNKNOWN
 PartitionName=tagsift Nodes=ALL Default=YES MaxTime=INFINITE State=UP
 EOF
