@@ -451,9 +451,9 @@ TagInventory ChosenInventory(ModernRun* run) {
 
 /// What the starter template holds, for the line that says where it went.
 std::string StarterTemplateSummary(const StarterTemplate& starter, const std::string& path) {
-  std::string summary = "wrote " + (path == "-" ? std::string("standard output") : path) +
-                        ": BL:DWGNAME, BL:PATH, BL:NAME and " +
-                        Counted(starter.tagColumns, "tag", "tags");
+  std::string summary =
+      "wrote the starter template " + (path == "-" ? std::string("to standard output") : path) +
+      ": BL:DWGNAME, BL:PATH, BL:NAME and " + Counted(starter.tagColumns, "tag", "tags");
   if (starter.numberColumns > 0) {
     summary += " (" + GroupedCount(starter.numberColumns) + " numeric)";
   }

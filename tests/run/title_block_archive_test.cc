@@ -224,7 +224,8 @@ TEST_F(TitleBlockArchiveTest, EveryValueArrivesAsItWasUnderItsOwnName) {
       {"the starter template keeps leading zeros as text and says what it wrote",
        {"--tags", "--starter-template", "S.TXT", "archive/plans"},
        0,
-       {"tagsift: wrote S.TXT: BL:DWGNAME, BL:PATH, BL:NAME and 8 tags (2 numeric) of 2 blocks",
+       {"tagsift: wrote the starter template S.TXT: BL:DWGNAME, BL:PATH, BL:NAME and 8 tags (2 "
+        "numeric) of 2 blocks",
         "tagsift: 2 drawings, 5 insertions, ..."},
        [this](const ProgramResult&) {
          EXPECT_EQ(Lines(ReadFileContent(File("S.TXT"))),
