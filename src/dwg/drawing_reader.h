@@ -13,15 +13,8 @@
 #include "dos/file_stream.h"
 #include "dwg/entity_stream.h"
 #include "dwg/record_cursor.h"
+#include "dwg/record_layout.h"
 #include "dwg/tables.h"
-
-/// Values of DrawingHeader::VersionIndex.
-inline constexpr int16_t kVersionAC1002 = 0;
-inline constexpr int16_t kVersionAC1003 = 1;
-inline constexpr int16_t kVersionAC1004 = 2;
-inline constexpr int16_t kVersionAC1006 = 3;
-inline constexpr int16_t kVersionAC1009 = 4;
-inline constexpr int16_t kVersionUnknown = -1;
 
 /// Size of the shared buffer that holds one table record or one entity data part.
 inline constexpr int kRecordBufferSize = 1282;
@@ -38,9 +31,9 @@ struct TableDescriptor {
 
 /// The header values the program keeps.
 struct DrawingHeader {
-  char versionString[7] = {};  // the first six bytes of the file, NUL-terminated
-  int16_t VersionIndex = kVersionUnknown;
-  uint16_t headerExtent = 0;  // AC1006: at least 160
+  char versionString[7] = {};              // the first six bytes of the file, NUL-terminated
+  int16_t versionIndex = kVersionUnknown;  // 0 AC1002 ... 4 AC1009 (the kVersion values)
+  uint16_t headerExtent = 0;               // AC1006: at least 160
   int32_t entitiesStart = 0;
   int32_t entitiesEnd = 0;
   int32_t blocksStart = 0;

@@ -8,13 +8,15 @@
 
 namespace {
 
-int16_t Version(DrawingReader* reader) { return reader->header.VersionIndex; }
+int16_t Version(DrawingReader* reader) { return reader->header.versionIndex; }
 
 // AC1006 and AC1009 drawings store extrusions and the "no z" marker.
 bool Has3dFields(DrawingReader* reader) { return Version(reader) >= kVersionAC1006; }
 
 // In AC1006 and AC1009 drawings, entityFlags bit 2 clear: each point's z follows its y.
-bool StoresZ(DrawingReader* reader) { return (reader->entityRecord.entityFlags & 0x04) == 0; }
+bool StoresZ(DrawingReader* reader) {
+  return (reader->entityRecord.entityFlags & kEntityFlagElevation) == 0;
+}
 
 void TakePoint2(RecordCursor* cursor, Point3* point) {
   point->x = TakeDouble(cursor);

@@ -13,22 +13,9 @@
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_bodies.h"
 #include "dwg/record_cursor.h"
+#include "dwg/record_layout.h"
 
 namespace {
-
-// Types that end the walk where a record was due.
-constexpr bool IsEndingType(int type) {
-  return type == 0 || type == 5 || type == 6 || type == 10 || type > 24;
-}
-
-// The same for every type (bits 0 to 6 of the type byte), looked up.
-constexpr auto kEndingTypes = [] {
-  std::array<bool, 128> table{};
-  for (int type = 0; type < 128; ++type) table[type] = IsEndingType(type);
-  return table;
-}();
-
-bool EndsWalk(uint8_t type) { return kEndingTypes[type & 0x7F]; }
 
 // Types whose entityFlags bit 2 says "no z stored" in AC1006 and AC1009 drawings.
 bool HasZMarker(uint8_t type) { return type == 1 || type == 2 || type == 21 || type == 22; }
@@ -114,10 +101,6 @@ bool NoteWalked(DrawingReader* reader, int64_t start, uint16_t length, bool inEx
   return true;
 }
 
-// The record header's bytes: type, flags, length, the jump address or the layer and the
-// option bits, and the extraFlags byte.
-constexpr size_t kHeaderBytes = 9;
-
 // The header bytes at the stream's position, in place when the stream's buffer holds them all
 // (the common case: nothing is copied), else copied into `local`, 0xFF for each byte beyond the
 // end of the file, as a byte read gives it. `available` tells how many the file held; the
@@ -154,11 +137,12 @@ void PassHeaderBytes(BinaryInputStream* stream, size_t count, size_t available) 
 uint16_t OrdinaryRecordLength(const DrawingReader* reader, const unsigned char* bytes,
                               int64_t start, bool inExtras) {
   const EntityWalk& walk = reader->entityWalk;
-  const uint8_t type = bytes[0] & 0x7F;
-  if (bytes[0] == 0xFF || EndsWalk(type) || type == kEntityJump) return 0;
-  const uint16_t recordLength = LittleEndian16(bytes + 2);
+  const uint8_t type = bytes[kHeaderTypeAt] & kTypeMask;
+  if (bytes[kHeaderTypeAt] == kEndMarker || EndsWalk(type) || type == kEntityJump) return 0;
+  const uint16_t recordLength = LittleEndian16(bytes + kHeaderLengthAt);
   const int64_t fileSize = reader->mainStream.fileSize;
-  if (recordLength < ((bytes[1] & 0x40) ? 9 : 8) || start + recordLength > fileSize) return 0;
+  if (recordLength < HeaderLength(bytes[kHeaderFlagsAt]) || start + recordLength > fileSize)
+    return 0;
   if (walk.bytesWalked + recordLength > fileSize) return 0;
   // Such a record is no cycle (WalksIntoMetRecords) and only moves the stretch's end
   // (NoteWalked).
@@ -172,8 +156,8 @@ uint16_t OrdinaryRecordLength(const DrawingReader* reader, const unsigned char* 
 // What the type byte says of a record (erased, its type), with the fields that only some records
 // hold set to their defaults.
 void TakeTypeByte(EntityRecord* entity, uint8_t typeByte) {
-  entity->erased = (typeByte & 0x80) != 0;
-  entity->entityType = typeByte & 0x7F;
+  entity->erased = (typeByte & kTypeByteErased) != 0;
+  entity->entityType = typeByte & kTypeMask;
   entity->extraFlags = 0;
   entity->hasExtendedData = false;
   entity->points[0].z = 0.0;
@@ -184,16 +168,15 @@ void TakeTypeByte(EntityRecord* entity, uint8_t typeByte) {
 // the length left to read and the extraFlags byte; its extended data not begun.
 void TakeLayerAndOptions(EntityRecord* entity, EntityWalk* walk, const unsigned char* bytes,
                          uint16_t recordLength) {
-  entity->layerIndex = static_cast<int16_t>(LittleEndian16(bytes + 4));
-  entity->optionFlags = LittleEndian16(bytes + 6);
-  entity->remainingLength = recordLength - 8;
+  entity->layerIndex = static_cast<int16_t>(LittleEndian16(bytes + kHeaderLayerAt));
+  entity->optionFlags = LittleEndian16(bytes + kHeaderOptionsAt);
+  entity->remainingLength = recordLength - HeaderLength(entity->entityFlags);
   walk->eedRemaining = 0;
   walk->eedBegun = false;
   walk->eedOverrun = false;
-  if (entity->entityFlags & 0x40) {
-    entity->extraFlags = bytes[8];
-    --entity->remainingLength;
-    entity->hasExtendedData = (entity->extraFlags & 0x02) != 0;
+  if (entity->entityFlags & kEntityFlagExtraFlags) {
+    entity->extraFlags = bytes[kHeaderExtraFlagsAt];
+    entity->hasExtendedData = (entity->extraFlags & kExtraFlagExtendedData) != 0;
   }
 }
 
@@ -203,9 +186,9 @@ void ReadOrdinaryHeader(DrawingReader* reader, const unsigned char* bytes, int64
                         uint16_t recordLength, bool inExtras) {
   EntityRecord& entity = reader->entityRecord;
   EntityWalk& walk = reader->entityWalk;
-  walk.endTypeByte = bytes[0];
-  TakeTypeByte(&entity, bytes[0]);
-  entity.entityFlags = bytes[1];
+  walk.endTypeByte = bytes[kHeaderTypeAt];
+  TakeTypeByte(&entity, bytes[kHeaderTypeAt]);
+  entity.entityFlags = bytes[kHeaderFlagsAt];
   walk.bytesWalked += recordLength;
   walk.current.to = start + recordLength;
   entity.recordPosition = start;
@@ -213,7 +196,7 @@ void ReadOrdinaryHeader(DrawingReader* reader, const unsigned char* bytes, int64
   entity.inExtras = inExtras;
   entity.damaged = false;
   TakeLayerAndOptions(&entity, &walk, bytes, recordLength);
-  reader->currentStream->bufferPos += (entity.entityFlags & 0x40) ? 9 : 8;
+  reader->currentStream->bufferPos += HeaderLength(entity.entityFlags);
 }
 
 // Reads one record header. 1 when read (a jump record included), 0 for a type that ends the
@@ -235,9 +218,9 @@ int ReadEntityHeader(DrawingReader* reader) {
   unsigned char local[kHeaderBytes];
   size_t available;
   const unsigned char* bytes = PeekHeaderBytes(stream, local, &available);
-  const uint8_t typeByte = bytes[0];
+  const uint8_t typeByte = bytes[kHeaderTypeAt];
   reader->entityWalk.endTypeByte = typeByte;
-  if (typeByte == 0xFF) {
+  if (typeByte == kEndMarker) {
     PassHeaderBytes(stream, 1, available);
     return EndWalk(reader, WalkEnd::kEndMarker, start, -1);
   }
@@ -247,10 +230,10 @@ int ReadEntityHeader(DrawingReader* reader) {
     return EndWalk(reader, WalkEnd::kEndingType, start, 0);
   }
 
-  entity.entityFlags = bytes[1];
-  const uint16_t recordLength = LittleEndian16(bytes + 2);
+  entity.entityFlags = bytes[kHeaderFlagsAt];
+  const uint16_t recordLength = LittleEndian16(bytes + kHeaderLengthAt);
   const bool jump = entity.entityType == kEntityJump;
-  const uint16_t headerLength = (entity.entityFlags & 0x40) && !jump ? 9 : 8;
+  const uint16_t headerLength = jump ? kJumpHeaderLength : HeaderLength(entity.entityFlags);
   if (available < 4 || recordLength < headerLength)
     return EndWalk(reader, WalkEnd::kDamagedRecord, start, 0);
   // A record the walk has already met, reached again through a jump or by walking on into
@@ -273,9 +256,10 @@ int ReadEntityHeader(DrawingReader* reader) {
     return EndWalk(reader, WalkEnd::kByteBudget, start, 0);
   if (jump) {
     entity.jumpAddress = static_cast<int32_t>(
-        LittleEndian16(bytes + 4) | static_cast<uint32_t>(LittleEndian16(bytes + 6)) << 16);
-    PassHeaderBytes(stream, 8, available);
-    SkipBytes(reader, recordLength - 8u);
+        LittleEndian16(bytes + kHeaderJumpAddressAt) |
+        static_cast<uint32_t>(LittleEndian16(bytes + kHeaderJumpAddressAt + 2)) << 16);
+    PassHeaderBytes(stream, kJumpHeaderLength, available);
+    SkipBytes(reader, recordLength - kJumpHeaderLength);
     return 1;
   }
   TakeLayerAndOptions(&entity, &reader->entityWalk, bytes, recordLength);
@@ -287,8 +271,8 @@ int ReadEntityHeader(DrawingReader* reader) {
 // Follows the jump record in entityRecord: bit 31 set leads into the extras area.
 bool FollowJump(DrawingReader* reader) {
   const uint32_t address = static_cast<uint32_t>(reader->entityRecord.jumpAddress);
-  int64_t target = address & 0x03FFFFFF;
-  if (address & 0x80000000u) {
+  int64_t target = address & kJumpTargetMask;
+  if (address & kJumpIntoExtras) {
     reader->currentStream = &reader->extrasStream;
     target += reader->header.extrasStart;
   } else {
@@ -324,11 +308,6 @@ int NextEntity(DrawingReader* reader) {
 
 namespace {
 
-// Whether a record header is that of an insertion, not erased, whose attributes follow.
-bool IsInsertWithAttributes(const unsigned char* bytes) {
-  return bytes[0] == kEntityInsert && (bytes[1] & 0x80) != 0;
-}
-
 // Passes in place over the records ahead that NextEntity would deliver and SkipEntityBody pass
 // over, up to the next insertion with attributes, with the walk's bookkeeping of each (its
 // stretch, its bytes, the entity count). Stops, with nothing of it read, at the first record
@@ -347,11 +326,11 @@ void PassRecordsInPlace(DrawingReader* reader) {
     if (start < header.extrasStart && start >= header.entitiesEnd) break;
     if (static_cast<size_t>(stream->bufferFill - stream->bufferPos) < kHeaderBytes) break;
     const unsigned char* bytes = stream->buffer + stream->bufferPos;
-    if (IsInsertWithAttributes(bytes)) break;
+    if (IsInsertWithAttributes(bytes[kHeaderTypeAt], bytes[kHeaderFlagsAt])) break;
     const uint16_t recordLength = OrdinaryRecordLength(reader, bytes, start, inExtras);
     if (recordLength == 0) break;
     const int64_t end = start + recordLength;
-    walk.endTypeByte = bytes[0];
+    walk.endTypeByte = bytes[kHeaderTypeAt];
     walk.bytesWalked += recordLength;
     walk.current.to = end;
     ++passed;
@@ -374,8 +353,7 @@ int NextInsertWithAttributes(DrawingReader* reader) {
     PassRecordsInPlace(reader);
     if (NextEntity(reader) == 0) return 0;
     const EntityRecord& entity = reader->entityRecord;
-    if (entity.entityType == kEntityInsert && !entity.erased && (entity.entityFlags & 0x80))
-      return 1;
+    if (!entity.erased && IsInsertWithAttributes(entity.entityType, entity.entityFlags)) return 1;
     SkipEntityBody(reader);
   }
 }
@@ -454,7 +432,7 @@ void TakeHandle(DrawingReader* reader) {
 void TakeCommonFields(DrawingReader* reader) {
   RecordCursor* cursor = &reader->recordCursor;
   EntityRecord& entity = reader->entityRecord;
-  const int16_t version = reader->header.VersionIndex;
+  const int16_t version = reader->header.versionIndex;
   const uint8_t flags = entity.entityFlags;
   entity.color = 0;
   entity.linetypeIndex = version == kVersionAC1009 ? 32767 : 256;
@@ -464,17 +442,19 @@ void TakeCommonFields(DrawingReader* reader) {
   entity.handleLength = 0;
   for (uint8_t& byte : entity.handle) byte = 0;
 
-  if (flags & 0x01) {
+  if (flags & kEntityFlagColor) {
     entity.color = TakeByte(cursor);
     if (entity.color == 0) entity.color = -1;
   }
-  if (flags & 0x02)
+  if (flags & kEntityFlagLinetype)
     entity.linetypeIndex = version == kVersionAC1009 ? TakeInt16(cursor) : TakeByte(cursor);
-  if ((flags & 0x04) && !(version >= kVersionAC1006 && HasZMarker(entity.entityType)))
+  if ((flags & kEntityFlagElevation) &&
+      !(version >= kVersionAC1006 && HasZMarker(entity.entityType)))
     entity.elevation = TakeDouble(cursor);
-  if (flags & 0x08) entity.thickness = TakeDouble(cursor);
-  if (version >= kVersionAC1006 && (flags & 0x20)) TakeHandle(reader);
-  if (version == kVersionAC1009 && (entity.extraFlags & 0x04)) entity.extraWord = TakeInt16(cursor);
+  if (flags & kEntityFlagThickness) entity.thickness = TakeDouble(cursor);
+  if (version >= kVersionAC1006 && (flags & kEntityFlagHandle)) TakeHandle(reader);
+  if (version == kVersionAC1009 && (entity.extraFlags & kExtraFlagExtraWord))
+    entity.extraWord = TakeInt16(cursor);
   if (entity.entityType >= 1 && entity.entityType <= 11) {
     entity.points[0].x = TakeDouble(cursor);
     entity.points[0].y = TakeDouble(cursor);
@@ -486,19 +466,21 @@ void TakeCommonFields(DrawingReader* reader) {
 void PassCommonFields(DrawingReader* reader) {
   RecordCursor* cursor = &reader->recordCursor;
   const EntityRecord& entity = reader->entityRecord;
-  const int16_t version = reader->header.VersionIndex;
+  const int16_t version = reader->header.versionIndex;
   const uint8_t flags = entity.entityFlags;
   size_t size = 0;
-  if (flags & 0x01) size += 1;
-  if (flags & 0x02) size += version == kVersionAC1009 ? 2 : 1;
-  if ((flags & 0x04) && !(version >= kVersionAC1006 && HasZMarker(entity.entityType))) size += 8;
-  if (flags & 0x08) size += 8;
+  if (flags & kEntityFlagColor) size += 1;
+  if (flags & kEntityFlagLinetype) size += version == kVersionAC1009 ? 2 : 1;
+  if ((flags & kEntityFlagElevation) &&
+      !(version >= kVersionAC1006 && HasZMarker(entity.entityType)))
+    size += 8;
+  if (flags & kEntityFlagThickness) size += 8;
   SkipTaken(cursor, size);
-  if (version >= kVersionAC1006 && (flags & 0x20)) {
+  if (version >= kVersionAC1006 && (flags & kEntityFlagHandle)) {
     const uint8_t count = TakeByte(cursor);
     if (count <= 8) SkipTaken(cursor, count);
   }
-  if (version == kVersionAC1009 && (entity.extraFlags & 0x04)) SkipTaken(cursor, 2);
+  if (version == kVersionAC1009 && (entity.extraFlags & kExtraFlagExtraWord)) SkipTaken(cursor, 2);
   if (entity.entityType >= 1 && entity.entityType <= 11) SkipTaken(cursor, 16);
 }
 

@@ -143,7 +143,7 @@ void ReadSectionValues(DrawingReader* reader, DrawingHeader* header) {
 
 // Groups A to E, each behind the previous one that is present.
 void ReadOptionalGroups(DrawingReader* reader, DrawingHeader* header) {
-  const int16_t version = header->VersionIndex;
+  const int16_t version = header->versionIndex;
   if (version > kVersionAC1002 || header->headerExtent > 104) ReadRows(reader, kGroupA, header);
   if (version >= kVersionAC1003) ReadRows(reader, kGroupB, header);
   if (version >= kVersionAC1004) ReadRows(reader, kGroupC, header);
@@ -159,18 +159,18 @@ HeaderResult ReadDrawingHeader(DrawingReader* reader) {
   reader->currentStream = &reader->mainStream;
   SeekCurrent(reader, 0);
   if (ReadBytes(reader, header.versionString, 6) < 6) return HeaderResult::kUnknownVersion;
-  header.VersionIndex = VersionIndexOf(header.versionString);
-  if (header.VersionIndex == kVersionUnknown) return HeaderResult::kUnknownVersion;
+  header.versionIndex = VersionIndexOf(header.versionString);
+  if (header.versionIndex == kVersionUnknown) return HeaderResult::kUnknownVersion;
 
   unsigned char lead[14];
   ReadBytes(reader, lead, sizeof lead);
   header.headerExtent = static_cast<uint16_t>(lead[11] | (lead[12] << 8));
-  if (header.VersionIndex == kVersionAC1006 && header.headerExtent < 160) header.headerExtent = 160;
+  if (header.versionIndex == kVersionAC1006 && header.headerExtent < 160) header.headerExtent = 160;
   ReadSectionValues(reader, &header);
-  ReadTableDescriptor(reader, &header.blockTable, header.VersionIndex);
-  ReadTableDescriptor(reader, &header.layerTable, header.VersionIndex);
+  ReadTableDescriptor(reader, &header.blockTable, header.versionIndex);
+  ReadTableDescriptor(reader, &header.layerTable, header.versionIndex);
   TableDescriptor unused;
-  for (int i = 0; i < 3; ++i) ReadTableDescriptor(reader, &unused, header.VersionIndex);
+  for (int i = 0; i < 3; ++i) ReadTableDescriptor(reader, &unused, header.versionIndex);
   ReadRows(reader, kFixedPartRest, &header);
   ReadOptionalGroups(reader, &header);
   header.headerEnd = static_cast<int32_t>(CurrentPosition(reader));

@@ -7,7 +7,7 @@
 
 namespace {
 
-int16_t Version(DrawingReader* reader) { return reader->header.VersionIndex; }
+int16_t Version(DrawingReader* reader) { return reader->header.versionIndex; }
 
 bool Has3dFields(DrawingReader* reader) { return Version(reader) >= kVersionAC1006; }
 
@@ -36,7 +36,7 @@ void DecodeInsert(DrawingReader* reader) {
   entity.rotation = 0.0;
   entity.columnSpacing = 0.0;
   entity.rowSpacing = 0.0;
-  entity.attribsFollow = (entity.entityFlags & 0x80) != 0;
+  entity.attribsFollow = (entity.entityFlags & kEntityFlagAttribsFollow) != 0;
   if (entity.attribsFollow) reader->sequenceOpen = true;
   // clang-format off
   if (bits & 0x001) entity.scale.x = TakeDouble(cursor);
@@ -148,7 +148,7 @@ void Decode3dLine(DrawingReader* reader) {
   const uint16_t bits = entity.optionFlags;
   // Up to AC1004 each z has its own option bit; from AC1006 on entityFlags bit 2 says none is
   // stored, and option bit 0 selects the extrusion.
-  const bool storesZ = (entity.entityFlags & 0x04) == 0;
+  const bool storesZ = (entity.entityFlags & kEntityFlagElevation) == 0;
   const bool z0 = Has3dFields(reader) ? storesZ : (bits & 0x01) != 0;
   const bool z1 = Has3dFields(reader) ? storesZ : (bits & 0x02) != 0;
   entity.points[0].z = entity.points[1].z = 0.0;
@@ -163,7 +163,7 @@ void Decode3dFace(DrawingReader* reader) {
   RecordCursor* cursor = &reader->recordCursor;
   EntityRecord& entity = reader->entityRecord;
   const uint16_t bits = entity.optionFlags;
-  const bool storesZ = (entity.entityFlags & 0x04) == 0;
+  const bool storesZ = (entity.entityFlags & kEntityFlagElevation) == 0;
   entity.invisibleEdges = 0;
   for (int corner = 0; corner < 4; ++corner) {
     Point3& point = entity.points[corner];

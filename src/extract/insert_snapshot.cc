@@ -2,12 +2,7 @@
 #include "extract/insert_snapshot.h"
 
 #include "dwg/drawing_reader.h"
-
-namespace {
-
-constexpr uint8_t kEntityFlagHandle = 0x20;  // the entity stores a handle
-
-}  // namespace
+#include "dwg/record_layout.h"
 
 void FormatHandleText(const uint8_t handle[8], char text[kHandleTextSize]) {
   static constexpr char kHexDigits[] = "0123456789ABCDEF";

@@ -19,7 +19,7 @@ TEST_F(HeaderTest, VersionStringsAreMatchedExactly) {
     Drawing drawing = SmallDrawing(4);
     drawing.versionString = c.versionString;
     HeaderResult result = OpenBytes(BuildDrawing(drawing));
-    EXPECT_EQ(c.versionIndex, reader->header.VersionIndex);
+    EXPECT_EQ(c.versionIndex, reader->header.versionIndex);
     if (c.versionIndex < 0) {
       EXPECT_EQ(HeaderResult::kUnknownVersion, result);
       EXPECT_EQ(0, reader->header.entitiesStart);  // nothing behind the string is read
@@ -34,7 +34,7 @@ TEST_F(HeaderTest, FilesShorterThanTheVersionStringAreUnknownAfterAValidOne) {
   Open(SmallDrawing(4));
   for (const Bytes& bytes : {Bytes{}, Bytes{'A', 'C', '1', '0', '0'}}) {
     EXPECT_EQ(HeaderResult::kUnknownVersion, OpenBytes(bytes));
-    EXPECT_EQ(-1, reader->header.VersionIndex);
+    EXPECT_EQ(-1, reader->header.versionIndex);
   }
 }
 

@@ -86,7 +86,7 @@ TEST_F(RealDrawingsTest, EveryDrawingIsReadWhole) {
       // Every decoder takes exactly what real CAD programs store; some AC1009 writers end each
       // record with two more bytes, which the decoders leave.
       const uint32_t left = reader->recordCursor.length - reader->recordCursor.position;
-      ASSERT_TRUE(left == 0 || (left == 2 && header.VersionIndex == kVersionAC1009))
+      ASSERT_TRUE(left == 0 || (left == 2 && header.versionIndex == kVersionAC1009))
           << left << " bytes left by type " << int{reader->entityRecord.entityType} << " at "
           << reader->entityRecord.recordPosition;
     }
@@ -110,7 +110,7 @@ TEST_F(RealDrawingsTest, TheAttributedDrawingsHoldTheirInsertionsAndAttribute) {
     if (std::find(paths.begin(), paths.end(), path) == paths.end()) continue;
     const bool ac1009 = std::string(name) == "R11ENTS.DWG";
     OpenReal(reader, path);
-    EXPECT_EQ(ac1009 ? kVersionAC1009 : kVersionAC1003, reader->header.VersionIndex);
+    EXPECT_EQ(ac1009 ? kVersionAC1009 : kVersionAC1003, reader->header.versionIndex);
     EXPECT_EQ(0, reader->header.handlesEnabled);
     std::vector<std::string> blocks, layers;
     ASSERT_TRUE(SeekBlockTable(reader));

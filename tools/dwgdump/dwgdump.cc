@@ -48,7 +48,7 @@ void PrintHeader(DrawingReader* reader) {
   BeginObject(&line);
   String(&line, "kind", "header");
   String(&line, "versionString", header.versionString);
-  Int(&line, "VersionIndex", header.VersionIndex);
+  Int(&line, "VersionIndex", header.versionIndex);
   Int(&line, "headerExtent", header.headerExtent);
   Int(&line, "headerEnd", header.headerEnd);
   Int(&line, "fileSize", DrawingFileSize(reader));

@@ -198,10 +198,10 @@ void PrintEntityFields(JsonLine* line, const DrawingReader& reader, int32_t jump
     Int(line, "handleLength", e.handleLength);
     Hex(line, "handle", e.handle, 8);
   }
-  if (reader.header.VersionIndex == kVersionAC1009 && (e.extraFlags & 0x04))
+  if (reader.header.versionIndex == kVersionAC1009 && (e.extraFlags & kExtraFlagExtraWord))
     Int(line, "extraWord", e.extraWord);
   Point3Field(line, "extrusion", e.extrusion);
-  if (decoded && DecoderRan(reader.header.VersionIndex, e.entityType)) TypeFields(line, e);
+  if (decoded && DecoderRan(reader.header.versionIndex, e.entityType)) TypeFields(line, e);
   Bool(line, "damaged", e.damaged);
 }
 
