@@ -12,13 +12,11 @@
 
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_bodies.h"
+#include "dwg/entity_layouts.h"
 #include "dwg/record_cursor.h"
 #include "dwg/record_layout.h"
 
 namespace {
-
-// Types whose entityFlags bit 2 says "no z stored" in AC1006 and AC1009 drawings.
-bool HasZMarker(uint8_t type) { return type == 1 || type == 2 || type == 21 || type == 22; }
 
 uint16_t LittleEndian16(const unsigned char* bytes) {
   return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
@@ -418,88 +416,27 @@ void FetchDataPart(DrawingReader* reader) {
   StartRecordCursor(cursor, reader->recordBuffer, fetched);
 }
 
-void TakeHandle(DrawingReader* reader) {
-  RecordCursor* cursor = &reader->recordCursor;
-  EntityRecord& entity = reader->entityRecord;
-  const uint8_t count = TakeByte(cursor);
-  entity.handleLength = count;
-  std::memset(entity.handle, 0, sizeof entity.handle);
-  if (count > 8) return;
-  for (int i = 8 - count; i < 8; ++i) entity.handle[i] = TakeByte(cursor);
-}
-
-// The fields every type shares, each present under its bit.
-void TakeCommonFields(DrawingReader* reader) {
-  RecordCursor* cursor = &reader->recordCursor;
-  EntityRecord& entity = reader->entityRecord;
-  const int16_t version = reader->header.versionIndex;
-  const uint8_t flags = entity.entityFlags;
-  entity.color = 0;
-  entity.linetypeIndex = version == kVersionAC1009 ? 32767 : 256;
-  entity.elevation = 0.0;
-  entity.thickness = 0.0;
-  entity.extrusion = Point3{};
-  entity.handleLength = 0;
-  for (uint8_t& byte : entity.handle) byte = 0;
-
-  if (flags & kEntityFlagColor) {
-    entity.color = TakeByte(cursor);
-    if (entity.color == 0) entity.color = -1;
-  }
-  if (flags & kEntityFlagLinetype)
-    entity.linetypeIndex = version == kVersionAC1009 ? TakeInt16(cursor) : TakeByte(cursor);
-  if ((flags & kEntityFlagElevation) &&
-      !(version >= kVersionAC1006 && HasZMarker(entity.entityType)))
-    entity.elevation = TakeDouble(cursor);
-  if (flags & kEntityFlagThickness) entity.thickness = TakeDouble(cursor);
-  if (version >= kVersionAC1006 && (flags & kEntityFlagHandle)) TakeHandle(reader);
-  if (version == kVersionAC1009 && (entity.extraFlags & kExtraFlagExtraWord))
-    entity.extraWord = TakeInt16(cursor);
-  if (entity.entityType >= 1 && entity.entityType <= 11) {
-    entity.points[0].x = TakeDouble(cursor);
-    entity.points[0].y = TakeDouble(cursor);
-  }
-}
-
-// Moves the cursor over the fields every type shares, as TakeCommonFields takes them, and
-// keeps none of them.
-void PassCommonFields(DrawingReader* reader) {
-  RecordCursor* cursor = &reader->recordCursor;
-  const EntityRecord& entity = reader->entityRecord;
-  const int16_t version = reader->header.versionIndex;
-  const uint8_t flags = entity.entityFlags;
-  size_t size = 0;
-  if (flags & kEntityFlagColor) size += 1;
-  if (flags & kEntityFlagLinetype) size += version == kVersionAC1009 ? 2 : 1;
-  if ((flags & kEntityFlagElevation) &&
-      !(version >= kVersionAC1006 && HasZMarker(entity.entityType)))
-    size += 8;
-  if (flags & kEntityFlagThickness) size += 8;
-  SkipTaken(cursor, size);
-  if (version >= kVersionAC1006 && (flags & kEntityFlagHandle)) {
-    const uint8_t count = TakeByte(cursor);
-    if (count <= 8) SkipTaken(cursor, count);
-  }
-  if (version == kVersionAC1009 && (entity.extraFlags & kExtraFlagExtraWord)) SkipTaken(cursor, 2);
-  if (entity.entityType >= 1 && entity.entityType <= 11) SkipTaken(cursor, 16);
-}
-
 }  // namespace
 
 void ReadAttribTextsInPlace(DrawingReader* reader, std::string_view* tag, std::string_view* value) {
   RecordCursor* cursor = &reader->recordCursor;
   FinishExtendedData(reader);
   FetchDataPart(reader);
-  PassCommonFields(reader);
-  SkipTaken(cursor, 24);  // the point and the height, as the ATTRIB decoder takes them
-  *value = TakeStringInPlace(cursor, sizeof reader->entityRecord.attribValue);
-  *tag = TakeStringInPlace(cursor, sizeof reader->entityRecord.attribTag);
+  // The fields before the value are passed as the ATTRIB decoder takes them.
+  constexpr size_t kValueRow = RowOfField(kAttribLayout, TAGSIFT_AT(attribValue));
+  constexpr LayoutRow kValue = kAttribLayout[kValueRow];
+  constexpr LayoutRow kTag = kAttribLayout[kValueRow + 1];
+  static_assert(kValue.kind == StoredForm::kString && kTag.kind == StoredForm::kString &&
+                    kTag.at == TAGSIFT_AT(attribTag) && StoredAlways(kValue) && StoredAlways(kTag),
+                "an attribute's value and tag follow one another in every record");
+  PassLayoutRows<kAttribLayout, kValueRow>(cursor, FactsOf(*reader));
+  *value = TakeStringInPlace(cursor, kValue.size);
+  *tag = TakeStringInPlace(cursor, kTag.size);
 }
 
 int ReadEntityBody(DrawingReader* reader) {
   FinishExtendedData(reader);
   FetchDataPart(reader);
-  TakeCommonFields(reader);
   const int result = DecodeEntityType(reader) ? 1 : 0;
   if (reader->recordCursor.overrun) reader->entityRecord.damaged = true;
   if (reader->entityRecord.damaged) ++reader->entityWalk.damagedCount;

@@ -160,22 +160,7 @@ void TypeFields(JsonLine* line, const EntityRecord& e) {
   }
 }
 
-// Whether the dispatch ran the type's decoder in this version.
-bool DecoderRan(int16_t version, uint8_t type) {
-  if (type >= kEntity3dLine && type <= kEntityDimension) return version >= kVersionAC1003;
-  if (type == kEntityViewport) return version == kVersionAC1009;
-  return true;
-}
-
 }  // namespace
-
-const char* EntityTypeName(uint8_t type) {
-  static const char* const kNames[25] = {
-      "",      "LINE",     "POINT",  "CIRCLE", "SHAPE",  "",          "",        "TEXT",   "ARC",
-      "TRACE", "",         "SOLID",  "BLOCK",  "ENDBLK", "INSERT",    "ATTDEF",  "ATTRIB", "SEQEND",
-      "JUMP",  "POLYLINE", "VERTEX", "3DLINE", "3DFACE", "DIMENSION", "VIEWPORT"};
-  return type < 25 ? kNames[type] : "";
-}
 
 void PrintEntityFields(JsonLine* line, const DrawingReader& reader, int32_t jumps, int decoded) {
   const EntityRecord& e = reader.entityRecord;
@@ -198,10 +183,11 @@ void PrintEntityFields(JsonLine* line, const DrawingReader& reader, int32_t jump
     Int(line, "handleLength", e.handleLength);
     Hex(line, "handle", e.handle, 8);
   }
-  if (reader.header.versionIndex == kVersionAC1009 && (e.extraFlags & kExtraFlagExtraWord))
+  const RecordFacts facts{reader.header.versionIndex, e.optionFlags, e.entityFlags, e.extraFlags};
+  if (LayoutStoresField(e.entityType, facts, TAGSIFT_AT(extraWord)))
     Int(line, "extraWord", e.extraWord);
   Point3Field(line, "extrusion", e.extrusion);
-  if (decoded && DecoderRan(reader.header.versionIndex, e.entityType)) TypeFields(line, e);
+  if (decoded && TypeFieldsStored(e.entityType, reader.header.versionIndex)) TypeFields(line, e);
   Bool(line, "damaged", e.damaged);
 }
 

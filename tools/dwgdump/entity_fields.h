@@ -6,9 +6,6 @@
 #include "dwg/drawing_reader.h"
 #include "json_line.h"
 
-/// The entity type's name ("LINE", "INSERT", ...), or "" for a type without one.
-const char* EntityTypeName(uint8_t type);
-
 /// Adds the record, header and common fields of the reader's entityRecord and every field that the
 /// type's decoder sets. `jumps` is the number of jump records followed to reach it; `decoded` what
 /// ReadEntityBody returned.
