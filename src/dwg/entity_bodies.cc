@@ -112,11 +112,17 @@ bool TypeFieldsStored(uint8_t type, int16_t version) {
 
 bool LayoutStoresField(uint8_t type, const RecordFacts& facts, uint16_t at) {
   const TypeLayout& layout = LayoutOfType(type);
-  const bool ownFields = TypeFieldsStored(type, facts.version);
-  const size_t rowCount = layout.rows == nullptr ? 0
-                          : ownFields            ? layout.rowCount
-                                                 : kCommonRowCount;
-  for (size_t i = 0; i < rowCount; ++i) {
+  if (layout.rows == nullptr) return false;
+  // A common field is found among the common rows; the type's own only in its versions.
+  bool common = false;
+  for (size_t i = 0; i < kCommonRowCount; ++i) {
+    const LayoutRow& row = layout.rows[i];
+    if (row.at != at) continue;
+    if (RowStored(row, facts)) return true;
+    common = true;
+  }
+  if (common || !TypeFieldsStored(type, facts.version)) return false;
+  for (size_t i = kCommonRowCount; i < layout.rowCount; ++i) {
     const LayoutRow& row = layout.rows[i];
     if (row.kind != StoredForm::kSkip && row.at == at && RowStored(row, facts)) return true;
   }

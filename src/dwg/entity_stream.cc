@@ -178,17 +178,25 @@ void TakeLayerAndOptions(EntityRecord* entity, EntityWalk* walk, const unsigned 
   }
 }
 
+// The walk's bookkeeping of an ordinary record (OrdinaryRecordLength) whose header `bytes`
+// begins at `start`, whether its header is read or the record is passed in place: what the steps
+// of ReadEntityHeader note of it (its type byte, its bytes, the current stretch's end).
+void NoteOrdinaryRecord(EntityWalk* walk, const unsigned char* bytes, int64_t start,
+                        uint16_t recordLength) {
+  walk->endTypeByte = bytes[kHeaderTypeAt];
+  walk->bytesWalked += recordLength;
+  walk->current.to = start + recordLength;
+}
+
 // The header of an ordinary record (OrdinaryRecordLength) read in one go, with what the steps
 // of ReadEntityHeader do for it.
 void ReadOrdinaryHeader(DrawingReader* reader, const unsigned char* bytes, int64_t start,
                         uint16_t recordLength, bool inExtras) {
   EntityRecord& entity = reader->entityRecord;
   EntityWalk& walk = reader->entityWalk;
-  walk.endTypeByte = bytes[kHeaderTypeAt];
+  NoteOrdinaryRecord(&walk, bytes, start, recordLength);
   TakeTypeByte(&entity, bytes[kHeaderTypeAt]);
   entity.entityFlags = bytes[kHeaderFlagsAt];
-  walk.bytesWalked += recordLength;
-  walk.current.to = start + recordLength;
   entity.recordPosition = start;
   entity.recordLength = recordLength;
   entity.inExtras = inExtras;
@@ -327,10 +335,8 @@ void PassRecordsInPlace(DrawingReader* reader) {
     if (IsInsertWithAttributes(bytes[kHeaderTypeAt], bytes[kHeaderFlagsAt])) break;
     const uint16_t recordLength = OrdinaryRecordLength(reader, bytes, start, inExtras);
     if (recordLength == 0) break;
+    NoteOrdinaryRecord(&walk, bytes, start, recordLength);
     const int64_t end = start + recordLength;
-    walk.endTypeByte = bytes[kHeaderTypeAt];
-    walk.bytesWalked += recordLength;
-    walk.current.to = end;
     ++passed;
     if (end - stream->bufferStart <= stream->bufferFill) {
       stream->bufferPos = static_cast<int32_t>(end - stream->bufferStart);
