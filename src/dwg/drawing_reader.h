@@ -43,6 +43,7 @@ struct DrawingHeader {
   TableDescriptor blockTable;
   TableDescriptor layerTable;
   int16_t handlesEnabled = 0;  // 0 unless the drawing is AC1006 or AC1009
+  int16_t codePage = 0;        // the index of the drawing's code page; 0 unless AC1009
   int32_t headerEnd = 0;       // file position just behind the last header field
 };
 
@@ -98,6 +99,11 @@ bool OpenDrawingOnHandle(DrawingReader* reader, int handle, int32_t mainBufferSi
 
 /// Closes the three streams.
 void CloseDrawing(DrawingReader* reader);
+
+/// The name of the code page that a header's `codePage` index records ("cp850", "ANSI_1250",
+/// ...), as the later versions number them; null when the index records none (0, 0xFF or any
+/// number without a page).
+const char* DrawingCodePageName(int16_t codePage);
 
 /// Reads the version string and, when it is known, the whole header into the reader's header.
 HeaderResult ReadDrawingHeader(DrawingReader* reader);

@@ -11,7 +11,7 @@ namespace {
 enum class RowCondition { kAlways, kExtentAbove80, kExtentAtLeast160, kExtentAbove204 };
 
 // What is kept of a row: nothing, or the one field the program uses.
-enum class RowTarget { kNone, kHandlesEnabled };
+enum class RowTarget { kNone, kHandlesEnabled, kCodePage };
 
 struct HeaderRow {
   int count;  // values in the row
@@ -54,9 +54,9 @@ static_assert(RowBytes(kGroupC) == 24);
 // An unused table descriptor is one int16 (recordSize) and two int32 (recordCount,
 // tableAddress).
 constexpr HeaderRow kGroupD[] = {
-    {1, kInt16},  // descriptor 6
+    {1, kInt16},  // descriptor 6: the UCS table
     {2, kInt32},
-    {1, kInt16},
+    {1, kInt16, RowCondition::kAlways, RowTarget::kCodePage},  // at 10 (file offset 0x3F9)
     {16, kDouble},
     {1, kInt16},
     {1, kByte},
@@ -110,6 +110,8 @@ void ReadRows(DrawingReader* reader, const HeaderRow (&rows)[N], DrawingHeader* 
     if (!RowPresent(row.when, header->headerExtent)) continue;
     if (row.keep == RowTarget::kHandlesEnabled)
       header->handlesEnabled = ReadInt16(reader);
+    else if (row.keep == RowTarget::kCodePage)
+      header->codePage = ReadInt16(reader);
     else
       ReadBytes(reader, dropped, static_cast<size_t>(row.count * row.width));
   }
@@ -149,9 +151,26 @@ void ReadOptionalGroups(DrawingReader* reader, DrawingHeader* header) {
   if (version >= kVersionAC1004) ReadRows(reader, kGroupC, header);
   if (version >= kVersionAC1006) ReadRows(reader, kGroupD, header);
   if (version == kVersionAC1009) ReadRows(reader, kGroupE, header);
+  // Only AC1009 records its code page there.
+  if (version != kVersionAC1009) header->codePage = 0;
 }
 
 }  // namespace
+
+const char* DrawingCodePageName(int16_t codePage) {
+  // The numbering of the later versions, which AC1009 uses already; 23 and 26 are none.
+  static const char* const kNames[] = {
+      "cp437",     "cp850",     "cp852",     "cp855",     "cp857",     "cp860",
+      "cp861",     "cp863",     "cp864",     "cp865",     "cp869",     "cp932",
+      nullptr,     "big5",      "cp949",     nullptr,     "cp866",     "ANSI_1250",
+      "ANSI_1251", "ANSI_1252", "gb2312",    "ANSI_1253", "ANSI_1254", "ANSI_1255",
+      "ANSI_1256", "ANSI_1257", "ANSI_874",  "ANSI_932",  "ANSI_936",  "ANSI_949",
+      "ANSI_950",
+  };
+  constexpr int16_t kFirst = 11;
+  constexpr int16_t kCount = sizeof kNames / sizeof kNames[0];
+  return codePage >= kFirst && codePage < kFirst + kCount ? kNames[codePage - kFirst] : nullptr;
+}
 
 HeaderResult ReadDrawingHeader(DrawingReader* reader) {
   DrawingHeader& header = reader->header;

@@ -2,8 +2,11 @@
 #include "extract/codepage.h"
 
 #include <cstdint>
+#include <mutex>
+#include <utility>
 
 #include "base/ascii_case.h"
+#include "dos/host_codepage.h"
 
 namespace {
 
@@ -68,21 +71,97 @@ constexpr char16_t kCp1252High[128] = {
     0x00F8, 0x00F9, 0x00FA, 0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF,  // F8
 };
 
-struct CodepageName {
-  const char* name;
+/// One code page: its name, how the host's converters know it, and its built-in table when it
+/// has one (the pages whose bytes the extracts have always turned into these characters).
+struct PageSpec {
   Codepage codepage;
+  const char* name;
+  unsigned number;         // the page's number; 0 for latin1 and utf8
+  const char* iconvName;   // for the host converter; null when built in or no code page
+  const char16_t* builtIn;  // the characters of 0x80 to 0xFF, or null
 };
 
-// The first name of each code page is the one messages show.
-constexpr CodepageName kCodepageNames[] = {
-    {"cp850", Codepage::kCp850},         {"cp437", Codepage::kCp437},
-    {"cp1252", Codepage::kCp1252},       {"latin1", Codepage::kLatin1},
-    {"utf8", Codepage::kUtf8},           {"850", Codepage::kCp850},
-    {"437", Codepage::kCp437},           {"1252", Codepage::kCp1252},
-    {"windows-1252", Codepage::kCp1252}, {"iso-8859-1", Codepage::kLatin1},
-    {"utf-8", Codepage::kUtf8},
+// In the order messages name them: the default first.
+constexpr PageSpec kPages[] = {
+    {Codepage::kCp850, "cp850", 850, nullptr, kCp850High},
+    {Codepage::kCp437, "cp437", 437, nullptr, kCp437High},
+    {Codepage::kCp852, "cp852", 852, "CP852", nullptr},
+    {Codepage::kCp855, "cp855", 855, "CP855", nullptr},
+    {Codepage::kCp857, "cp857", 857, "CP857", nullptr},
+    {Codepage::kCp860, "cp860", 860, "CP860", nullptr},
+    {Codepage::kCp861, "cp861", 861, "CP861", nullptr},
+    {Codepage::kCp863, "cp863", 863, "CP863", nullptr},
+    {Codepage::kCp864, "cp864", 864, "CP864", nullptr},
+    {Codepage::kCp865, "cp865", 865, "CP865", nullptr},
+    {Codepage::kCp866, "cp866", 866, "CP866", nullptr},
+    {Codepage::kCp869, "cp869", 869, "CP869", nullptr},
+    {Codepage::kCp874, "cp874", 874, "CP874", nullptr},
+    {Codepage::kCp1250, "cp1250", 1250, "CP1250", nullptr},
+    {Codepage::kCp1251, "cp1251", 1251, "CP1251", nullptr},
+    {Codepage::kCp1252, "cp1252", 1252, nullptr, kCp1252High},
+    {Codepage::kCp1253, "cp1253", 1253, "CP1253", nullptr},
+    {Codepage::kCp1254, "cp1254", 1254, "CP1254", nullptr},
+    {Codepage::kCp1256, "cp1256", 1256, "CP1256", nullptr},
+    {Codepage::kCp1257, "cp1257", 1257, "CP1257", nullptr},
+    {Codepage::kLatin1, "latin1", 0, nullptr, nullptr},
+    {Codepage::kUtf8, "utf8", 0, nullptr, nullptr},
 };
-constexpr int kShownNames = 5;
+constexpr size_t kPageCount = sizeof kPages / sizeof kPages[0];
+
+const PageSpec& SpecOf(Codepage codepage) {
+  for (const PageSpec& spec : kPages) {
+    if (spec.codepage == codepage) return spec;
+  }
+  return kPages[0];
+}
+
+/// The characters of a page the host converts, made once on first use.
+struct HostTable {
+  std::once_flag made;
+  bool available = false;
+  char32_t high[128] = {};
+};
+
+HostTable hostTables[kPageCount];
+
+/// The host's table of the page `spec`, with the bytes it has no character for made the same
+/// on every host: the C1 control of their value from 0x80 to 0x9F (as the Windows converter
+/// gives them), U+FFFD above.
+const HostTable& HostTableOf(const PageSpec& spec) {
+  HostTable& table = hostTables[&spec - kPages];
+  std::call_once(table.made, [&] {
+    table.available = HostCodepageHighHalf(spec.iconvName, spec.number, table.high);
+    for (char32_t index = 0; index < 128; ++index) {
+      char32_t& c = table.high[index];
+      if (!table.available || c == 0) c = index < 0x20 ? 0x80 + index : 0xFFFD;
+    }
+  });
+  return table;
+}
+
+/// The page number that `name` gives after one of the prefixes "cp", "ibm", "windows-" or
+/// "ansi_" (the last two for the Windows pages only), or none; 0 when it gives none.
+unsigned NumberOf(std::string_view name) {
+  struct Prefix {
+    const char* text;
+    bool windowsOnly;
+  };
+  static constexpr Prefix kPrefixes[] = {
+      {"cp", false}, {"ibm", false}, {"windows-", true}, {"ansi_", true}, {"", false}};
+  for (const Prefix& prefix : kPrefixes) {
+    const std::string_view start(prefix.text);
+    if (name.size() <= start.size() || !EqualIgnoringCase(name.substr(0, start.size()), start)) {
+      continue;
+    }
+    const std::string_view digits = name.substr(start.size());
+    if (digits.size() > 4 || digits.find_first_not_of("0123456789") != digits.npos) return 0;
+    unsigned number = 0;
+    for (char digit : digits) number = number * 10 + static_cast<unsigned>(digit - '0');
+    const bool windowsPage = number == 874 || number >= 1250;
+    return !prefix.windowsOnly || windowsPage ? number : 0;
+  }
+  return 0;
+}
 
 constexpr char32_t kReplacement = 0xFFFD;
 
@@ -152,22 +231,49 @@ void AppendValidUtf8(std::string_view text, std::string* out) {
 }  // namespace
 
 bool FindCodepage(std::string_view name, Codepage* codepage) {
-  for (const CodepageName& entry : kCodepageNames) {
-    if (EqualIgnoringCase(name, entry.name)) {
-      *codepage = entry.codepage;
+  static constexpr std::pair<const char*, Codepage> kWords[] = {
+      {"latin1", Codepage::kLatin1},
+      {"iso-8859-1", Codepage::kLatin1},
+      {"utf8", Codepage::kUtf8},
+      {"utf-8", Codepage::kUtf8},
+  };
+  for (const auto& [word, page] : kWords) {
+    if (EqualIgnoringCase(name, word)) {
+      *codepage = page;
+      return true;
+    }
+  }
+  const unsigned number = NumberOf(name);
+  for (const PageSpec& spec : kPages) {
+    if (number != 0 && spec.number == number) {
+      *codepage = spec.codepage;
       return true;
     }
   }
   return false;
 }
 
+const char* CodepageName(Codepage codepage) { return SpecOf(codepage).name; }
+
 std::string CodepageNames() {
   std::string names;
-  for (int i = 0; i < kShownNames; ++i) {
-    if (i > 0) names += i + 1 < kShownNames ? ", " : " or ";
-    names += kCodepageNames[i].name;
+  for (size_t i = 0; i < kPageCount; ++i) {
+    if (i > 0) names += i + 1 < kPageCount ? ", " : " or ";
+    names += kPages[i].name;
   }
   return names;
+}
+
+bool CodepageAvailable(Codepage codepage) {
+  const PageSpec& spec = SpecOf(codepage);
+  return spec.iconvName == nullptr || HostTableOf(spec).available;
+}
+
+Codepage DrawingTextCodepage(bool drawingsOwn, Codepage named, const char* recordedName) {
+  Codepage recorded;
+  const bool usable = drawingsOwn && recordedName != nullptr &&
+                      FindCodepage(recordedName, &recorded) && CodepageAvailable(recorded);
+  return usable ? recorded : named;
 }
 
 void AppendAsUtf8(std::string_view text, Codepage codepage, std::string* out) {
@@ -175,16 +281,16 @@ void AppendAsUtf8(std::string_view text, Codepage codepage, std::string* out) {
     AppendValidUtf8(text, out);
     return;
   }
-  const char16_t* high = codepage == Codepage::kCp437    ? kCp437High
-                         : codepage == Codepage::kCp850  ? kCp850High
-                         : codepage == Codepage::kCp1252 ? kCp1252High
-                                                         : nullptr;  // latin1: the byte itself
+  const PageSpec& spec = SpecOf(codepage);
+  const char32_t* host = spec.iconvName != nullptr ? HostTableOf(spec).high : nullptr;
   for (char c : text) {
     const uint8_t byte = static_cast<uint8_t>(c);
     if (byte < 0x80) {
       out->push_back(c);
+    } else if (host != nullptr) {
+      AppendCodePoint(host[byte - 0x80], out);
     } else {
-      AppendCodePoint(high ? high[byte - 0x80] : byte, out);
+      AppendCodePoint(spec.builtIn != nullptr ? spec.builtIn[byte - 0x80] : byte, out);  // latin1
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "dwg/drawing_reader.h"
 #include "extract/csv_jsonl_text.h"
 #include "extract/number_text.h"
 
@@ -118,14 +119,19 @@ std::string HostDrawingName(const std::string& hostPath) {
   return name;
 }
 
-void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, const LineValues& values,
-                     OutputBytes* out) {
+Codepage DrawingCodepageOf(const ModernLineForm& form, int16_t recorded) {
+  return DrawingTextCodepage(form.drawingsOwnCodepage, form.codepage,
+                             DrawingCodePageName(recorded));
+}
+
+void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, Codepage codepage,
+                     const LineValues& values, OutputBytes* out) {
   std::string line;
   if (form.jsonLines) line.push_back('{');
   bool memberWritten = false;
   for (size_t index = 0; index < plan.fields.size(); ++index) {
     if (!Shown(form, index)) continue;
-    const FieldValue value = ValueOf(plan.fields[index], values, form.codepage);
+    const FieldValue value = ValueOf(plan.fields[index], values, codepage);
     if (memberWritten) line.push_back(form.jsonLines ? ',' : form.delimiter);
     memberWritten = true;
     if (!form.jsonLines) {

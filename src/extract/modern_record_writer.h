@@ -14,6 +14,7 @@ struct ModernLineForm {
   bool jsonLines = false;                // jsonl; else csv
   char delimiter = ',';                  // csv: between fields
   Codepage codepage = kDefaultCodepage;  // for the drawing's texts; host names are UTF-8
+  bool drawingsOwnCodepage = true;       // a drawing's texts in the page it records, if any
   std::vector<std::string> fieldNames;   // per template field: the header name and JSON key
   std::vector<bool> fieldShown;          // per template field: written (false for a field whose
                                          // name an earlier one has)
@@ -27,9 +28,12 @@ std::string CsvHeader(const ModernLineForm& form);
 /// `hostPath` without its extension, whole.
 std::string HostDrawingName(const std::string& hostPath);
 
+/// The code page of the texts of a drawing whose header records the page index `recorded`.
+Codepage DrawingCodepageOf(const ModernLineForm& form, int16_t recorded);
+
 /// Writes one whole csv or jsonl line, with its line end (CR LF for csv, LF for jsonl), from the
-/// line plan and the line's values. An attribute the insertion does not carry is an empty csv
-/// field and JSON null, in a C column and in an N column alike; so is a blank value (empty or
-/// white space) in an N column, which holds no number.
-void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, const LineValues& values,
-                     OutputBytes* out);
+/// line plan and the line's values, the drawing's texts in `codepage`. An attribute the
+/// insertion does not carry is an empty csv field and JSON null, in a C column and in an N column
+/// alike; so is a blank value (empty or white space) in an N column, which holds no number.
+void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, Codepage codepage,
+                     const LineValues& values, OutputBytes* out);

@@ -90,7 +90,9 @@ void WriteExtractRecord(DrawingContext* context, const LinePlan& plan) {
   values.present = present;
   if (context->reportNumbers) ReportNumbers(context, plan, values);
   if (context->lineForm != nullptr) {
-    WriteModernLine(plan, *context->lineForm, values, &context->lineBytes);
+    const ModernLineForm& form = *context->lineForm;
+    WriteModernLine(plan, form, DrawingCodepageOf(form, context->drawingReader.header.codePage),
+                    values, &context->lineBytes);
   } else if (extractSettings.outputFormat == kOutputSdf) {
     WriteSdfLine(plan, values, &context->lineBytes);
   } else {

@@ -135,8 +135,13 @@ bool ApplyOption(const OptionSpec& spec, const std::string& name, const std::str
       options->headerOnly = true;
       return true;
     case OptionId::kCodepage:
+      options->codepageAuto = EqualIgnoringCase(value, "auto");
+      if (options->codepageAuto) {
+        options->codepage = kDefaultCodepage;
+        return true;
+      }
       if (FindCodepage(value, &options->codepage)) return true;
-      *error = "unknown codepage '" + value + "' (" + CodepageNames() + ")";
+      *error = "unknown codepage '" + value + "' (auto, " + CodepageNames() + ")";
       return false;
     case OptionId::kJobs:
       options->jobs = ParseJobCount(value);
@@ -459,8 +464,10 @@ const char* ModernHelpText() {
          "                       csv: a text beginning with = + - @, a tab or a carriage\n"
          "                       return gets an apostrophe before it, so that a spreadsheet\n"
          "                       shows it instead of running it as a formula\n"
-         "      --codepage NAME  how drawing texts become UTF-8 in csv and jsonl: cp850\n"
-         "                       (default, DOS Western Europe), cp437, cp1252, latin1 or utf8\n"
+         "      --codepage NAME  how drawing texts become UTF-8 in csv and jsonl: auto (default:\n"
+         "                       the page each drawing records, else cp850), a DOS or Windows\n"
+         "                       page (cp437, cp850, cp852, cp866, cp1250, cp1251, cp1252...),\n"
+         "                       latin1 or utf8\n"
          "      --files-from FILE\n"
          "                       read PATHs from FILE too, one a line (-: standard input)\n"
          "  -0, --null           the --files-from lists end each PATH with NUL, not a line end\n"

@@ -39,7 +39,8 @@ struct ModernOptions {
   bool headerOnly = false;       // csv: the line of column names alone, no drawing read
   char delimiter = ',';          // csv: between fields
   ByteOrderMark byteOrderMark = ByteOrderMark::kAuto;
-  Codepage codepage = kDefaultCodepage;
+  Codepage codepage = kDefaultCodepage;  // named by --codepage, or for drawings that record none
+  bool codepageAuto = true;              // each drawing's texts in the code page it records
   int jobs = 0;  // drawings read at once; 0: TAGSIFT_JOBS, else the cores
   bool quiet = false;
   std::vector<std::string> paths;   // host paths of drawings and folders, in command-line order

@@ -19,6 +19,8 @@
 #include "dos/host_file_system.h"
 #include "dos/open_files.h"
 #include "dos/safe_output.h"
+#include "dwg/drawing_reader.h"
+#include "extract/codepage.h"
 #include "extract/csv_jsonl_text.h"
 #include "extract/drawing_context.h"
 #include "extract/drawing_engine.h"
@@ -52,6 +54,7 @@ struct ModernRun {
   std::string starterSummary;       // what the starter template holds, once written
   std::string outputKept;           // why the output was left as it was
   bool listEmpty = false;           // a --files-from list named no PATH
+  bool codepageMissed = false;      // a drawing records a code page that is not converted
   bool outOfMemory = false;         // a drawing could not be read for want of memory: the run ends
   std::chrono::steady_clock::time_point start;
 };
@@ -98,6 +101,7 @@ bool ReadTheTemplate(ModernRun* run) {
   run->lineForm.delimiter = options.delimiter;
   run->lineForm.codepage = options.codepage;
   run->lineForm.escapeFormulas = options.escapeFormulas;
+  run->lineForm.drawingsOwnCodepage = options.codepageAuto;
   run->lineForm.fieldNames = run->templateLines.fieldNames;
   run->lineForm.fieldShown = run->templateLines.fieldShown;
   run->columnMatched.assign(attributeFields.size(), false);
@@ -354,11 +358,46 @@ std::unique_ptr<DrawingContext> PrepareDrawing(ModernRun* run, DrawingEngine* en
   return context;
 }
 
+/// The code page of the drawing's texts; a page it records that is not converted is reported.
+Codepage CodepageOfDrawing(ModernRun* run, const DrawingContext& context) {
+  const ModernOptions& options = run->options;
+  const char* recorded = DrawingCodePageName(context.drawingReader.header.codePage);
+  const Codepage codepage = DrawingTextCodepage(options.codepageAuto, options.codepage, recorded);
+  if (options.codepageAuto && recorded != nullptr && codepage == options.codepage) {
+    Codepage named;
+    if (!FindCodepage(recorded, &named) || named != codepage) {
+      Warn(run, context.drawingPath + ": its code page " + recorded +
+                    " is not converted here; its texts are read as " +
+                    CodepageName(options.codepage));
+      run->codepageMissed = true;
+    }
+  }
+  return codepage;
+}
+
+/// The inventory's texts of one drawing in UTF-8, each through the drawing's own code page, so
+/// that drawings of different pages list their tags alike. (The starter template keeps the
+/// drawings' bytes: its tags are matched against them.)
+void InventoryTextsAsUtf8(TagInventory* drawing, Codepage codepage) {
+  for (TagEntry& entry : drawing->entries) {
+    for (std::string* text : {&entry.block, &entry.tag, &entry.sample}) {
+      std::string utf8;
+      AppendAsUtf8(*text, codepage, &utf8);
+      *text = std::move(utf8);
+    }
+  }
+}
+
 /// Takes one finished drawing back: its last lines, its counts, its report, the progress.
 void CommitDrawing(ModernRun* run, DrawingContext* context, DrawingOutcome outcome) {
   WriteExtractBytes(run, context);
+  const bool textsRead = outcome == DrawingOutcome::kRead || outcome == DrawingOutcome::kDamaged;
+  const Codepage codepage = textsRead ? CodepageOfDrawing(run, *context) : run->options.codepage;
   if (run->options.tags) {
     context->linesWritten = context->drawingTags.insertions;
+    if (run->options.starterTemplatePath.empty()) {
+      InventoryTextsAsUtf8(&context->drawingTags, codepage);
+    }
     MergeDrawingTags(&run->inventory, context->drawingTags, context->extractDrawingName,
                      context->drawingPath);
   }
@@ -467,11 +506,11 @@ bool WriteTheInventory(ModernRun* run) {
   const TagInventory inventory = ChosenInventory(run);
   if (options.starterTemplatePath.empty()) {
     switch (options.inventoryForm) {
-      case InventoryForm::kTable:
-        WriteSafeOutput(&run->output, InventoryTable(inventory, options.codepage));
+      case InventoryForm::kTable:  // the texts are UTF-8 by now
+        WriteSafeOutput(&run->output, InventoryTable(inventory, Codepage::kUtf8));
         break;
       case InventoryForm::kCsv: {
-        const std::string csv = InventoryCsv(inventory, options.codepage, options.escapeFormulas);
+        const std::string csv = InventoryCsv(inventory, Codepage::kUtf8, options.escapeFormulas);
         const bool marked = csv.starts_with(kUtf8ByteOrderMark);
         WriteSafeOutput(&run->output,
                         std::string_view(csv).substr(marked && !WantsByteOrderMark(*run, true)
@@ -480,7 +519,7 @@ bool WriteTheInventory(ModernRun* run) {
         break;
       }
       case InventoryForm::kJsonLines:
-        WriteSafeOutput(&run->output, InventoryJsonl(inventory, options.codepage));
+        WriteSafeOutput(&run->output, InventoryJsonl(inventory, Codepage::kUtf8));
         break;
     }
     return true;
@@ -606,6 +645,11 @@ bool KeepTheOldOutput(ModernRun* run) {
 }
 
 int ExtractRun(ModernRun* run) {
+  if (!run->options.codepageAuto && !CodepageAvailable(run->options.codepage)) {
+    Say(run, std::string("code page ") + CodepageName(run->options.codepage) +
+                 " cannot be converted on this system");
+    return kModernStatusFailed;
+  }
   if (run->options.tags) {
     run->counts.countsInsertions = true;
   } else if (!ReadTheTemplate(run)) {
@@ -642,7 +686,8 @@ int ExtractRun(ModernRun* run) {
     Say(run, SummaryLine(run->counts, took.count()));
   }
   const bool incomplete = run->drawingSkipped || run->search.pathFailed || run->listEmpty ||
-                          run->counts.lines == 0 || run->tagUnmatched || run->valueChanged;
+                          run->codepageMissed || run->counts.lines == 0 || run->tagUnmatched ||
+                          run->valueChanged;
   return incomplete ? kModernStatusIncomplete : kModernStatusComplete;
 }
 

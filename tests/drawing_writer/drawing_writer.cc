@@ -115,6 +115,10 @@ Bytes EncodeHeader(const Drawing& drawing, const DrawingLayout& layout) {
   }
   if (size_t at = HandlesOffset(drawing.version, extent); at != 0)
     Store16(&header, at, static_cast<uint16_t>(drawing.handlesEnabled));
+  // AC1009's code page lies right after the UCS table's descriptor: at 0x3F9, two bytes earlier
+  // in a header whose group C is short.
+  if (drawing.version == 4)
+    Store16(&header, extent <= 80 ? 0x3F7 : 0x3F9, static_cast<uint16_t>(drawing.codePage));
   return header;
 }
 

@@ -77,6 +77,7 @@ struct Drawing {
   std::optional<std::string> versionString;  // the six bytes; default from `version`
   std::optional<uint16_t> headerExtent;      // default: what real drawings of the version use
   int16_t handlesEnabled = 0;                // AC1006, AC1009
+  int16_t codePage = 0;                      // AC1009: the index of the drawing's code page
   WriterTable blocks;
   WriterTable layers;
   std::vector<WriterEntity> entities;  // the entities section, in order

@@ -32,6 +32,7 @@ Drawing DumpedDrawing() {
   Drawing drawing;
   drawing.version = 4;
   drawing.handlesEnabled = 1;
+  drawing.codePage = 29;
   AddBlockRecord(&drawing, "PUMP", 0x40);
   AddLayerRecord(&drawing, "0");
   AddText(&drawing, 1, 2, 0.1, "A\"B\\C\xE9\n");
@@ -71,7 +72,8 @@ TEST_F(DwgdumpTest, PrintsHeaderTablesEntitiesAndTheWalkEnd) {
           ",\"blockTable\":{\"recordSize\":45,\"recordCount\":1,\"tableAddress\":" + at +
           ",\"sound\":true},\"layerTable\":{\"recordSize\":41,\"recordCount\":1,"
           "\"tableAddress\":" +
-          std::to_string(layout.layerTableAddress) + ",\"sound\":true},\"handlesEnabled\":1}",
+          std::to_string(layout.layerTableAddress) + ",\"sound\":true},\"handlesEnabled\":1,\"codePage\":29,"
+          "\"codePageName\":\"ANSI_1251\"}",
       lines[0]);
   EXPECT_EQ("{\"kind\":\"block\",\"index\":0,\"position\":" + at +
                 ",\"name\":\"PUMP\",\"flags\":64,\"flagBit7\":false,\"flagBit0\":false}",

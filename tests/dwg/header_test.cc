@@ -38,8 +38,8 @@ TEST_F(HeaderTest, FilesShorterThanTheVersionStringAreUnknownAfterAValidOne) {
   }
 }
 
-// Where each version's header ends and where handlesEnabled lies, as the extent selects the
-// optional fields of groups A, C, D and E.
+// Where each version's header ends and where handlesEnabled and AC1009's code page lie, as the
+// extent selects the optional fields of groups A, C, D and E.
 TEST_F(HeaderTest, LayoutOfEachVersionAndHeaderExtent) {
   struct Case {
     int16_t version;
@@ -59,6 +59,7 @@ TEST_F(HeaderTest, LayoutOfEachVersionAndHeaderExtent) {
     drawing.version = c.version;
     drawing.headerExtent = c.extent;
     drawing.handlesEnabled = 0x0701;
+    drawing.codePage = 28;
     Bytes bytes = BuildDrawing(drawing);
     ASSERT_EQ(static_cast<size_t>(c.headerEnd), bytes.size());
     ASSERT_EQ(HeaderResult::kRead, OpenBytes(bytes));
@@ -66,8 +67,26 @@ TEST_F(HeaderTest, LayoutOfEachVersionAndHeaderExtent) {
     EXPECT_EQ(c.headerEnd, header.headerEnd);
     EXPECT_EQ(c.extentRead, header.headerExtent);
     EXPECT_EQ(c.version >= 3 ? 0x0701 : 0, header.handlesEnabled);
+    EXPECT_EQ(c.version == 4 ? 28 : 0, header.codePage);
+    if (c.version == 4 && c.extent > 80) {
+      EXPECT_EQ(28, bytes[0x3F9] | bytes[0x3FA] << 8);
+    }
     bytes.pop_back();  // the last header byte missing
     EXPECT_EQ(HeaderResult::kDamaged, OpenBytes(bytes));
+  }
+}
+
+TEST(DrawingCodePageNameTest, TheIndexNamesItsPageOrNone) {
+  const std::pair<int16_t, const char*> cases[] = {
+      {11, "cp437"},     {12, "cp850"},     {13, "cp852"},    {22, "cp932"},    {23, nullptr},
+      {24, "big5"},      {26, nullptr},     {27, "cp866"},    {28, "ANSI_1250"}, {29, "ANSI_1251"},
+      {30, "ANSI_1252"}, {37, "ANSI_874"},  {41, "ANSI_950"}, {0, nullptr},     {10, nullptr},
+      {42, nullptr},     {0xFF, nullptr},   {-1, nullptr},
+  };
+  for (const auto& [index, name] : cases) {
+    const char* found = DrawingCodePageName(index);
+    EXPECT_EQ(name == nullptr ? "(none)" : name, found == nullptr ? "(none)" : std::string(found))
+        << index;
   }
 }
 

@@ -34,6 +34,12 @@ TEST(CodepageTest, DrawingSignsAndLettersBecomeTheirCharacters) {
       {"\xD8\xB1\xB0\x80", Codepage::kCp1252, "Ø±°€"},
       {"\x81\x8D", Codepage::kCp1252, "\xC2\x81\xC2\x8D"},  // unassigned: the C1 controls
       {"\xD8\xFF", Codepage::kLatin1, "Øÿ"},
+      {"\xA5\xE7\xAC\xFD", Codepage::kCp852, "ąšČř"},
+      {"\x80\xAF\xE0\xF0", Codepage::kCp866, "АпрЁ"},
+      {"\x9A\xB9\xE8\xA3", Codepage::kCp1250, "šąčŁ"},
+      {"\xC0\xFF\xA8\x88", Codepage::kCp1251, "АяЁ€"},
+      {"\x81\x98", Codepage::kCp1250, "\xC2\x81\xC2\x98"},          // unassigned: the C1 controls
+      {"\xAA\xD2", Codepage::kCp1253, "\xEF\xBF\xBD\xEF\xBF\xBD"},  // unassigned: U+FFFD
       {"plain ASCII, \"quoted\"\r\n", Codepage::kCp850, "plain ASCII, \"quoted\"\r\n"},
       {"", Codepage::kCp850, ""},
   };
@@ -63,16 +69,55 @@ TEST(CodepageTest, Utf8KeepsValidSequencesAndReplacesEveryInvalidByte) {
 }
 
 TEST(CodepageTest, NamesAreFoundInAnyCaseAndListedForMessages) {
-  Codepage codepage = Codepage::kUtf8;
-  EXPECT_TRUE(FindCodepage("CP437", &codepage));
-  EXPECT_EQ(codepage, Codepage::kCp437);
-  EXPECT_TRUE(FindCodepage("Windows-1252", &codepage));
-  EXPECT_EQ(codepage, Codepage::kCp1252);
-  EXPECT_TRUE(FindCodepage("utf-8", &codepage));
-  EXPECT_EQ(codepage, Codepage::kUtf8);
-  EXPECT_FALSE(FindCodepage("cp85", &codepage));
-  EXPECT_FALSE(FindCodepage("", &codepage));
-  EXPECT_EQ(CodepageNames(), "cp850, cp437, cp1252, latin1 or utf8");
+  const std::pair<const char*, Codepage> found[] = {
+      {"CP437", Codepage::kCp437},    {"Windows-1252", Codepage::kCp1252},
+      {"utf-8", Codepage::kUtf8},     {"852", Codepage::kCp852},
+      {"ibm866", Codepage::kCp866},   {"ANSI_1250", Codepage::kCp1250},
+      {"ansi_874", Codepage::kCp874}, {"iso-8859-1", Codepage::kLatin1},
+  };
+  for (const auto& [name, expected] : found) {
+    Codepage codepage = Codepage::kUtf8;
+    EXPECT_TRUE(FindCodepage(name, &codepage)) << name;
+    EXPECT_EQ(codepage, expected) << name;
+    EXPECT_TRUE(CodepageAvailable(codepage)) << name;
+  }
+  // The double-byte pages and cp1255, whose hosts' converters disagree, are not taken.
+  for (const char* name :
+       {"cp85", "", "cp", "windows-850", "ANSI_932", "cp1255", "big5", "cp00850", "cp850x"}) {
+    Codepage codepage;
+    EXPECT_FALSE(FindCodepage(name, &codepage)) << name;
+  }
+  EXPECT_EQ(CodepageNames(),
+            "cp850, cp437, cp852, cp855, cp857, cp860, cp861, cp863, cp864, cp865, cp866, "
+            "cp869, cp874, cp1250, cp1251, cp1252, cp1253, cp1254, cp1256, cp1257, latin1 or "
+            "utf8");
+}
+
+// The pages the host's converter turns into characters give the same characters on every host:
+// a hash of the UTF-8 of all 128 high bytes, the same on Linux (iconv) and Windows
+// (MultiByteToWideChar).
+TEST(CodepageTest, EveryPageGivesTheSameCharactersOnEveryHost) {
+  std::string high;
+  for (int byte = 0x80; byte < 0x100; ++byte) high.push_back(static_cast<char>(byte));
+  const std::pair<const char*, uint64_t> pages[] = {
+      {"cp850", 0x960A3B68594DBC63u},  {"cp437", 0x746E5C4C9C99537Bu},
+      {"cp852", 0x9A102F22E9561734u},  {"cp855", 0x14991EB211975F81u},
+      {"cp857", 0xFD328EA0DB14A7F5u},  {"cp860", 0xCA8385E2C645C745u},
+      {"cp861", 0x5AA8F3AF1E5DD508u},  {"cp863", 0xB633CCEDFBCFA9C5u},
+      {"cp864", 0x53363AFF24536388u},  {"cp865", 0x9040BF4019666E7Bu},
+      {"cp866", 0x1FC2571F04806DCAu},  {"cp869", 0x4BE110CE9A9B7113u},
+      {"cp874", 0x54FE9749B6D19313u},  {"cp1250", 0x6CCEF6573D6D9235u},
+      {"cp1251", 0x9448B7D066A753A5u}, {"cp1252", 0x29CCFE220DC0C01Au},
+      {"cp1253", 0xDED5F7D24E4DC710u}, {"cp1254", 0x29E5A164D75B4794u},
+      {"cp1256", 0xE1F9D9190525E0CBu}, {"cp1257", 0x879C25A3BA7F16CEu},
+  };
+  for (const auto& [name, hash] : pages) {
+    Codepage codepage;
+    ASSERT_TRUE(FindCodepage(name, &codepage)) << name;
+    uint64_t fnv = 0xCBF29CE484222325u;
+    for (char c : Utf8(high, codepage)) fnv = (fnv ^ static_cast<uint8_t>(c)) * 0x100000001B3u;
+    EXPECT_EQ(fnv, hash) << name;
+  }
 }
 
 TEST(CsvTextTest, QuotesOnlyWhatRfc4180Asks) {

@@ -32,6 +32,7 @@ TEST(ModernOptionsTest, DefaultsAreCsvToStandardOutputWithAHeader) {
   EXPECT_TRUE(options.header);
   EXPECT_FALSE(options.headerOnly);
   EXPECT_EQ(options.codepage, Codepage::kCp850);
+  EXPECT_TRUE(options.codepageAuto);
   EXPECT_EQ(options.jobs, 0);
   EXPECT_FALSE(options.quiet);
   EXPECT_EQ(options.paths, std::vector<std::string>{"archive"});
@@ -56,6 +57,7 @@ TEST(ModernOptionsTest, EveryOptionInItsLongShortAttachedAndGroupedForms) {
     EXPECT_EQ(options.outputPath, "out.jsonl");
     EXPECT_FALSE(options.header);
     EXPECT_EQ(options.codepage, Codepage::kCp1252);
+    EXPECT_FALSE(options.codepageAuto);
     EXPECT_EQ(options.jobs, 3);
     EXPECT_TRUE(options.quiet);
     EXPECT_EQ(options.paths, (std::vector<std::string>{"a", "b c"}));
@@ -90,7 +92,7 @@ TEST(ModernOptionsTest, HeaderOnlyNeedsCsvWithHeaderAndNoPath) {
 TEST(ModernOptionsTest, UsageErrorsSayWhatIsWrong) {
   struct Case {
     std::vector<std::string> arguments;
-    const char* error;
+    std::string error;
   };
   const Case cases[] = {
       {{"-x", "a"}, "unknown option '-x'"},
@@ -101,7 +103,7 @@ TEST(ModernOptionsTest, UsageErrorsSayWhatIsWrong) {
       {{"--quiet=yes", "-t", "t", "a"}, "option --quiet takes no value"},
       {{"-t", "t", "-f", "xls", "a"}, "unknown format 'xls' (csv, jsonl, sdf or cdf)"},
       {{"-t", "t", "--codepage", "koi8", "a"},
-       "unknown codepage 'koi8' (cp850, cp437, cp1252, latin1 or utf8)"},
+       "unknown codepage 'koi8' (auto, " + CodepageNames() + ")"},
       {{"-t", "t", "-j", "0", "a"}, "-j needs a number from 1 to 1024, not '0'"},
       {{"-t", "t", "--jobs=-2", "a"}, "--jobs needs a number from 1 to 1024, not '-2'"},
       {{"-t", "t", "-j", "2x", "a"}, "-j needs a number from 1 to 1024, not '2x'"},

@@ -142,4 +142,97 @@ TEST_F(ModernTextTest, AListThatCannotBeReadOrNamesNothingIsSaid) {
   EXPECT_EQ(Names(result.standardOutput), std::vector<std::string>{"a"});
 }
 
+/// A drawing that records the code page `codePage`, with one TITLE insertion whose NAME is
+/// `name` (bytes of that page).
+Drawing TitleDrawing(int16_t codePage, const std::string& name) {
+  Drawing drawing;
+  drawing.codePage = codePage;
+  AddBlockRecord(&drawing, "TITLE");
+  AddLayerRecord(&drawing, "0");
+  AddInsert(&drawing, 0, 0, 0, true);
+  AddAttrib(&drawing, "NAME", name);
+  AddSeqend(&drawing);
+  return drawing;
+}
+
+class DrawingCodepageTest : public ModernTextTest {
+ protected:
+  void SetUp() override {
+    ModernTextTest::SetUp();
+    ASSERT_TRUE(WriteFileContent(File("N.TXT"), "BL:DWGNAME C008000\r\nNAME C030000\r\n"));
+    const std::pair<std::string, Drawing> drawings[] = {
+        {"a-cz.dwg", TitleDrawing(28,
+                                  "\xC8"
+                                  "erpadlo \xE8. 3, p\xF8\xEDvod")},  // ANSI_1250
+        {"b-de.dwg", TitleDrawing(30, "B\xFCrogeb\xE4ude \xD8 40")},  // ANSI_1252
+        {"c-old.dwg", TitleDrawing(0,
+                                   "\x9D"
+                                   "25 \xF1"
+                                   "0.1\xF8")},                  // none: cp850
+        {"d-ru.dwg", TitleDrawing(27, "\x8D\xA0\xE1\xAE\xE1")},  // cp866
+    };
+    std::filesystem::create_directory(File("dwg"));
+    for (const auto& [name, drawing] : drawings) {
+      ASSERT_TRUE(WriteDrawingFile(File("dwg/" + name), drawing)) << name;
+    }
+  }
+  /// The NAME column of the csv file `path`, a line per drawing.
+  std::vector<std::string> NameColumn(const std::string& path) {
+    const std::string csv = ReadFileContent(File(path));
+    EXPECT_TRUE(csv.starts_with(kBom));
+    bool valid = false;
+    const auto rows = ParseCsv(csv.substr(kBom.size()), &valid);
+    EXPECT_TRUE(valid) << csv;
+    std::vector<std::string> names;
+    for (size_t row = 1; row < rows.size(); ++row) names.push_back(rows[row].at(1));
+    return names;
+  }
+};
+
+const std::vector<std::string> kOwnPages = {"Čerpadlo č. 3, přívod", "Bürogebäude Ø 40",
+                                            "Ø25 ±0.1°", "Насос"};
+
+TEST_F(DrawingCodepageTest, EachDrawingIsReadInThePageItRecordsUnlessOneIsNamed) {
+  for (const char* codepage : {"", "auto", "AUTO"}) {
+    std::vector<std::string> arguments = {"-q", "-t", "N.TXT", "-o", "out.csv", "dwg"};
+    if (*codepage != '\0') arguments.insert(arguments.end(), {"--codepage", codepage});
+    const ProgramResult result = Run(arguments);
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    EXPECT_EQ(NameColumn("out.csv"), kOwnPages) << codepage;
+  }
+  ProgramResult result = Run({"-q", "-f", "jsonl", "-t", "N.TXT", "dwg/a-cz.dwg"});
+  bool valid = false;
+  auto object =
+      ParseJsonObject(result.standardOutput.substr(0, result.standardOutput.find('\n')), &valid);
+  EXPECT_TRUE(valid) << result.standardOutput;
+  EXPECT_EQ(object["NAME"].text, kOwnPages[0]);
+
+  // A page named on the command line is every drawing's page.
+  result = Run({"-q", "-t", "N.TXT", "-o", "named.csv", "--codepage", "cp1250", "dwg"});
+  EXPECT_EQ(result.status, 0) << result.standardError;
+  EXPECT_EQ(NameColumn("named.csv"), (std::vector<std::string>{kOwnPages[0], "Bürogebäude Ř 40",
+                                                               "ť25 ń0.1ř", "Ť\u00A0á®á"}));
+}
+
+TEST_F(DrawingCodepageTest, ThePagesTheInventoryListsAreTheDrawingsOwn) {
+  const ProgramResult result = Run({"--tags", "-q", "-f", "csv", "-o", "tags.csv", "dwg"});
+  EXPECT_EQ(result.status, 0) << result.standardError;
+  bool valid = false;
+  const auto rows = ParseCsv(ReadFileContent(File("tags.csv")).substr(kBom.size()), &valid);
+  EXPECT_TRUE(valid);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].at(6), kOwnPages[0]);  // the sample: the first value
+  EXPECT_EQ(rows[1].at(4), "21");          // the width, in characters
+}
+
+TEST_F(DrawingCodepageTest, APageThatIsNotConvertedIsSaidAndTheDefaultUsed) {
+  ASSERT_TRUE(WriteDrawingFile(File("jp.dwg"), TitleDrawing(38, "\x83\x7C\x83\x93\x83v")));
+  const ProgramResult result = Run({"-q", "-t", "N.TXT", "-o", "jp.csv", "jp.dwg"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardError,
+            "tagsift: warning: jp.dwg: its code page ANSI_932 is not converted here; its texts "
+            "are read as cp850\n");
+  EXPECT_EQ(NameColumn("jp.csv"), std::vector<std::string>{"â|âôâv"});
+}
+
 }  // namespace

@@ -61,6 +61,12 @@ void PrintHeader(DrawingReader* reader) {
   Raw(&line, "blockTable", TableJson(reader, header.blockTable));
   Raw(&line, "layerTable", TableJson(reader, header.layerTable));
   Int(&line, "handlesEnabled", header.handlesEnabled);
+  Int(&line, "codePage", header.codePage);
+  if (const char* name = DrawingCodePageName(header.codePage)) {
+    String(&line, "codePageName", name);
+  } else {
+    Raw(&line, "codePageName", "null");
+  }
   EndObjectAndPrint(&line);
 }
 
