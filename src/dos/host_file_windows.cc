@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "dos/console_text_windows.h"
 #include "dos/wide_text_windows.h"
 
 namespace {
@@ -118,6 +119,7 @@ size_t ReadHostFileAt(int handle, unsigned char* out, size_t count, int64_t posi
 size_t WriteHostFile(int handle, const char* data, size_t length) {
   HANDLE file = HandleOf(handle);
   size_t done = 0;
+  if (WriteUtf8ToConsole(file, data, length, &done)) return done;
   while (done < length) {
     DWORD written = 0;
     DWORD piece = static_cast<DWORD>(std::min(length - done, kLargestTransfer));

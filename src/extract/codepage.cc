@@ -76,8 +76,8 @@ constexpr char16_t kCp1252High[128] = {
 struct PageSpec {
   Codepage codepage;
   const char* name;
-  unsigned number;         // the page's number; 0 for latin1 and utf8
-  const char* iconvName;   // for the host converter; null when built in or no code page
+  unsigned number;          // the page's number; 0 for latin1 and utf8
+  const char* iconvName;    // for the host converter; null when built in or no code page
   const char16_t* builtIn;  // the characters of 0x80 to 0xFF, or null
 };
 

@@ -1,6 +1,7 @@
 // Writing one csv or jsonl line for a qualifying insertion.
 #include "extract/modern_record_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -34,6 +35,15 @@ FieldValue Number(double number, int precision) {
   return value;
 }
 
+constexpr char kHostSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
+
+/// `path` with one separator, the host's: on Windows "\" in place of each "/".
+std::string WithHostSeparator(std::string_view path) {
+  std::string text(path);
+  if (kHostSeparator != '/') std::replace(text.begin(), text.end(), '/', kHostSeparator);
+  return text;
+}
+
 /// Whether the insertion carries an attribute for the column at `slot`.
 bool Carried(const LineValues& values, uint16_t slot) {
   return values.present == nullptr || values.present[slot];
@@ -46,7 +56,7 @@ FieldValue ValueOf(const PlannedField& field, const LineValues& values, Codepage
     case FieldSource::kDrawingName:
       return Text(values.drawingName, Codepage::kUtf8);
     case FieldSource::kDrawingPath:
-      return Text(values.drawingPath, Codepage::kUtf8);
+      return Text(WithHostSeparator(values.drawingPath), Codepage::kUtf8);
     case FieldSource::kBlockName:
       return Text(values.blockName, codepage);
     case FieldSource::kLayerName:
@@ -111,8 +121,7 @@ std::string CsvHeader(const ModernLineForm& form) {
 }
 
 std::string HostDrawingName(const std::string& hostPath) {
-  constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
-  const size_t slash = hostPath.find_last_of(kSeparator == '/' ? "/" : "/\\");
+  const size_t slash = hostPath.find_last_of(kHostSeparator == '/' ? "/" : "/\\");
   std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
   const size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);

@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "base/run_state.h"
+#include "dos/console_text.h"
 #include "dos/file_stream.h"
 #include "dos/host_file.h"
 #include "dos/host_file_system.h"
 #include "dos/open_files.h"
+#include "dos/path_patterns.h"
 #include "dos/safe_output.h"
 #include "dwg/drawing_reader.h"
 #include "extract/codepage.h"
@@ -67,14 +69,14 @@ bool IsLineForm(ExtractForm form) {
 /// it are shown with their control characters escaped.
 void Say(ModernRun* run, const std::string& text) {
   ClearProgress(&run->progress);
-  std::fprintf(stderr, "tagsift: %s\n", ShownText(text).c_str());
+  WriteStandardText(stderr, "tagsift: " + ShownText(text) + "\n");
 }
 
 void Warn(ModernRun* run, const std::string& text) { Say(run, "warning: " + text); }
 
 int UsageError(const std::string& text) {
-  std::fprintf(stderr, "tagsift: %s\nTry 'tagsift --help' for more information.\n",
-               ShownText(text).c_str());
+  WriteStandardText(
+      stderr, "tagsift: " + ShownText(text) + "\nTry 'tagsift --help' for more information.\n");
   return kModernStatusFailed;
 }
 
@@ -586,6 +588,23 @@ bool ReadListFile(const std::string& path, std::string* text, std::string* error
   return got == 0;
 }
 
+/// The PATHs of the command line with their wildcards expanded where the host's shell leaves
+/// them (Windows); the lists keep their places among them.
+void ExpandPathArguments(ModernOptions* options) {
+  std::vector<std::string> expanded;
+  size_t list = 0;
+  for (size_t given = 0; given <= options->paths.size(); ++given) {
+    for (; list < options->pathLists.size() && options->pathLists[list].position == given; ++list) {
+      options->pathLists[list].position = expanded.size();
+    }
+    if (given == options->paths.size()) break;
+    for (std::string& path : ExpandHostPathArgument(options->paths[given])) {
+      expanded.push_back(std::move(path));
+    }
+  }
+  options->paths = std::move(expanded);
+}
+
 /// Puts the PATHs of the --files-from lists among those of the command line; false after
 /// reporting a list that cannot be read.
 bool ReadPathLists(ModernRun* run) {
@@ -655,6 +674,7 @@ int ExtractRun(ModernRun* run) {
   } else if (!ReadTheTemplate(run)) {
     return kModernStatusFailed;
   }
+  ExpandPathArguments(&run->options);
   if (!ReadPathLists(run)) return kModernStatusFailed;
   StartProgress(&run->progress, !run->options.quiet);
   if (!run->options.headerOnly) SearchThePaths(run);
@@ -694,6 +714,7 @@ int ExtractRun(ModernRun* run) {
 }  // namespace
 
 int RunModernCommandLine(int argc, char** argv) {
+  ShowUtf8OnConsoles();
   auto run = std::make_unique<ModernRun>();
   run->start = std::chrono::steady_clock::now();
   std::string error;
@@ -702,11 +723,11 @@ int RunModernCommandLine(int argc, char** argv) {
     return UsageError(error);
   }
   if (run->options.mode == ModernMode::kHelp) {
-    std::fputs(ModernHelpText(), stdout);
+    WriteStandardText(stdout, ModernHelpText());
     return kModernStatusComplete;
   }
   if (run->options.mode == ModernMode::kVersion) {
-    std::fputs(ModernVersionText(), stdout);
+    WriteStandardText(stdout, ModernVersionText());
     return kModernStatusComplete;
   }
   try {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "dos/console_text.h"
 #include "dos/error_terminal.h"
 
 namespace {
@@ -129,7 +130,7 @@ void ShowProgressText(ProgressLine* progress, const std::string& text) {
   // The new line covers the old one; blanks take what is left of a longer old one.
   std::string line = "\r" + text;
   if (width < progress->width) line.append(progress->width - width, ' ');
-  std::fputs(line.c_str(), stderr);
+  WriteStandardText(stderr, line);
   std::fflush(stderr);
   progress->width = width;
 }

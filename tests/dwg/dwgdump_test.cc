@@ -72,7 +72,8 @@ TEST_F(DwgdumpTest, PrintsHeaderTablesEntitiesAndTheWalkEnd) {
           ",\"blockTable\":{\"recordSize\":45,\"recordCount\":1,\"tableAddress\":" + at +
           ",\"sound\":true},\"layerTable\":{\"recordSize\":41,\"recordCount\":1,"
           "\"tableAddress\":" +
-          std::to_string(layout.layerTableAddress) + ",\"sound\":true},\"handlesEnabled\":1,\"codePage\":29,"
+          std::to_string(layout.layerTableAddress) +
+          ",\"sound\":true},\"handlesEnabled\":1,\"codePage\":29,"
           "\"codePageName\":\"ANSI_1251\"}",
       lines[0]);
   EXPECT_EQ("{\"kind\":\"block\",\"index\":0,\"position\":" + at +

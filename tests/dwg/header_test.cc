@@ -78,10 +78,10 @@ TEST_F(HeaderTest, LayoutOfEachVersionAndHeaderExtent) {
 
 TEST(DrawingCodePageNameTest, TheIndexNamesItsPageOrNone) {
   const std::pair<int16_t, const char*> cases[] = {
-      {11, "cp437"},     {12, "cp850"},     {13, "cp852"},    {22, "cp932"},    {23, nullptr},
-      {24, "big5"},      {26, nullptr},     {27, "cp866"},    {28, "ANSI_1250"}, {29, "ANSI_1251"},
-      {30, "ANSI_1252"}, {37, "ANSI_874"},  {41, "ANSI_950"}, {0, nullptr},     {10, nullptr},
-      {42, nullptr},     {0xFF, nullptr},   {-1, nullptr},
+      {11, "cp437"},     {12, "cp850"},    {13, "cp852"},    {22, "cp932"},     {23, nullptr},
+      {24, "big5"},      {26, nullptr},    {27, "cp866"},    {28, "ANSI_1250"}, {29, "ANSI_1251"},
+      {30, "ANSI_1252"}, {37, "ANSI_874"}, {41, "ANSI_950"}, {0, nullptr},      {10, nullptr},
+      {42, nullptr},     {0xFF, nullptr},  {-1, nullptr},
   };
   for (const auto& [index, name] : cases) {
     const char* found = DrawingCodePageName(index);

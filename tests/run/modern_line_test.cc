@@ -115,12 +115,12 @@ TEST_F(ModernLineTest, CsvOfAnArchiveIsReadBackWholeInFolderOrder) {
   const auto rows = Csv(csv.substr(3));
   const std::vector<std::vector<std::string>> expected = {
       {"BL:DWGNAME", "BL:PATH", "BL:NAME", "BL:X", "Part_No", "Desc", "QTY"},
-      {"Floor 1", "archive/Building A/Floor 1.dwg", "PUMP", "12.50", "P-100",
+      {"Floor 1", HostSeparated("archive/Building A/Floor 1.dwg"), "PUMP", "12.50", "P-100",
        "Valve, 12\" Ø25 ±0.1°", "4"},
-      {"Z", "archive/Building A/annex/Z.DWG", "PUMP", "12.50", "Z-1", "", "1"},
+      {"Z", HostSeparated("archive/Building A/annex/Z.DWG"), "PUMP", "12.50", "Z-1", "", "1"},
       {"Ærø plan with a rather long name, 2 lines",
-       "archive/building b/Ærø plan with a rather long name, 2 lines.dwg", "PUMP", "12.50",
-       "two\nlines", "a;b 'c'", "13"},
+       HostSeparated("archive/building b/Ærø plan with a rather long name, 2 lines.dwg"), "PUMP",
+       "12.50", "two\nlines", "a;b 'c'", "13"},
   };
   EXPECT_EQ(rows, expected);
   EXPECT_EQ(result.standardError.rfind("tagsift: 3 drawings, 3 lines, ", 0), 0u)
@@ -146,7 +146,7 @@ TEST_F(ModernLineTest, JsonLinesHoldNumbersAsNumbersAndTextsAsValidUtf8) {
   EXPECT_EQ(start, result.standardOutput.size());
   ASSERT_EQ(objects.size(), 2u);
   EXPECT_EQ(objects[0]["BL:PATH"].text,
-            "archive/building b/Ærø plan with a rather long name, 2 lines.dwg");
+            HostSeparated("archive/building b/Ærø plan with a rather long name, 2 lines.dwg"));
   EXPECT_EQ(objects[0]["Part_No"].text, "two\nlines");
   EXPECT_EQ(objects[0]["QTY"].kind, JsonValue::kNumber);
   EXPECT_EQ(objects[0]["QTY"].text, "13");

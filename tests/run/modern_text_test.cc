@@ -103,8 +103,8 @@ TEST_F(ModernTextTest, ListedPathsAreReadAtTheListsPlaceInEitherForm) {
   Pump("dir/" + odd + ".dwg", "3");
   Pump("last.dwg", "4");
   ASSERT_TRUE(WriteFileContent(File("lines.txt"), "dir/b one.dwg\r\n\n./dir\n"));
-  ASSERT_TRUE(WriteFileContent(File("nul.lst"), "dir/" + odd + ".dwg" + std::string(2, '\0') +
-                                                    "dir/b one.dwg" + std::string(1, '\0')));
+  ASSERT_TRUE(WriteFileContent(File("zero.lst"), "dir/" + odd + ".dwg" + std::string(2, '\0') +
+                                                     "dir/b one.dwg" + std::string(1, '\0')));
 
   ProgramResult result =
       Run({"-q", "-t", "T.TXT", "first.dwg", "--files-from", "lines.txt", "last.dwg"});
@@ -113,7 +113,7 @@ TEST_F(ModernTextTest, ListedPathsAreReadAtTheListsPlaceInEitherForm) {
   EXPECT_EQ(Names(result.standardOutput),
             (std::vector<std::string>{"first", "b one", odd, "last"}));
 
-  result = Run({"-q", "-0", "-t", "T.TXT", "--files-from=nul.lst"});
+  result = Run({"-q", "-0", "-t", "T.TXT", "--files-from=zero.lst"});
   EXPECT_EQ(result.status, 0) << result.standardError;
   EXPECT_EQ(Names(result.standardOutput), (std::vector<std::string>{odd, "b one"}));
 
@@ -140,6 +140,25 @@ TEST_F(ModernTextTest, AListThatCannotBeReadOrNamesNothingIsSaid) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardError, "tagsift: warning: the list empty.txt names no PATH\n");
   EXPECT_EQ(Names(result.standardOutput), std::vector<std::string>{"a"});
+}
+
+TEST_F(ModernTextTest, TheWindowsBuildExpandsWildcardsAndWritesPathsWithTheHostsSeparator) {
+  Pump("plans/b.dwg", "1");
+  Pump("plans/A.DWG", "2");
+  Pump("plans/sub/c.dwg", "3");
+  ASSERT_TRUE(WriteFileContent(File("P.TXT"), "BL:PATH C040000\r\nPART_NO C010000\r\n"));
+  const ProgramResult result = Run({"-q", "-t", "P.TXT", "plans/*.dwg", "plans/sub"});
+  const std::vector<std::string> paths = Names(result.standardOutput);
+  if (TagsiftIsWindowsBuild()) {
+    EXPECT_EQ(result.status, 0) << result.standardError;
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{"plans\\A.DWG", "plans\\b.dwg", "plans\\sub\\c.dwg"}));
+  } else {
+    // A POSIX shell expands the wildcards; a pattern that reaches the program is a name.
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardError, "tagsift: warning: plans/*.dwg: No such file or directory\n");
+    EXPECT_EQ(paths, std::vector<std::string>{"plans/sub/c.dwg"});
+  }
 }
 
 /// A drawing that records the code page `codePage`, with one TITLE insertion whose NAME is

@@ -32,6 +32,14 @@ inline std::string ErrorScreen(const std::string& message, const std::string& na
   return screen + "\nPress any key to continue....";
 }
 
+/// `path` (with "/") as the tagsift under test writes it in BL:PATH: with its host's separator.
+inline std::string HostSeparated(std::string path) {
+  if (TagsiftIsWindowsBuild()) {
+    for (char& c : path) c = c == '/' ? '\\' : c;
+  }
+  return path;
+}
+
 /// A scratch directory holding a template with one attribute column (TAGS.TXT) and one with
 /// block fields only (BLOCKS.TXT).
 class WholeProgramTest : public testing::Test {
