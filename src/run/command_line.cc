@@ -127,7 +127,9 @@ bool ApplyOption(const OptionSpec& spec, const std::string& name, const std::str
       return true;
     case OptionId::kOutput:
       options->outputPath = value;
-      return true;
+      if (!value.empty()) return true;
+      *error = name + " needs a file name, not an empty one ('-' is standard output)";
+      return false;
     case OptionId::kNoHeader:
       options->header = false;
       return true;
@@ -163,7 +165,9 @@ bool ApplyOption(const OptionSpec& spec, const std::string& name, const std::str
       return true;
     case OptionId::kStarterTemplate:
       options->starterTemplatePath = value;
-      return true;
+      if (!value.empty()) return true;
+      *error = name + " needs a file name, not an empty one ('-' is standard output)";
+      return false;
     case OptionId::kForce:
       options->force = true;
       return true;

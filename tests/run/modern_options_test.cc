@@ -110,6 +110,10 @@ TEST(ModernOptionsTest, UsageErrorsSayWhatIsWrong) {
       {{"-t", "t", "-j", "1025", "a"}, "-j needs a number from 1 to 1024, not '1025'"},
       {{"-q", "a"}, "no template given (-t FILE)"},
       {{"-t", "", "a"}, "no template given (-t FILE)"},
+      {{"-t", "t", "-o", "", "a"},
+       "-o needs a file name, not an empty one ('-' is standard output)"},
+      {{"--tags", "--starter-template=", "a"},
+       "--starter-template needs a file name, not an empty one ('-' is standard output)"},
       {{"-t", "t"}, "no PATH given: name the drawings or folders to read"},
       {{"-t", "t", "-f", "jsonl", "--escape-formulas", "a"}, "--escape-formulas is for csv"},
   };
