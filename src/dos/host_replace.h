@@ -1,30 +1,49 @@
 #pragma once
-// Replacing a host file whole: a new file is written beside the one it replaces and renamed over
-// it at the end, so that the old file stays as it was until the new one is complete. Host paths
-// are UTF-8. A failed call leaves its reason in errno.
+// The output file as the host opens it: as the shell opens a file for `>` (links followed only
+// as the host allows, a file the user may not write refused), but never cut at the start. A
+// regular file is written to a temporary that has no name of its own where the host can make
+// one, and takes the file's place only at the end; a descriptor, a device or a FIFO is written
+// straight. Host paths are UTF-8. A failed call leaves its reason in errno.
+#include <cstdint>
 #include <string>
 
-/// The path to write `hostPath` through: a symbolic link is followed to the file it names, so
-/// that the link stays and its target is replaced; any other path is kept.
-std::string HostReplacementTarget(const std::string& hostPath);
+/// How the bytes reach the output.
+enum class HostOutputWay : uint8_t {
+  kStraight,  // as they come: standard output, a descriptor, a device, a FIFO
+  kReplace,   // into a new file in the output's folder, which replaces the output at the end
+  kInPlace,   // into a new file, copied into the output at the end: the output cannot be
+              // replaced (a mount point, a file with hard links, an owner the new file cannot
+              // have, a folder the user may not write)
+};
 
-/// Creates a new empty file with a unique hidden name in the folder of `hostPath`, open for
-/// writing, with the permissions that `hostPath` has, or those of a new file when it does not
-/// exist. Its path goes to `temporaryPath`. The handle, or -1.
-int CreateHostFileBeside(const std::string& hostPath, std::string* temporaryPath);
+/// An output file while it is written.
+struct HostOutput {
+  HostOutputWay way = HostOutputWay::kStraight;
+  int handle = -1;          // where the bytes are written
+  bool ownsHandle = false;  // false for a descriptor the process was started with
+  int target = -1;          // the output itself, when it exists, opened for writing
+  int folder = -1;          // the output's folder (POSIX), open for the calls relative to it
+  std::string folderPath;   // the output's folder ("" for the current one), then its name
+  std::string name;
+  std::string temporaryPath;    // a temporary that has a name (guarded; removed by an interrupt)
+  std::string madePath;         // the file this run made at a dangling link's target (guarded too)
+  bool newOnly = false;         // the output must not exist, now or at the end
+  bool deletedOnClose = false;  // Windows: the temporary goes when its handle is closed
+};
 
-/// Writes what the host holds of the open file out to the disk; false when it cannot.
-bool SyncHostFile(int handle);
+/// Opens the output `hostPath`. With `newOnly`, anything at the path (a dangling link too) is
+/// EEXIST. False when it cannot be written.
+bool OpenHostOutput(HostOutput* output, const std::string& hostPath, bool newOnly);
 
-/// Renames `fromPath` to `toPath`, replacing the file there in one step.
-bool ReplaceHostFile(const std::string& fromPath, const std::string& toPath);
+/// Puts everything written on the disk and the new file in the output's place (kStraight:
+/// closes a handle of its own). False, with the output as it was before, when any of it failed.
+bool FinishHostOutput(HostOutput* output);
 
-/// Renames `fromPath` to `toPath` only when nothing is at `toPath` (errno EEXIST otherwise), in
-/// one step, so that a file made there meanwhile is never replaced.
-bool PlaceNewHostFile(const std::string& fromPath, const std::string& toPath);
+/// Closes everything and removes what the run made: the output is left as it was.
+void AbandonHostOutput(HostOutput* output);
 
-/// Removes the file `hostPath`.
-bool RemoveHostFile(const std::string& hostPath);
+/// Where the next write to `handle` lands, when it is a regular file; -1 for anything else.
+int64_t HostWritePosition(int handle);
 
 /// The handle of standard output, for the host file calls.
 int StandardOutputHandle();

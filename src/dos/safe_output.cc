@@ -1,12 +1,10 @@
-// The output file written beside its place and renamed into it at the end.
+// The output file: buffered, written in whole lines, and put in its place at the end.
 #include "dos/safe_output.h"
 
 #include <cerrno>
 #include <cstring>
 
 #include "dos/host_file.h"
-#include "dos/host_file_system.h"
-#include "dos/host_replace.h"
 #include "dos/signals.h"
 
 namespace {
@@ -17,15 +15,43 @@ void Fail(SafeOutput* output) {
   if (output->error == 0) output->error = errno != 0 ? errno : EIO;
 }
 
-void WritePending(SafeOutput* output) {
-  if (output->error == 0 && !output->pending.empty()) {
-    errno = 0;
-    if (WriteHostFile(output->handle, output->pending.data(), output->pending.size()) !=
-        output->pending.size()) {
-      Fail(output);
-    }
+/// Writes what is pending: up to its last line end unless `all`, the rest staying pending. A
+/// straight output that takes only part of it is cut back to its last whole line, where it can
+/// be cut: a part line would pass for a whole one.
+void WritePending(SafeOutput* output, bool all) {
+  std::string& pending = output->pending;
+  if (output->error != 0 || pending.empty()) {
+    pending.clear();
+    return;
   }
-  output->pending.clear();
+  size_t count = pending.size();
+  if (!all) {
+    const size_t lineFeed = pending.rfind('\n');
+    if (lineFeed == std::string::npos) return;
+    count = lineFeed + 1;
+  }
+  const bool straight = output->host.way == HostOutputWay::kStraight;
+  const int64_t start = straight ? HostWritePosition(output->host.handle) : -1;
+  errno = 0;
+  BeginGuardedWrite();
+  const size_t done = WriteHostFile(output->host.handle, pending.data(), count);
+  EndGuardedWrite();
+  if (done == count) {
+    pending.erase(0, count);
+    return;
+  }
+  Fail(output);
+  if (start >= 0 && done > 0) {
+    const size_t lineFeed = std::string_view(pending.data(), done).rfind('\n');
+    const size_t whole = lineFeed == std::string::npos ? 0 : lineFeed + 1;
+    TruncateHostFile(output->host.handle, start + static_cast<int64_t>(whole));
+  }
+  pending.clear();
+}
+
+bool Opened(SafeOutput* output, bool opened) {
+  if (!opened) Fail(output);
+  return opened;
 }
 
 }  // namespace
@@ -34,93 +60,52 @@ bool OpenSafeOutput(SafeOutput* output, const std::string& path) {
   *output = SafeOutput{};
   output->path = path;
   if (path == "-") {
-    output->handle = StandardOutputHandle();
+    output->host.handle = StandardOutputHandle();
+    output->descriptor = true;
+    output->standardOutput = true;
     return true;
   }
-  output->targetPath = HostReplacementTarget(path);
-  HostStatus status;
-  const bool exists = HostStatusOf(output->targetPath, &status);
   errno = 0;
-  if (exists && status.type == HostEntryType::kDirectory) {
-    output->error = EISDIR;
-    return false;
-  }
-  if (exists && status.type == HostEntryType::kOther) {
-    // A device or a FIFO cannot be replaced: it takes the bytes as they come.
-    output->handle = CreateHostFile(output->targetPath);
-  } else {
-    output->handle = CreateHostFileBeside(output->targetPath, &output->temporaryPath);
-  }
-  if (output->handle < 0) {
-    Fail(output);
-    return false;
-  }
-  // An interrupt leaves the old file, and takes the new one away with the run.
-  if (!output->temporaryPath.empty()) GuardTemporaryFile(output->temporaryPath.c_str());
+  if (!Opened(output, OpenHostOutput(&output->host, path, false))) return false;
+  output->descriptor = output->host.way == HostOutputWay::kStraight && !output->host.ownsHandle;
+  output->standardOutput = output->descriptor && output->host.handle == StandardOutputHandle();
   return true;
 }
 
 bool OpenNewSafeOutput(SafeOutput* output, const std::string& path) {
   *output = SafeOutput{};
   output->path = path;
-  output->targetPath = path;
-  output->keepExisting = true;
-  HostStatus status;
-  if (path == "-" || HostStatusOf(path, &status)) {
+  if (path == "-") {
     output->error = EEXIST;
     return false;
   }
   errno = 0;
-  output->handle = CreateHostFileBeside(path, &output->temporaryPath);
-  if (output->handle < 0) {
-    Fail(output);
-    return false;
-  }
-  // An interrupt leaves the old file, and takes the new one away with the run.
-  if (!output->temporaryPath.empty()) GuardTemporaryFile(output->temporaryPath.c_str());
+  if (!Opened(output, OpenHostOutput(&output->host, path, true))) return false;
+  output->descriptor = output->host.way == HostOutputWay::kStraight && !output->host.ownsHandle;
+  output->standardOutput = output->descriptor && output->host.handle == StandardOutputHandle();
   return true;
 }
 
 void WriteSafeOutput(SafeOutput* output, std::string_view bytes) {
   if (output->error != 0) return;
   output->pending.append(bytes);
-  if (output->pending.size() >= kPendingLimit) WritePending(output);
+  if (output->pending.size() >= kPendingLimit) WritePending(output, false);
 }
 
 bool FinishSafeOutput(SafeOutput* output) {
-  WritePending(output);
-  if (output->path == "-") return output->error == 0;
-  errno = 0;
-  if (output->error == 0 && !output->temporaryPath.empty() && !SyncHostFile(output->handle)) {
-    Fail(output);
+  WritePending(output, true);
+  if (output->error != 0) {
+    AbandonHostOutput(&output->host);
+    return false;
   }
   errno = 0;
-  if (!CloseHostFile(output->handle)) Fail(output);
-  output->handle = -1;
-  if (output->temporaryPath.empty()) return output->error == 0;
-  errno = 0;
-  if (output->error == 0) {
-    const bool placed = output->keepExisting
-                            ? PlaceNewHostFile(output->temporaryPath, output->targetPath)
-                            : ReplaceHostFile(output->temporaryPath, output->targetPath);
-    if (!placed) Fail(output);
-  }
-  if (output->error != 0) RemoveHostFile(output->temporaryPath);
-  UnguardTemporaryFile(output->temporaryPath.c_str());
-  output->temporaryPath.clear();
+  if (!FinishHostOutput(&output->host)) Fail(output);
   return output->error == 0;
 }
 
 void AbandonSafeOutput(SafeOutput* output) {
   output->pending.clear();
-  if (output->path == "-" || output->handle < 0) return;
-  CloseHostFile(output->handle);
-  output->handle = -1;
-  if (!output->temporaryPath.empty()) {
-    RemoveHostFile(output->temporaryPath);
-    UnguardTemporaryFile(output->temporaryPath.c_str());
-  }
-  output->temporaryPath.clear();
+  AbandonHostOutput(&output->host);
 }
 
 const char* SafeOutputErrorText(const SafeOutput& output) { return std::strerror(output.error); }

@@ -21,6 +21,24 @@ struct WholeLineMarks {
 /// Installs the handling of the signals. Called once at start-up.
 void SetUpSignals();
 
+/// Holds back an interrupt, a termination request and a hang-up on the calling thread until
+/// ReleaseInterrupts (the calls nest): the handler then finds each step it guards either not
+/// begun or done (a temporary made and guarded, a file given its name). On Windows the handler,
+/// on a thread of its own, waits a few seconds at most.
+void HoldInterrupts();
+void ReleaseInterrupts();
+
+/// Around each write to a guarded file: the handler never cuts the file while a write to it is
+/// under way on another thread (Windows), nor does the write go on after the cut. Nothing on
+/// POSIX, where the handler runs on the writing thread, between its calls.
+void BeginGuardedWrite();
+void EndGuardedWrite();
+
+/// Called around starting the threads that read the drawings: the threads hold every signal
+/// the handler takes, so that it always runs on the thread that writes the files (POSIX).
+void BeginStartingWorkers();
+void EndStartingWorkers();
+
 /// Puts the file of `marks` under the interrupt handler; false when no more files can be
 /// guarded.
 bool GuardWholeLines(WholeLineMarks* marks);

@@ -3,6 +3,7 @@
 // (fstat, ftruncate, tcsetattr, raise) on values kept in lock-free atomics.
 #include "dos/signals.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,19 @@ void CutToWholeLines(const WholeLineMarks& marks) {
 
 void RemoveTemporaryFile(const char* path) { (void)unlink(path); }
 
+constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t CaughtSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int caught : kCaught) sigaddset(&set, caught);
+  return set;
+}
+
+int holdDepth = 0;
+sigset_t heldBefore;
+sigset_t workersBefore;
+
 extern "C" void OnInterrupt(int signalNumber) {
   ForEachGuardedFile(CutToWholeLines);
   ForEachTemporaryFile(RemoveTemporaryFile);
@@ -39,7 +53,6 @@ void SetUpSignals() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
 
-  constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP};
   for (int caught : kCaught) {
     // A signal ignored when the process started (a job started with nohup) stays ignored.
     struct sigaction before;
@@ -54,3 +67,24 @@ void SetUpSignals() {
     sigaction(caught, &interrupt, nullptr);
   }
 }
+
+void HoldInterrupts() {
+  if (holdDepth++ > 0) return;
+  const sigset_t caught = CaughtSignals();
+  pthread_sigmask(SIG_BLOCK, &caught, &heldBefore);
+}
+
+void ReleaseInterrupts() {
+  if (holdDepth == 0 || --holdDepth > 0) return;
+  pthread_sigmask(SIG_SETMASK, &heldBefore, nullptr);
+}
+
+void BeginGuardedWrite() {}
+void EndGuardedWrite() {}
+
+void BeginStartingWorkers() {
+  const sigset_t caught = CaughtSignals();
+  pthread_sigmask(SIG_BLOCK, &caught, &workersBefore);
+}
+
+void EndStartingWorkers() { pthread_sigmask(SIG_SETMASK, &workersBefore, nullptr); }

@@ -1,7 +1,10 @@
 // Signals on Windows: there is no SIGPIPE (a write to a pipe without a reader fails), and Ctrl-C,
 // Ctrl-Break and the closing of the console window reach a console control handler, which runs
-// on a thread of its own: it cuts the guarded files back to their last whole line and puts the
-// console back, and the default handling then ends the process.
+// on a thread of its own. It first takes the lock that each guarded write and each held step
+// holds (waiting a few seconds at most, for a write that never ends), so that no write is under
+// way while it cuts the guarded files back to their last whole line; it removes the guarded
+// temporaries, puts the console back and ends the process itself, lock held, so that no write
+// comes after the cut.
 #include "dos/signals.h"
 
 #include <io.h>
@@ -12,6 +15,10 @@
 #include "dos/wide_text_windows.h"
 
 namespace {
+
+CRITICAL_SECTION writeLock;  // held by a guarded write or a held step; recursive
+
+constexpr DWORD kLongestWait = 3000;  // ms the handler waits for a write to end
 
 void CutToWholeLines(const WholeLineMarks& marks) {
   const int descriptor = marks.handle.load();
@@ -30,12 +37,30 @@ void RemoveTemporaryFile(const char* path) { DeleteFileW(WideHostPath(path).c_st
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  for (DWORD waited = 0; !TryEnterCriticalSection(&writeLock) && waited < kLongestWait;
+       waited += 10) {
+    Sleep(10);
+  }
   ForEachGuardedFile(CutToWholeLines);
   ForEachTemporaryFile(RemoveTemporaryFile);
   ConsoleRestoreAfterSignal();
-  return FALSE;  // the next handler, the default one, ends the process
+  // As the default handling ends it, but without running the process's exit hooks, which would
+  // write again.
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
 }
+
+struct LockSetUp {
+  LockSetUp() { InitializeCriticalSection(&writeLock); }
+} lockSetUp;
 
 }  // namespace
 
 void SetUpSignals() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
+
+void HoldInterrupts() { EnterCriticalSection(&writeLock); }
+void ReleaseInterrupts() { LeaveCriticalSection(&writeLock); }
+void BeginGuardedWrite() { EnterCriticalSection(&writeLock); }
+void EndGuardedWrite() { LeaveCriticalSection(&writeLock); }
+void BeginStartingWorkers() {}
+void EndStartingWorkers() {}

@@ -68,6 +68,8 @@ void WriteBuffer(TextOutputStream* stream, bool wholeLinesOnly) {
   if (wholeLinesOnly && lastLineFeed != nullptr)
     count = static_cast<size_t>(lastLineFeed - stream->buffer) + 1;
   WholeLineMarks& marks = stream->marks;
+  // An interrupt on another thread (Windows) waits for the write and its marks.
+  BeginGuardedWrite();
   marks.writeEnd = stream->written + static_cast<int64_t>(count);
   marks.lineEndIfWritten = lastLineFeed == nullptr
                                ? stream->wholeLinesEnd
@@ -82,6 +84,7 @@ void WriteBuffer(TextOutputStream* stream, bool wholeLinesOnly) {
     memmove(stream->buffer, stream->buffer + count, stream->fill - count);
     stream->fill -= count;
     marks.lineEnd = stream->wholeLinesEnd;
+    EndGuardedWrite();
     return;
   }
   stream->failed = true;
@@ -89,6 +92,7 @@ void WriteBuffer(TextOutputStream* stream, bool wholeLinesOnly) {
   // A file that cannot be cut (a device) keeps what it took.
   TruncateHostFile(stream->handle, stream->wholeLinesEnd);
   marks.lineEnd = stream->wholeLinesEnd;
+  EndGuardedWrite();
 }
 
 /// Makes room in a full buffer. After a failed write the file is incomplete: what follows is

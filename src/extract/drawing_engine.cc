@@ -10,6 +10,7 @@
 
 #include "dos/host_file.h"
 #include "dos/processors.h"
+#include "dos/signals.h"
 #include "extract/drawing_pass.h"
 
 namespace {
@@ -197,6 +198,8 @@ bool StartDrawingEngine(DrawingEngine* engine, int jobs) {
     engine->window = 1;
     return true;
   }
+  // The workers take no interrupt: its handler runs on the thread that writes the output.
+  BeginStartingWorkers();
   try {
     engine->workers.reserve(static_cast<size_t>(jobs));
     for (int i = 0; i < jobs; ++i) engine->workers.emplace_back(RunWorker, engine);
@@ -204,6 +207,7 @@ bool StartDrawingEngine(DrawingEngine* engine, int jobs) {
     // Fewer workers than asked for still read every drawing.
   } catch (const std::bad_alloc&) {
   }
+  EndStartingWorkers();
   const size_t started = engine->workers.size();
   engine->window = 2 * started < kMaxEngineWindow ? 2 * started : kMaxEngineWindow;
   engine->wakeBatch = started / 2 > 0 ? started / 2 : 1;

@@ -116,10 +116,10 @@ const std::string& OutputPath(const ModernRun& run) {
   return options.starterTemplatePath.empty() ? options.outputPath : options.starterTemplatePath;
 }
 
-/// What a run that fails leaves of its output: a file stays as it was, standard output keeps
-/// what it took.
+/// What a run that fails leaves of its output: a file stays as it was, standard output (or
+/// another descriptor named as a file) keeps what it took.
 const char* NothingWritten(const ModernRun& run) {
-  return OutputPath(run) == "-" ? "" : "; nothing written";
+  return OutputPath(run) == "-" || run.output.descriptor ? "" : "; nothing written";
 }
 
 /// What the output would replace when it is the template or a drawing; "" when neither.
@@ -691,7 +691,7 @@ int ExtractRun(ModernRun* run) {
   } else if (KeepTheOldOutput(run)) {
     run->starterSummary.clear();
   } else if (!FinishSafeOutput(&run->output)) {
-    const bool standardOutput = OutputPath(*run) == "-";
+    const bool standardOutput = run->output.standardOutput;
     Say(run, "cannot write " +
                  (standardOutput ? std::string("standard output") : OutputPath(*run)) + ": " +
                  SafeOutputErrorText(run->output) + NothingWritten(*run));

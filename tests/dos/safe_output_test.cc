@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,20 +37,31 @@ TEST(SafeOutputTest, TheOldFileStaysWholeUntilTheNewOneIsRenamedOverIt) {
   ScratchTree tree;
   tree.File("out.csv", "old\n");
   ASSERT_EQ(chmod(tree.Host("out.csv").c_str(), 0640), 0);
+  const bool attributes = setxattr(tree.Host("out.csv").c_str(), "user.origin", "plant", 5, 0) == 0;
   SafeOutput output;
   ASSERT_TRUE(OpenSafeOutput(&output, tree.Host("out.csv")));
   WriteSafeOutput(&output, "new ");
   WriteSafeOutput(&output, std::string(100000, 'x'));
   EXPECT_EQ(Content(tree.Host("out.csv")), "old\n");
+  // The new file has no name at all where the file system allows, else a short hidden one.
   const std::vector<std::string> during = Names(tree.root);
-  ASSERT_EQ(during.size(), 2u);
-  EXPECT_EQ(during[0].rfind(".out.csv.tagsift-", 0), 0u) << during[0];  // hidden, beside it
+  ASSERT_GE(during.size(), 1u);
+  if (during.size() == 2) {
+    EXPECT_EQ(during[0].rfind(".tagsift-", 0), 0u) << during[0];
+    EXPECT_EQ(during[0].size(), 15u) << during[0];
+  }
+  EXPECT_EQ(during.back(), "out.csv");
   ASSERT_TRUE(FinishSafeOutput(&output));
   EXPECT_EQ(Content(tree.Host("out.csv")), "new " + std::string(100000, 'x'));
   EXPECT_EQ(Names(tree.root), std::vector<std::string>{"out.csv"});
   struct stat status;
   ASSERT_EQ(stat(tree.Host("out.csv").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 0777, 0640u);
+  if (attributes) {
+    char value[16] = {};
+    EXPECT_EQ(getxattr(tree.Host("out.csv").c_str(), "user.origin", value, sizeof value), 5);
+    EXPECT_STREQ(value, "plant");
+  }
 }
 
 TEST(SafeOutputTest, AnAbandonedOutputLeavesTheOldFileAndNoNewOne) {

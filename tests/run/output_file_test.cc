@@ -1,0 +1,504 @@
+// The output file under hostile and unusual conditions, through the built binary: links planted
+// by another user, descriptors named as files, long names, files that cannot be renamed over,
+// owners, modes and hard links, dangling links, full disks and interrupts. Each case looks at
+// what is left afterwards: the file's bytes, owner and mode, the folder's names, the status and
+// the report.
+#include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "drawing_writer/drawing_writer.h"
+#include "run/whole_program_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+/// A drawing with `count` insertions of PUMP, each with a PART_NO.
+Drawing Parts(int count) {
+  Drawing drawing;
+  AddBlockRecord(&drawing, "PUMP");
+  AddLayerRecord(&drawing, "0");
+  for (int index = 0; index < count; ++index) {
+    AddInsert(&drawing, 0, index, 2.5, true);
+    AddAttrib(&drawing, "PART_NO", "P-" + std::to_string(index));
+    AddSeqend(&drawing);
+  }
+  return drawing;
+}
+
+struct FileState {
+  bool exists = false;
+  bool link = false;
+  std::string content;
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;
+  nlink_t links = 0;
+};
+
+FileState StateOf(const std::string& path) {
+  FileState state;
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return state;
+  state.exists = true;
+  state.link = S_ISLNK(status.st_mode);
+  if (!state.link) {
+    state.content = ReadFileContent(path);
+    state.owner = status.st_uid;
+    state.group = status.st_gid;
+    state.mode = status.st_mode & 07777;
+    state.links = status.st_nlink;
+  }
+  return state;
+}
+
+class OutputFileTest : public WholeProgramTest {
+ protected:
+  void SetUp() override {
+    WholeProgramTest::SetUp();
+    ASSERT_TRUE(WriteFileContent(File("T.TXT"), "BL:NAME C008000\r\nPART_NO C010000\r\n"));
+    ASSERT_TRUE(WriteDrawingFile(File("plan.dwg"), Parts(3)));
+    ASSERT_TRUE(MakeDirectory(File("w")));
+    ProgramResult reference = Run({"-q", "-t", "T.TXT", "plan.dwg"});
+    ASSERT_EQ(reference.status, 0) << reference.standardError;
+    extract = reference.standardOutput;
+  }
+
+  /// The names in the folder `w`, hidden ones included.
+  std::vector<std::string> Listing(const std::string& folder = "w") {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(File(folder))) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  ProgramResult RunWith(const std::vector<std::string>& arguments, bool asNobody,
+                        const std::function<void()>& inChild = nullptr);
+
+  std::string extract;
+
+ public:  // for the preparations of the cases
+  using WholeProgramTest::File;
+
+  /// Opens the scratch tree to user nobody and copies the binary into it; false when the
+  /// test cannot run as two users here.
+  bool OpenToNobody() {
+    if (geteuid() != 0 || TagsiftIsWindowsBuild()) return false;
+    std::error_code ignored;
+    fs::copy_file(TagsiftBinary(), File("tagsift"), fs::copy_options::overwrite_existing, ignored);
+    for (const char* path : {"", "tagsift", "T.TXT", "plan.dwg"}) {
+      if (chmod(File(path).c_str(), 0755) != 0) return false;
+    }
+    return chmod(File("w").c_str(), 0777) == 0;
+  }
+};
+
+/// Runs tagsift with `arguments` in the scratch folder, after `inChild` in the child, as user
+/// nobody when `asNobody`. Status 125 when the child could not become nobody.
+ProgramResult OutputFileTest::RunWith(const std::vector<std::string>& arguments, bool asNobody,
+                                      const std::function<void()>& inChild) {
+  std::vector<std::string> command =
+      asNobody ? std::vector<std::string>{"./tagsift"} : TagsiftCommand();  // Wine too, for a .exe
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunInChildProcess(scratch.path, [&] {
+    if (inChild) inChild();
+    if (asNobody && (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0)) {
+      _exit(125);
+    }
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  });
+}
+
+/// One run with -o OUTPUT over a prepared folder, and what must be there afterwards.
+struct OutputCase {
+  const char* fault;
+  std::function<std::string(OutputFileTest*)> prepare;  // a reason to skip, or ""
+  std::string output;
+  bool asNobody;
+  int status;
+  std::string report;                                    // "%s" stands for the output
+  std::vector<std::pair<std::string, FileState>> files;  // content "=" stands for the extract
+  std::vector<std::string> listing;                      // the names in w afterwards
+};                                                       // a file's mode 0 is not looked at
+
+const std::string kLong(251, 'n');  // with ".csv", a name of 255 bytes
+
+TEST_F(OutputFileTest, EachOutputIsOpenedAsTheShellOpensItAndLeftWholeWithItsOwnerAndMode) {
+  auto owned = [](const std::string& content, uid_t owner, gid_t group, mode_t mode,
+                  nlink_t links = 1) {
+    FileState state;
+    state.exists = true;
+    state.content = content;
+    state.owner = owner;
+    state.group = group;
+    state.mode = mode;
+    state.links = links;
+    return state;
+  };
+  FileState aLink;
+  aLink.exists = true;
+  aLink.link = true;
+  const mode_t newMode = [] {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+  }();
+  const OutputCase cases[] = {
+      {"a link planted by another user in a sticky folder is followed only as the kernel allows",
+       [](OutputFileTest* test) -> std::string {
+         if (geteuid() != 0 || TagsiftIsWindowsBuild()) return "needs root and a second user";
+         if (ReadFileContent("/proc/sys/fs/protected_symlinks") != "1\n") {
+           return "fs.protected_symlinks is off here: the kernel follows the link, as > does";
+         }
+         if (!WriteFileContent(test->File("w/secret"), "root only\n") ||
+             chmod(test->File("w/secret").c_str(), 0600) != 0 ||
+             chmod(test->File("w").c_str(), 01777) != 0 ||
+             symlink("secret", test->File("w/report.csv").c_str()) != 0 ||
+             lchown(test->File("w/report.csv").c_str(), kNobody, kNogroup) != 0) {
+           return "cannot plant the link";
+         }
+         return "";
+       },
+       "w/report.csv",
+       false,
+       2,
+       "tagsift: cannot create %s: Permission denied\n",
+       {{"w/secret", owned("root only\n", 0, 0, 0600)}, {"w/report.csv", aLink}},
+       {"report.csv", "secret"}},
+      {"a name of 255 bytes replaces the file of that name",
+       [](OutputFileTest* test) -> std::string {
+         return WriteFileContent(test->File("w/" + kLong + ".csv"), "old\n") ? "" : "no file";
+       },
+       "w/" + kLong + ".csv",
+       false,
+       0,
+       "",
+       {{"w/" + kLong + ".csv", FileState{}}},
+       {kLong + ".csv"}},
+      {"a replaced file keeps its owner, group and mode",
+       [](OutputFileTest* test) -> std::string {
+         if (geteuid() != 0 || TagsiftIsWindowsBuild()) return "needs root to give a file away";
+         const std::string path = test->File("w/out.csv");
+         return WriteFileContent(path, "old\n") && chown(path.c_str(), kNobody, kNogroup) == 0 &&
+                        chmod(path.c_str(), 0640) == 0
+                    ? ""
+                    : "cannot give the file away";
+       },
+       "w/out.csv",
+       false,
+       0,
+       "",
+       {{"w/out.csv", owned("=", kNobody, kNogroup, 0640)}},
+       {"out.csv"}},
+      {"a file that the user may not write is refused as > refuses it",
+       [](OutputFileTest* test) -> std::string {
+         if (!test->OpenToNobody()) return "needs root and a second user";
+         const std::string path = test->File("w/ro.csv");
+         return WriteFileContent(path, "old\n") && chown(path.c_str(), kNobody, kNogroup) == 0 &&
+                        chmod(path.c_str(), 0444) == 0
+                    ? ""
+                    : "cannot make the file";
+       },
+       "w/ro.csv",
+       true,
+       2,
+       "tagsift: cannot create %s: Permission denied\n",
+       {{"w/ro.csv", owned("old\n", kNobody, kNogroup, 0444)}},
+       {"ro.csv"}},
+      {"a file of another owner that the user may write is written in place, owner kept",
+       [](OutputFileTest* test) -> std::string {
+         if (!test->OpenToNobody()) return "needs root and a second user";
+         const std::string path = test->File("w/shared.csv");
+         return WriteFileContent(path, "old\n") && chown(path.c_str(), 0, kNogroup) == 0 &&
+                        chmod(path.c_str(), 0664) == 0
+                    ? ""
+                    : "cannot make the file";
+       },
+       "w/shared.csv",
+       true,
+       0,
+       "",
+       {{"w/shared.csv", owned("=", 0, kNogroup, 0664)}},
+       {"shared.csv"}},
+      {"a file with a second name keeps it: both names hold the new extract",
+       [](OutputFileTest* test) -> std::string {
+         return WriteFileContent(test->File("w/out.csv"), "old\n") &&
+                        link(test->File("w/out.csv").c_str(), test->File("w/keep.csv").c_str()) == 0
+                    ? ""
+                    : "no hard links here";
+       },
+       "w/out.csv",
+       false,
+       0,
+       "",
+       {{"w/out.csv", owned("=", geteuid(), getegid(), 0, 2)},
+        {"w/keep.csv", owned("=", geteuid(), getegid(), 0, 2)}},
+       {"keep.csv", "out.csv"}},
+      {"a dangling link gets its target made, and stays a link",
+       [](OutputFileTest* test) -> std::string {
+         if (TagsiftIsWindowsBuild()) return "the Windows tests make no links";
+         return symlink("made.csv", test->File("w/out.csv").c_str()) == 0 ? "" : "no links";
+       },
+       "w/out.csv",
+       false,
+       0,
+       "",
+       {{"w/out.csv", aLink}, {"w/made.csv", owned("=", geteuid(), getegid(), newMode)}},
+       {"made.csv", "out.csv"}},
+      {"an empty output name is refused at the start",
+       [](OutputFileTest* test) -> std::string {
+         return WriteFileContent(test->File("w/out.csv"), "old\n") ? "" : "no file";
+       },
+       "",
+       false,
+       2,
+       "tagsift: -o needs a file name, not an empty one ('-' is standard output)\n"
+       "Try 'tagsift --help' for more information.\n",
+       {{"w/out.csv", owned("old\n", geteuid(), getegid(), 0)}},
+       {"out.csv"}},
+  };
+  for (const OutputCase& c : cases) {
+    SCOPED_TRACE(c.fault);
+    RemoveTree(File("w"));
+    ASSERT_TRUE(MakeDirectory(File("w")));
+    chmod(File("w").c_str(), 0755);
+    const std::string skip = c.prepare(this);
+    if (!skip.empty()) {
+      std::printf("[ SKIPPED  ] %s: %s\n", c.fault, skip.c_str());
+      continue;
+    }
+    ProgramResult result = RunWith({"-q", "-t", "T.TXT", "-o", c.output, "plan.dwg"}, c.asNobody);
+    ASSERT_NE(result.status, 125) << "cannot become user nobody";
+    EXPECT_EQ(result.status, c.status);
+    std::string report = c.report;
+    if (const size_t at = report.find("%s"); at != std::string::npos) {
+      report.replace(at, 2, c.output);
+    }
+    EXPECT_EQ(result.standardError, report);
+    for (const auto& [path, expected] : c.files) {
+      SCOPED_TRACE(path);
+      const FileState state = StateOf(File(path));
+      ASSERT_TRUE(state.exists);
+      EXPECT_EQ(state.link, expected.link);
+      if (expected.link) continue;
+      EXPECT_EQ(state.content,
+                expected.content == "=" || !expected.exists ? extract : expected.content);
+      if (!expected.exists) continue;  // only the bytes are asked for
+      EXPECT_EQ(state.owner, expected.owner);
+      EXPECT_EQ(state.group, expected.group);
+      if (expected.mode != 0) {
+        EXPECT_EQ(state.mode, expected.mode);
+      }
+      EXPECT_EQ(state.links, expected.links);
+    }
+    EXPECT_EQ(Listing(), c.listing);
+  }
+}
+
+TEST_F(OutputFileTest, ADescriptorNamedAsAFileIsWrittenAsStandardOutputIs) {
+  if (TagsiftIsWindowsBuild()) GTEST_SKIP() << "Windows names no descriptor as a file";
+  const std::vector<std::vector<std::string>> runs = {
+      {"-q", "-t", "T.TXT", "-o", "/dev/stdout", "plan.dwg"},
+      {"-q", "-t", "T.TXT", "-o", "/dev/fd/1", "plan.dwg"},
+      {"-q", "-t", "T.TXT", "-o", "/proc/self/fd/1", "plan.dwg"},
+      {"-q", "--tags", "-f", "csv", "-o", "/dev/stdout", "plan.dwg"},
+  };
+  for (const std::vector<std::string>& arguments : runs) {
+    SCOPED_TRACE(arguments[4]);
+    ASSERT_TRUE(WriteFileContent(File("w/all.csv"), "before\n"));
+    ProgramResult result = RunWith(arguments, false, [&] {
+      const int fd = open(File("w/all.csv").c_str(), O_WRONLY | O_APPEND);
+      if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+    });
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardError, "");
+    const std::string content = ReadFileContent(File("w/all.csv"));
+    EXPECT_EQ(content.substr(0, 7), "before\n");
+    if (arguments[1] == "-t") {
+      EXPECT_EQ(content.substr(7), extract);
+    }
+    EXPECT_GT(content.size(), 7u);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"all.csv"});
+  }
+}
+
+TEST_F(OutputFileTest, StandardOutputOnAFullDiskIsCutBackToItsLastWholeLine) {
+  if (TagsiftIsWindowsBuild()) GTEST_SKIP() << "a file size limit is POSIX";
+  ASSERT_TRUE(WriteDrawingFile(File("big.dwg"), Parts(3000)));
+  const std::string whole = Run({"-q", "-t", "T.TXT", "big.dwg"}).standardOutput;
+  for (const char* output : {"-", "/dev/stdout"}) {
+    SCOPED_TRACE(output);
+    ASSERT_TRUE(WriteFileContent(File("w/out.csv"), ""));
+    // A file size limit makes the writes fail as a full disk does; 3 bytes of a line pass it.
+    ProgramResult result = RunWith({"-q", "-t", "T.TXT", "-o", output, "big.dwg"}, false, [&] {
+      const int fd = open(File("w/out.csv").c_str(), O_WRONLY | O_TRUNC);
+      if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{10003, 10003};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.standardError, "tagsift: cannot write standard output: File too large\n");
+    const std::string content = ReadFileContent(File("w/out.csv"));
+    ASSERT_FALSE(content.empty());
+    EXPECT_LE(content.size(), 10003u);
+    EXPECT_EQ(content.back(), '\n');
+    EXPECT_TRUE(content == whole.substr(0, content.size()));
+  }
+}
+
+TEST_F(OutputFileTest, ABindMountedFileIsWrittenInPlaceAndLeftWhole) {
+  if (TagsiftIsWindowsBuild()) GTEST_SKIP() << "bind mounts are Linux";
+  if (geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
+  ASSERT_TRUE(WriteFileContent(File("w/out.csv"), "under\n"));
+  ASSERT_TRUE(WriteFileContent(File("volume.csv"), "old\n"));
+  ASSERT_EQ(chmod(File("volume.csv").c_str(), 0640), 0);
+  // In a mount namespace of the child's own, the volume's file is mounted over w/out.csv, as a
+  // container's volume is; the run's writes reach the volume's file.
+  auto mountVolume = [&] {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(File("volume.csv").c_str(), File("w/out.csv").c_str(), nullptr, MS_BIND, nullptr) !=
+            0) {
+      _exit(124);
+    }
+  };
+  ProgramResult result =
+      RunWith({"-q", "-t", "T.TXT", "-o", "w/out.csv", "plan.dwg"}, false, mountVolume);
+  if (result.status == 124) GTEST_SKIP() << "no bind mount in a namespace of its own here";
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(ReadFileContent(File("volume.csv")), extract);
+  EXPECT_EQ(StateOf(File("volume.csv")).mode, 0640u);
+  EXPECT_EQ(ReadFileContent(File("w/out.csv")), "under\n");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"out.csv"});
+
+  // A run that fails leaves the volume's file as it was.
+  ASSERT_TRUE(WriteDrawingFile(File("big.dwg"), Parts(3000)));
+  result = RunWith({"-q", "-t", "T.TXT", "-o", "w/out.csv", "big.dwg"}, false, [&] {
+    mountVolume();
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{20000, 20000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.standardError,
+            "tagsift: cannot write w/out.csv: File too large; nothing written\n");
+  EXPECT_EQ(ReadFileContent(File("volume.csv")), extract);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"out.csv"});
+}
+
+TEST_F(OutputFileTest, AFailedRunTakesAwayTheTargetItMadeForADanglingLink) {
+  if (TagsiftIsWindowsBuild()) GTEST_SKIP() << "the Windows tests make no links";
+  ASSERT_TRUE(WriteDrawingFile(File("big.dwg"), Parts(3000)));
+  ASSERT_EQ(symlink("made.csv", File("w/out.csv").c_str()), 0);
+  ProgramResult result = RunWith({"-q", "-t", "T.TXT", "-o", "w/out.csv", "big.dwg"}, false, [] {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{20000, 20000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.standardError,
+            "tagsift: cannot write w/out.csv: File too large; nothing written\n");
+  EXPECT_EQ(Listing(), std::vector<std::string>{"out.csv"});
+}
+
+TEST_F(OutputFileTest, AStarterTemplateKeepsWhatItReplacesAndTakesALongName) {
+  const std::string name = "w/" + kLong + ".TXT";
+  ProgramResult result = Run({"-q", "--tags", "--starter-template", name, "plan.dwg"});
+  EXPECT_EQ(result.status, 0) << result.standardError;
+  EXPECT_NE(ReadFileContent(File(name)).find("PART_NO"), std::string::npos);
+  if (geteuid() != 0 || TagsiftIsWindowsBuild()) return;
+  ASSERT_EQ(chown(File(name).c_str(), kNobody, kNogroup), 0);
+  ASSERT_EQ(chmod(File(name).c_str(), 0604), 0);
+  result = Run({"-q", "--tags", "--starter-template", name, "--force", "plan.dwg"});
+  EXPECT_EQ(result.status, 0) << result.standardError;
+  const FileState state = StateOf(File(name));
+  EXPECT_EQ(state.owner, kNobody);
+  EXPECT_EQ(state.group, kNogroup);
+  EXPECT_EQ(state.mode, 0604u);
+  EXPECT_EQ(Listing(), std::vector<std::string>{kLong + ".TXT"});
+}
+
+/// Whether the scratch folder's file system makes files without a name (O_TMPFILE).
+bool MakesUnnamedFiles(const std::string& folder) {
+#ifdef O_TMPFILE
+  const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+#else
+  return false;
+#endif
+}
+
+TEST_F(OutputFileTest, NoInterruptOrKillLeavesATemporaryWhateverTheMoment) {
+  if (TagsiftIsWindowsBuild()) GTEST_SKIP() << "Wine does not pass signals on";
+  ASSERT_TRUE(MakeDirectory(File("a")));
+  for (int index = 0; index < 40; ++index) {
+    ASSERT_TRUE(WriteDrawingFile(File("a/d" + std::to_string(index) + ".dwg"), Parts(200)));
+  }
+  ASSERT_TRUE(WriteFileContent(File("w/out.csv"), "old\n"));
+  ProgramResult whole = Run({"-q", "-t", "T.TXT", "-o", "w/out.csv", "a"});
+  ASSERT_EQ(whole.status, 0);
+  const std::string done = ReadFileContent(File("w/out.csv"));
+  // SIGKILL cannot be caught: only a file that has no name cannot outlive it.
+  const bool unnamed = MakesUnnamedFiles(File("w"));
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGKILL};
+  for (int round = 0; round < 48; ++round) {
+    const int signalNumber = signals[round % 4];
+    if (signalNumber == SIGKILL && !unnamed) continue;
+    ASSERT_TRUE(WriteFileContent(File("w/out.csv"), "old\n"));
+    const auto delay = std::chrono::microseconds(round * 1500);
+    const std::vector<std::string> command = TagsiftCommand();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setsid();
+      if (chdir(scratch.path.c_str()) != 0) _exit(126);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      execl(command[0].c_str(), command[0].c_str(), "-q", "-j", round % 2 ? "4" : "1", "-t",
+            "T.TXT", "-o", "w/out.csv", "a", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(delay);
+    kill(child, signalNumber);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    SCOPED_TRACE("signal " + std::to_string(signalNumber) + " after " +
+                 std::to_string(delay.count()) + " us");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"out.csv"});
+    const std::string content = ReadFileContent(File("w/out.csv"));
+    EXPECT_TRUE(content == "old\n" || content == done) << content.size();
+    if (WIFEXITED(status)) {
+      EXPECT_TRUE(content == done) << content.size();
+    }
+  }
+}
+
+}  // namespace
