@@ -37,5 +37,11 @@ bool FinishSafeOutput(SafeOutput* output);
 /// Closes and removes the new file: the output is left as it was before the run.
 void AbandonSafeOutput(SafeOutput* output);
 
+/// True when the output is a regular file written at the end (not standard output, another
+/// descriptor, a device or a FIFO).
+inline bool SafeOutputIsFile(const SafeOutput& output) {
+  return output.host.way != HostOutputWay::kStraight;
+}
+
 /// The system's description of `output->error`.
 const char* SafeOutputErrorText(const SafeOutput& output);

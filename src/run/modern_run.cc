@@ -140,9 +140,8 @@ std::string WhatTheOutputIs(const ModernRun& run) {
   return "";
 }
 
-/// Whether a csv output begins with the byte order mark: by default in a file named by -o that
-/// is written beside its place (a regular file), never on standard output, a pipe or a device,
-/// and only before a header.
+/// Whether a csv output begins with the byte order mark: by default in a regular file named by
+/// -o, never on standard output, a pipe or a device, and only before a header.
 bool WantsByteOrderMark(const ModernRun& run, bool header) {
   switch (run.options.byteOrderMark) {
     case ByteOrderMark::kAlways:
@@ -152,7 +151,7 @@ bool WantsByteOrderMark(const ModernRun& run, bool header) {
     case ByteOrderMark::kAuto:
       break;
   }
-  return header && OutputPath(run) != "-" && !run.output.temporaryPath.empty();
+  return header && OutputPath(run) != "-" && SafeOutputIsFile(run.output);
 }
 
 /// Opens the output; false after reporting why it cannot be written.

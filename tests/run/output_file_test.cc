@@ -77,7 +77,10 @@ class OutputFileTest : public WholeProgramTest {
     ASSERT_TRUE(MakeDirectory(File("w")));
     ProgramResult reference = Run({"-q", "-t", "T.TXT", "plan.dwg"});
     ASSERT_EQ(reference.status, 0) << reference.standardError;
-    extract = reference.standardOutput;
+    streamed = reference.standardOutput;
+    reference = Run({"-q", "-t", "T.TXT", "-o", "reference.csv", "plan.dwg"});
+    ASSERT_EQ(reference.status, 0) << reference.standardError;
+    extract = ReadFileContent(File("reference.csv"));
   }
 
   /// The names in the folder `w`, hidden ones included.
@@ -93,7 +96,8 @@ class OutputFileTest : public WholeProgramTest {
   ProgramResult RunWith(const std::vector<std::string>& arguments, bool asNobody,
                         const std::function<void()>& inChild = nullptr);
 
-  std::string extract;
+  std::string extract;   // as a file holds it
+  std::string streamed;  // as standard output takes it
 
  public:  // for the preparations of the cases
   using WholeProgramTest::File;
@@ -337,7 +341,7 @@ TEST_F(OutputFileTest, ADescriptorNamedAsAFileIsWrittenAsStandardOutputIs) {
     const std::string content = ReadFileContent(File("w/all.csv"));
     EXPECT_EQ(content.substr(0, 7), "before\n");
     if (arguments[1] == "-t") {
-      EXPECT_EQ(content.substr(7), extract);
+      EXPECT_EQ(content.substr(7), streamed);
     }
     EXPECT_GT(content.size(), 7u);
     EXPECT_EQ(Listing(), std::vector<std::string>{"all.csv"});
