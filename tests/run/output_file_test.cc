@@ -465,17 +465,24 @@ TEST_F(OutputFileTest, NoInterruptOrKillLeavesATemporaryWhateverTheMoment) {
     ASSERT_TRUE(WriteDrawingFile(File("a/d" + std::to_string(index) + ".dwg"), Parts(200)));
   }
   ASSERT_TRUE(WriteFileContent(File("w/out.csv"), "old\n"));
+  const auto start = std::chrono::steady_clock::now();
   ProgramResult whole = Run({"-q", "-t", "T.TXT", "-o", "w/out.csv", "a"});
   ASSERT_EQ(whole.status, 0);
+  // The moments of the signals span the whole run, its start and its end included.
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
+  constexpr int kRounds = 48;
   const std::string done = ReadFileContent(File("w/out.csv"));
   // SIGKILL cannot be caught: only a file that has no name cannot outlive it.
   const bool unnamed = MakesUnnamedFiles(File("w"));
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGKILL};
-  for (int round = 0; round < 48; ++round) {
+  for (int round = 0; round < kRounds; ++round) {
     const int signalNumber = signals[round % 4];
     if (signalNumber == SIGKILL && !unnamed) continue;
+    RemoveTree(File("w"));  // each round starts from the old file alone
+    ASSERT_TRUE(MakeDirectory(File("w")));
     ASSERT_TRUE(WriteFileContent(File("w/out.csv"), "old\n"));
-    const auto delay = std::chrono::microseconds(round * 1500);
+    const auto delay = took * 5 / 4 * round / kRounds;
     const std::vector<std::string> command = TagsiftCommand();
     pid_t child = fork();
     ASSERT_GE(child, 0);
