@@ -43,5 +43,10 @@ inline bool SafeOutputIsFile(const SafeOutput& output) {
   return output.host.way != HostOutputWay::kStraight;
 }
 
+/// True when the output replaces a regular file that was there before the run.
+inline bool SafeOutputReplacesAFile(const SafeOutput& output) {
+  return SafeOutputIsFile(output) && output.host.target >= 0 && output.host.madePath.empty();
+}
+
 /// The system's description of `output->error`.
 const char* SafeOutputErrorText(const SafeOutput& output);

@@ -650,10 +650,7 @@ void SearchThePaths(ModernRun* run) {
 bool KeepTheOldOutput(ModernRun* run) {
   const bool noLine = run->counts.lines == 0 && !run->options.headerOnly;
   if (!noLine && !run->search.pathMissing) return false;
-  HostStatus status;
-  if (run->output.temporaryPath.empty() || !HostStatusOf(run->output.targetPath, &status)) {
-    return false;  // written straight, or no file to keep
-  }
+  if (!SafeOutputReplacesAFile(run->output)) return false;  // written straight, or no file to keep
   AbandonSafeOutput(&run->output);
   const char* why = !noLine             ? "a PATH does not exist"
                     : run->options.tags ? "no insertion with attributes was read"
