@@ -170,6 +170,11 @@ bool OpenHostOutput(HostOutput* output, const std::string& hostPath, bool newOnl
     errno = EISDIR;
     return false;
   }
+  // A read-only file is refused, as the shell's > refuses it (even where the open would pass).
+  if ((attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    errno = EACCES;
+    return false;
+  }
   // Opened as `>` opens it: a read-only file is refused, a dangling link's target made.
   HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -231,6 +231,20 @@ TEST_F(OutputFileTest, EachOutputIsOpenedAsTheShellOpensItAndLeftWholeWithItsOwn
        "tagsift: cannot create %s: Permission denied\n",
        {{"w/ro.csv", owned("old\n", kNobody, kNogroup, 0444)}},
        {"ro.csv"}},
+      {"a read-only file is refused at the start, as > refuses it",
+       [](OutputFileTest* test) -> std::string {
+         // As root only Windows refuses it (the read-only attribute); the run as nobody above
+         // shows POSIX.
+         if (!TagsiftIsWindowsBuild()) return "root may write a read-only file on POSIX";
+         const std::string path = test->File("w/ro.csv");
+         return WriteFileContent(path, "old\n") && chmod(path.c_str(), 0444) == 0 ? "" : "no file";
+       },
+       "w/ro.csv",
+       false,
+       2,
+       "tagsift: cannot create %s: Permission denied\n",
+       {{"w/ro.csv", owned("old\n", geteuid(), getegid(), 0444)}},
+       {"ro.csv"}},
       {"a file of another owner that the user may write is written in place, owner kept",
        [](OutputFileTest* test) -> std::string {
          if (!test->OpenToNobody()) return "needs root and a second user";
