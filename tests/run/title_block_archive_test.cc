@@ -4,6 +4,7 @@
 // drawing, a drawing damaged part-way, a drawing named twice, an empty and a text file named
 // .dwg, and a drawing of a later version. The csv is read back by a CSV reader, the jsonl by a
 // JSON reader; the statuses, the reports and the starter template's lines are compared whole.
+#include <cctype>
 #include <functional>
 #include <map>
 #include <string>
@@ -126,10 +127,17 @@ std::vector<std::map<std::string, JsonValue>> JsonLines(const std::string& text)
   return objects;
 }
 
-/// The lines of `text`, with the Windows build's path separators as the POSIX ones, so that
-/// the same reports hold for both builds.
+/// The lines of `text`, with the Windows build's path separators as the POSIX ones (a \xHH that
+/// stands for a byte aside), so that the same reports hold for both builds.
 std::vector<std::string> Lines(std::string text) {
-  if (TagsiftIsWindowsBuild()) std::replace(text.begin(), text.end(), '\\', '/');
+  const auto escape = [&](size_t at) {
+    return at + 3 < text.size() && text[at + 1] == 'x' &&
+           std::isxdigit(static_cast<unsigned char>(text[at + 2])) &&
+           std::isxdigit(static_cast<unsigned char>(text[at + 3]));
+  };
+  for (size_t at = 0; TagsiftIsWindowsBuild() && at < text.size(); ++at) {
+    if (text[at] == '\\' && !escape(at)) text[at] = '/';
+  }
   std::vector<std::string> lines;
   for (size_t at = 0, end; at < text.size(); at = end + 1) {
     end = text.find('\n', at);
