@@ -66,7 +66,7 @@ class TitleBlockArchiveTest : public WholeProgramTest {
     Write("archive/plans/A-001.BAK", TitleDrawing({{"NAME", "PUMP HOUSE 2"}}, {}));
     Write("archive/plans/A-002.dwg",
           TitleDrawing({{"NAME", "SUBSTATION"}, {"DWG_NO", "012"}, {"SCALE", "100"}},
-                       {{{"PART_NO", "P-3"}, {"QTY", "12"}}}));
+                       {{{"PART_NO", "P-3"}, {"QTY", "12"}}, {{"PART_NO", "P-4"}, {"QTY", "  "}}}));
     Write("archive/plans/A-002.BAK", TitleDrawing({{"NAME", "SUBSTATION OLD"}}, {}));
 
     // Damaged part-way: an attribute whose extended data claims more than its record holds (it
@@ -155,6 +155,7 @@ TEST_F(TitleBlockArchiveTest, EveryValueArrivesAsItWasUnderItsOwnName) {
     // Every line of the error stream; one ending in "..." stands for any line it begins.
     std::vector<std::string> reports;
     std::function<void(const ProgramResult&)> check;
+    std::string environment = "";  // NAME=VALUE for the run
   };
   const std::string later =
       "tagsift: archive/junk/later.dwg: a drawing of version AC1015: "
@@ -173,7 +174,7 @@ TEST_F(TitleBlockArchiveTest, EveryValueArrivesAsItWasUnderItsOwnName) {
         "notes\\x0d\\x0a3\"); skipped"},
        [this](const ProgramResult&) {
          const Rows rows = Csv(ReadFileContent(File("out.csv")));
-         ASSERT_EQ(rows.size(), 7u);
+         ASSERT_EQ(rows.size(), 8u);
          EXPECT_EQ(rows[0], kTitleHeader);
          EXPECT_EQ(rows[1][1], "TANK FARM");  // the line before the damage
          EXPECT_EQ(rows[2], (std::vector<std::string>{"TITLE", "PUMP HOUSE 3", "TITLES", "E-2",
@@ -187,7 +188,7 @@ TEST_F(TitleBlockArchiveTest, EveryValueArrivesAsItWasUnderItsOwnName) {
        {},
        [](const ProgramResult& result) {
          const auto objects = JsonLines(result.standardOutput);
-         ASSERT_EQ(objects.size(), 5u);
+         ASSERT_EQ(objects.size(), 6u);
          const auto& title = objects[0];
          EXPECT_EQ(title.size(), kTitleHeader.size());
          EXPECT_EQ(title.at("BL:NAME").text, "TITLE");
@@ -203,6 +204,7 @@ TEST_F(TitleBlockArchiveTest, EveryValueArrivesAsItWasUnderItsOwnName) {
          EXPECT_EQ(objects[2].at("QTY").kind, JsonValue::kNull);
          EXPECT_EQ(objects[2].at("NAME").kind, JsonValue::kNull);
          EXPECT_EQ(objects[3].at("X").kind, JsonValue::kNull);
+         EXPECT_EQ(objects[5].at("QTY").kind, JsonValue::kNull);  // blank: no number to write
        }},
       {"--bak takes the copies beside the drawings",
        {"-q", "--bak", "-t", "TB.TXT", "-o", "bak.csv", "archive/plans"},
@@ -210,7 +212,7 @@ TEST_F(TitleBlockArchiveTest, EveryValueArrivesAsItWasUnderItsOwnName) {
        {},
        [this](const ProgramResult&) {
          const Rows rows = Csv(ReadFileContent(File("bak.csv")));
-         ASSERT_EQ(rows.size(), 8u);
+         ASSERT_EQ(rows.size(), 9u);
          EXPECT_EQ(rows[1][1], "PUMP HOUSE 2");
          EXPECT_EQ(rows[2][1], "PUMP HOUSE 3");
          EXPECT_EQ(rows[5][1], "SUBSTATION OLD");
@@ -225,16 +227,16 @@ TEST_F(TitleBlockArchiveTest, EveryValueArrivesAsItWasUnderItsOwnName) {
         "read once"},
        [this](const ProgramResult&) {
          const Rows rows = Csv(ReadFileContent(File("twice.csv")));
-         ASSERT_EQ(rows.size(), 6u);
+         ASSERT_EQ(rows.size(), 7u);
          EXPECT_EQ(rows[1][1], "SUBSTATION");
-         EXPECT_EQ(rows[3][1], "PUMP HOUSE 3");
+         EXPECT_EQ(rows[4][1], "PUMP HOUSE 3");
        }},
       {"the starter template keeps leading zeros as text and says what it wrote",
        {"--tags", "--starter-template", "S.TXT", "archive/plans"},
        0,
        {"tagsift: wrote the starter template S.TXT: BL:DWGNAME, BL:PATH, BL:NAME and 8 tags (2 "
         "numeric) of 2 blocks",
-        "tagsift: 2 drawings, 5 insertions, ..."},
+        "tagsift: 2 drawings, 6 insertions, ..."},
        [this](const ProgramResult&) {
          EXPECT_EQ(Lines(ReadFileContent(File("S.TXT"))),
                    (std::vector<std::string>{
@@ -295,10 +297,32 @@ TEST_F(TitleBlockArchiveTest, EveryValueArrivesAsItWasUnderItsOwnName) {
        [this](const ProgramResult&) {
          EXPECT_EQ(ReadFileContent(File("keep.csv")), "the good one\r\n");
        }},
+      {"a TAGSIFT_JOBS that is no count is said, and the default taken",
+       {"-q", "-t", "TB.TXT", "-o", "jobs.csv", "archive/plans"},
+       0,
+       {"tagsift: warning: TAGSIFT_JOBS='abc' is not a number from 1 to 1024; ..."},
+       [this](const ProgramResult&) {
+         EXPECT_EQ(Csv(ReadFileContent(File("jobs.csv"))).size(), 7u);
+       },
+       "TAGSIFT_JOBS=abc"},
+      {"nor one past the bound",
+       {"-q", "-t", "TB.TXT", "-o", "jobs.csv", "archive/plans"},
+       0,
+       {"tagsift: warning: TAGSIFT_JOBS='5000' is not a number from 1 to 1024; ..."},
+       [](const ProgramResult&) {},
+       "TAGSIFT_JOBS=5000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const ProgramResult result = Run(c.arguments);
+    ProgramResult result;
+    if (c.environment.empty()) {
+      result = Run(c.arguments);
+    } else {
+      std::vector<std::string> command = {"env", c.environment};
+      for (const std::string& word : TagsiftCommand()) command.push_back(word);
+      command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+      result = RunProgram(command, scratch.path);
+    }
     EXPECT_EQ(result.status, c.status);
     const std::vector<std::string> reports =
         result.standardError.empty() ? std::vector<std::string>{} : Lines(result.standardError);
