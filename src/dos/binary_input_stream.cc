@@ -20,11 +20,16 @@ void PlaceBuffer(BinaryInputStream* stream, int64_t position) {
   stream->bufferPos = 0;
 }
 
-/// Fills the buffer at the current position; false when nothing is left there.
+/// Fills the buffer at the current position, up to the file's size: a buffer the rest of the file
+/// fits in is filled by one read, with no second read to find the end. False when nothing is left
+/// there.
 bool FillBuffer(BinaryInputStream* stream) {
   PlaceBuffer(stream, StreamPosition(stream));
-  size_t got = ReadHostFileAt(stream->handle, stream->buffer,
-                              static_cast<size_t>(stream->bufferSize), stream->bufferStart);
+  if (stream->bufferStart >= stream->fileSize) return false;
+  const int64_t left = stream->fileSize - stream->bufferStart;
+  const size_t count = left < stream->bufferSize ? static_cast<size_t>(left)
+                                                 : static_cast<size_t>(stream->bufferSize);
+  size_t got = ReadHostFileAt(stream->handle, stream->buffer, count, stream->bufferStart);
   stream->bufferFill = static_cast<int32_t>(got);
   return got > 0;
 }

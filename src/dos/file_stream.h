@@ -12,7 +12,8 @@ struct TextInputStream {
   unsigned char buffer[4096];
   int fill = 0;
   int position = 0;
-  bool atEnd = false;  // the end of the file or a Ctrl-Z has been reached
+  bool atEnd = false;   // the end of the file or a Ctrl-Z has been reached
+  int64_t unread = -1;  // bytes of the file not yet read, from its size at the open; -1 unknown
 };
 
 /// Opens `dosPath` for text reading. False on failure; OpenErrorText() then describes it.

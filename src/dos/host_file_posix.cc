@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 
 #include "dos/long_path_posix.h"
@@ -12,6 +13,13 @@
 namespace {
 
 constexpr size_t kLargestRead = size_t{1} << 30;
+
+// The size of each file opened for reading, by descriptor, as the check that it is a regular
+// file found it at the open (the size plus one; 0: not known): HostFileSize answers from it
+// without asking the system a second time. Cleared when the file is closed, before its number
+// can be given again.
+constexpr int kKnownSizes = 1024;
+std::atomic<int64_t> knownSizes[kKnownSizes];
 
 /// Keeps `fd` only when it is a regular file; else closes it.
 int KeepRegularFile(int fd) {
@@ -22,6 +30,9 @@ int KeepRegularFile(int fd) {
     close(fd);
     errno = error;
     return -1;
+  }
+  if (fd < kKnownSizes) {
+    knownSizes[fd].store(static_cast<int64_t>(status.st_size) + 1, std::memory_order_relaxed);
   }
   return fd;  // O_NONBLOCK has no effect on a regular file
 }
@@ -45,6 +56,13 @@ int CreateHostFile(const std::string& hostPath) {
 }
 
 bool HostFileSize(int handle, int64_t* size) {
+  if (handle >= 0 && handle < kKnownSizes) {
+    const int64_t known = knownSizes[handle].load(std::memory_order_relaxed);
+    if (known > 0) {
+      *size = known - 1;
+      return true;
+    }
+  }
   struct stat status;
   if (fstat(handle, &status) != 0) return false;
   *size = static_cast<int64_t>(status.st_size);
@@ -86,4 +104,7 @@ bool TruncateHostFile(int handle, int64_t size) {
   return ftruncate(handle, static_cast<off_t>(size)) == 0;
 }
 
-bool CloseHostFile(int handle) { return close(handle) == 0; }
+bool CloseHostFile(int handle) {
+  if (handle >= 0 && handle < kKnownSizes) knownSizes[handle].store(0, std::memory_order_relaxed);
+  return close(handle) == 0;
+}

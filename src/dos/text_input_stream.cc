@@ -12,11 +12,21 @@ constexpr unsigned char kEndOfFile = 26;  // Ctrl-Z
 
 /// Refills the buffer; false at the end of the file or on a read error.
 bool FillTextBuffer(TextInputStream* stream) {
-  int64_t count = ReadHostFile(stream->handle, stream->buffer, sizeof stream->buffer);
+  // The file's size at the open read whole: its end needs no read of its own.
+  int64_t count =
+      stream->unread == 0 ? 0 : ReadHostFile(stream->handle, stream->buffer, sizeof stream->buffer);
+  if (count > 0 && stream->unread > 0)
+    stream->unread -= count < stream->unread ? count : stream->unread;
   stream->position = 0;
   stream->fill = count > 0 ? static_cast<int>(count) : 0;
   if (count <= 0) stream->atEnd = true;
   return count > 0;
+}
+
+/// The bytes the open file holds, for FillTextBuffer; unknown (-1) when its size is not known.
+void RememberSize(TextInputStream* stream) {
+  int64_t size = 0;
+  stream->unread = stream->handle >= 0 && HostFileSize(stream->handle, &size) ? size : -1;
 }
 
 }  // namespace
@@ -26,6 +36,7 @@ bool OpenTextInput(TextInputStream* stream, const char* dosPath) {
   stream->position = 0;
   stream->atEnd = false;
   stream->handle = OpenDosFileForReading(dosPath);
+  RememberSize(stream);
   return stream->handle >= 0;
 }
 
@@ -35,6 +46,7 @@ bool OpenHostTextInput(TextInputStream* stream, const char* hostPath) {
   stream->atEnd = false;
   stream->handle = OpenHostFileForReading(hostPath);
   if (stream->handle < 0) RememberOpenError(errno);
+  RememberSize(stream);
   return stream->handle >= 0;
 }
 

@@ -135,9 +135,26 @@ void RunWorker(DrawingEngine* engine) {
   }
 }
 
-/// Adds a slot at the end; a drawing to read wakes a worker.
+/// Starts one more worker; false when none can be started, and none is tried after that.
+bool StartWorker(DrawingEngine* engine) {
+  // The workers take no interrupt: its handler runs on the thread that writes the output.
+  BeginStartingWorkers();
+  bool started = false;
+  try {
+    engine->workers.emplace_back(RunWorker, engine);
+    started = true;
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  EndStartingWorkers();
+  if (!started) engine->jobs = static_cast<int>(engine->workers.size());
+  return started;
+}
+
+/// Adds a slot at the end; a drawing to read wakes a worker, or starts one when none is idle.
 void AddSlot(DrawingEngine* engine, EngineSlot slot) {
   bool wake = false;
+  bool start = false;
   {
     std::lock_guard<std::mutex> lock(engine->mutex);
     const bool toRead = slot.state == State::kQueued;
@@ -148,8 +165,13 @@ void AddSlot(DrawingEngine* engine, EngineSlot slot) {
     // Waking a worker costs more than a small drawing: an idle one is woken for a few drawings
     // at once (it wakes the next), and for any left when the run waits (NextCommitted).
     wake = engine->idleWorkers > 0 && engine->queued >= engine->wakeBatch;
+    // Workers are started as drawings wait for them, from the second on: the run reads a drawing
+    // it waits for itself, so that a run over one drawing starts no thread.
+    start = engine->idleWorkers == 0 && engine->queued >= 2 &&
+            static_cast<int>(engine->workers.size()) < engine->jobs;
   }
   if (wake) engine->workQueued.notify_one();
+  if (start) StartWorker(engine);
 }
 
 /// Closes a file opened for a drawing that is never read.
@@ -198,20 +220,18 @@ bool StartDrawingEngine(DrawingEngine* engine, int jobs) {
     engine->window = 1;
     return true;
   }
-  // The workers take no interrupt: its handler runs on the thread that writes the output.
-  BeginStartingWorkers();
+  // The workers start as the drawings come (AddSlot); fewer than asked for, none included, still
+  // read every drawing, since the run reads the one it waits for when no worker has taken it.
+  engine->jobs = jobs;
+  const size_t workers = static_cast<size_t>(jobs);
   try {
-    engine->workers.reserve(static_cast<size_t>(jobs));
-    for (int i = 0; i < jobs; ++i) engine->workers.emplace_back(RunWorker, engine);
-  } catch (const std::system_error&) {
-    // Fewer workers than asked for still read every drawing.
+    engine->workers.reserve(workers);
   } catch (const std::bad_alloc&) {
+    return false;
   }
-  EndStartingWorkers();
-  const size_t started = engine->workers.size();
-  engine->window = 2 * started < kMaxEngineWindow ? 2 * started : kMaxEngineWindow;
-  engine->wakeBatch = started / 2 > 0 ? started / 2 : 1;
-  return started > 0;
+  engine->window = 2 * workers < kMaxEngineWindow ? 2 * workers : kMaxEngineWindow;
+  engine->wakeBatch = workers / 2 > 0 ? workers / 2 : 1;
+  return true;
 }
 
 bool EngineFull(DrawingEngine* engine) {
@@ -252,8 +272,21 @@ bool NextCommitted(DrawingEngine* engine, CommittedItem* item, bool wait) {
   auto ready = [&] { return head.state == State::kPieceReady || head.state == State::kDone; };
   if (!ready()) {
     if (!wait) return false;
-    WatchBeforeSleep(engine, &lock, engine->queued > 0 && engine->idleWorkers > 0);
-    engine->headChanged.wait(lock, ready);
+    if (head.state == State::kQueued) {
+      // No worker has taken it: the run reads it here, through the hand-over its context came
+      // with (everything before it has been taken, so its pieces may be written at once).
+      head.state = State::kReading;
+      --engine->queued;
+      lock.unlock();
+      const DrawingOutcome outcome = ReadDrawing(head.drawing.get());
+      lock.lock();
+      head.outcome = outcome;
+      head.state = State::kDone;
+      NoteChange(engine);
+    } else {
+      WatchBeforeSleep(engine, &lock, engine->queued > 0 && engine->idleWorkers > 0);
+      engine->headChanged.wait(lock, ready);
+    }
   }
   item->drawing = head.drawing.get();
   item->outcome = head.outcome;

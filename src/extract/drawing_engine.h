@@ -75,6 +75,7 @@ struct DrawingEngine {
   std::condition_variable drawingFinished;
   size_t wakeBatch = 1;  // drawings queued before an idle worker is woken
   bool stopping = false;
+  int jobs = 1;  // workers the engine may start
   std::vector<std::thread> workers;
 
   DrawingEngine() = default;
@@ -106,8 +107,10 @@ int ProcessorJobs();
 /// being read is it handed back as kCannotOpen. With one there is no worker: SubmitDrawing
 /// reads the drawing there and then, the pieces of its lines going to the hand-over the caller
 /// set in its context, and the engine holds one item, so that each drawing is written before the
-/// next is looked for. With more, `jobs` workers read ahead and the engine holds twice as many
-/// items as it has workers, at most kMaxEngineWindow. False when no worker can be started.
+/// next is looked for. With more, up to `jobs` workers read ahead, started as drawings wait for
+/// them, and the engine holds twice as many items as it may have workers, at most
+/// kMaxEngineWindow; a drawing the run waits for that no worker has taken is read by the run, as
+/// with one job. False when memory for the workers cannot be had.
 bool StartDrawingEngine(DrawingEngine* engine, int jobs);
 
 /// Whether the engine holds as many items as it may: the run takes one back before it submits.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/ascii_case.h"
+#include "base/version.h"
 
 namespace {
 
@@ -488,7 +489,7 @@ const char* ModernHelpText() {
          "                       found instead; an existing file is kept unless --force\n"
          "      --block NAME     with --tags: the tags of block NAME only (repeatable)\n"
          "  -h, --help           this help\n"
-         "  -V, --version        the name and version\n"
+         "  -V, --version        the name, version and licence\n"
          "\n"
          "A PATH is a drawing file or a folder; a folder is searched with its subfolders for\n"
          "files ending in .dwg (any case), hidden entries skipped. Drawings are read in\n"
@@ -501,4 +502,6 @@ const char* ModernHelpText() {
          "nothing extracted.\n";
 }
 
-const char* ModernVersionText() { return "tagsift 1.31\n"; }
+const char* ModernVersionText() {
+  return "tagsift " TAGSIFT_VERSION "\nLicence: " TAGSIFT_LICENCE "\n";
+}

@@ -7,6 +7,7 @@
 #include "base/error_exit.h"
 #include "base/path_limits.h"
 #include "base/run_state.h"
+#include "base/version.h"
 #include "dos/console.h"
 #include "dos/file_identity.h"
 #include "dos/path.h"
@@ -44,7 +45,7 @@ void ReleaseRunState() {
 
 void ShowTitle() {
   ConsoleClearScreen();
-  fputs("TAGSIFT 1.31\n\n", stdout);
+  fputs("TAGSIFT " TAGSIFT_VERSION "\n\n", stdout);
 }
 
 void ShowUsage() {

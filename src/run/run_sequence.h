@@ -2,7 +2,7 @@
 // The program's run: the title, the command line's four arguments turned into run state in a
 // fixed order, the enumeration of the drawings, and the release of every list.
 
-/// Clears the screen, then writes "TAGSIFT 1.31" and an empty line to standard output.
+/// Clears the screen, then writes "TAGSIFT <version>" and an empty line to standard output.
 void ShowTitle();
 
 /// Writes the eleven lines of the usage screen to standard output; on a terminal it then

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "support/real_drawings.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
@@ -115,7 +116,7 @@ TEST_P(DamagedDrawingsTest, EveryCutAndChangedDrawingEndsCleanly) {
     // One carriage return as each drawing starts; a sanitizer's report would stand here too.
     EXPECT_EQ(result.standardError, std::string(variants.size(), '\r'))
         << result.standardError.substr(0, 4000);
-    const std::string title = "TAGSIFT 1.31\n\n";
+    const std::string title = "TAGSIFT " TAGSIFT_VERSION "\n\n";
     ASSERT_EQ(result.standardOutput.substr(0, title.size()), title);
     EXPECT_TRUE(OnlyDamageReports(result.standardOutput.substr(title.size())))
         << result.standardOutput.substr(0, 4000);

@@ -13,13 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "drawing_writer/drawing_writer.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
-const std::string kTitle = "TAGSIFT 1.31\n\n";
+const std::string kTitle = "TAGSIFT " TAGSIFT_VERSION "\n\n";
 
 class EnvironmentFaultsTest : public testing::Test {
  protected:

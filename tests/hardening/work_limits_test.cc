@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/run_state.h"
+#include "base/version.h"
 #include "drawing_writer/drawing_writer.h"
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_stream.h"
@@ -125,7 +126,8 @@ TEST(WorkLimitsTest, BillionRecordTablesAndJumpCyclesEndAtOnce) {
   ASSERT_FALSE(result.timedOut);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardOutput,
-            "TAGSIFT 1.31\n\n"
+            "TAGSIFT " TAGSIFT_VERSION
+            "\n\n"
             "\nC:A.DWG -- Damaged drawing file\n\nC:B.DWG -- Damaged drawing file\n"
             "\nC:C.DWG -- Damaged drawing file\n\nC:D.DWG -- Damaged drawing file\n"
             "\nC:E.DWG -- Damaged drawing file\n");

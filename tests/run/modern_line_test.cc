@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "base/version.h"
 #include "drawing_writer/drawing_writer.h"
 #include "run/whole_program_test.h"
 #include "support/parse_back.h"
@@ -302,7 +303,7 @@ TEST_F(ModernLineTest, HelpAndVersionGoToStandardOutputWithoutTitle) {
   EXPECT_EQ(help.standardError, "");
   ProgramResult version = Run({"-V"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.standardOutput, "tagsift 1.31\n");
+  EXPECT_EQ(version.standardOutput, "tagsift " TAGSIFT_VERSION "\nLicence: Apache-2.0\n");
   ProgramResult usage = Run({"-t"});
   EXPECT_EQ(usage.status, 2);
   EXPECT_EQ(usage.standardOutput, "");

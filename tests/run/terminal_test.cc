@@ -2,6 +2,7 @@
 // terminal the error prefix and its message form one line.
 #include <termios.h>
 
+#include "base/version.h"
 #include "run/whole_program_test.h"
 
 namespace {
@@ -37,8 +38,9 @@ TEST_F(TerminalTest, UsageScreenWaitsForAKey) {
   RunUntilKeyPrompt({"PLAN", "TAGS.TXT"});
   EXPECT_EQ(PressKeyUntilExit(&program, 'x', kTimeoutMs), 1);
   // The terminal turns each line break into carriage return and line feed.
-  EXPECT_NE(program.screen.find("TAGSIFT 1.31\r\n\r\nUsage:  TAGSIFT filename extract"),
-            std::string::npos)
+  EXPECT_NE(
+      program.screen.find("TAGSIFT " TAGSIFT_VERSION "\r\n\r\nUsage:  TAGSIFT filename extract"),
+      std::string::npos)
       << program.screen;
   EXPECT_NE(program.screen.find("assigned.\r\n \r\n\r\n" + kKeyPrompt), std::string::npos)
       << program.screen;

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
-inline const std::string kTitle = "TAGSIFT 1.31\n\n";
+inline const std::string kTitle = "TAGSIFT " TAGSIFT_VERSION "\n\n";
 
 inline const std::string kUsage =
     "Usage:  TAGSIFT filename extract [SDF|CDF] outfile\n"

@@ -1,14 +1,15 @@
-// dwgdump DRAWING: prints what the drawing reader sees, as JSON Lines: the header, every block
-// and layer record, every entity in walk order with its fields and extended data (an attribute of
-// an insertion with the insertion's block name), and how the walk ended. Exit status 0 when the
-// drawing was read, 1 when it cannot be opened (or on a wrong command line), 2 for an unknown
-// version, 3 for a damaged header, 4 for a damaged table.
+// dwgdump DRAWING (or --version): prints what the drawing reader sees, as JSON Lines: the header,
+// every block and layer record, every entity in walk order with its fields and extended data (an
+// attribute of an insertion with the insertion's block name), and how the walk ended. Exit status 0
+// when the drawing was read, 1 when it cannot be opened (or on a wrong command line), 2 for an
+// unknown version, 3 for a damaged header, 4 for a damaged table.
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "dos/arguments.h"
 #include "dos/terminal.h"
 #include "dwg/drawing_reader.h"
@@ -182,6 +183,10 @@ void PrintWalk(DrawingReader* reader) {
 int main(int argc, char** argv) {
   TakeProgramArguments(&argc, &argv);
   SetUpStandardStreams();
+  if (argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0)) {
+    std::fputs("dwgdump " TAGSIFT_VERSION "\nLicence: " TAGSIFT_LICENCE "\n", stdout);
+    return 0;
+  }
   if (argc != 2) {
     std::fprintf(stderr, "usage: dwgdump DRAWING\n");
     return 1;
