@@ -32,6 +32,7 @@ fi
 command -v git >/dev/null 2>&1 || fail "needs git to clone the repository"
 
 root=${FRESH_ROOT:-$(mktemp -d /var/tmp/tagsift-fresh.XXXXXX)}
+chmod 755 "$root"  # a root every user of it may enter
 mounted=
 cleanup() {
   for point in $mounted; do umount -R "$point" 2>/dev/null || umount -l "$point" 2>/dev/null || true; done

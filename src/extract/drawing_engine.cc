@@ -165,8 +165,8 @@ void AddSlot(DrawingEngine* engine, EngineSlot slot) {
     // Waking a worker costs more than a small drawing: an idle one is woken for a few drawings
     // at once (it wakes the next), and for any left when the run waits (NextCommitted).
     wake = engine->idleWorkers > 0 && engine->queued >= engine->wakeBatch;
-    // Workers are started as drawings wait for them, from the second on: the run reads a drawing
-    // it waits for itself, so that a run over one drawing starts no thread.
+    // Workers are started as drawings wait for them, from the second on: until then the run reads
+    // a drawing it waits for itself, so that a run over one drawing starts no thread.
     start = engine->idleWorkers == 0 && engine->queued >= 2 &&
             static_cast<int>(engine->workers.size()) < engine->jobs;
   }
@@ -272,14 +272,19 @@ bool NextCommitted(DrawingEngine* engine, CommittedItem* item, bool wait) {
   auto ready = [&] { return head.state == State::kPieceReady || head.state == State::kDone; };
   if (!ready()) {
     if (!wait) return false;
-    if (head.state == State::kQueued) {
-      // No worker has taken it: the run reads it here, through the hand-over its context came
-      // with (everything before it has been taken, so its pieces may be written at once).
+    if (head.state == State::kQueued && engine->workers.empty()) {
+      // No worker has been started (a run over one drawing, or no thread could be had): the run
+      // reads it here, through the hand-over its context came with (everything before it has
+      // been taken, so its pieces may be written at once). The context stays on this stack
+      // meanwhile, so that a hand-over that stops the engine and ends the run leaves it whole.
       head.state = State::kReading;
       --engine->queued;
+      std::unique_ptr<DrawingContext> reading = std::move(head.drawing);
       lock.unlock();
-      const DrawingOutcome outcome = ReadDrawing(head.drawing.get());
+      const DrawingOutcome outcome = ReadDrawing(reading.get());
       lock.lock();
+      if (engine->stopping) return false;
+      head.drawing = std::move(reading);
       head.outcome = outcome;
       head.state = State::kDone;
       NoteChange(engine);

@@ -109,8 +109,8 @@ int ProcessorJobs();
 /// set in its context, and the engine holds one item, so that each drawing is written before the
 /// next is looked for. With more, up to `jobs` workers read ahead, started as drawings wait for
 /// them, and the engine holds twice as many items as it may have workers, at most
-/// kMaxEngineWindow; a drawing the run waits for that no worker has taken is read by the run, as
-/// with one job. False when memory for the workers cannot be had.
+/// kMaxEngineWindow; a drawing the run waits for while no worker has been started is read by the
+/// run, as with one job. False when memory for the workers cannot be had.
 bool StartDrawingEngine(DrawingEngine* engine, int jobs);
 
 /// Whether the engine holds as many items as it may: the run takes one back before it submits.
