@@ -69,14 +69,24 @@ std::vector<std::string> ExpandPathPattern(const std::string& pattern) {
   if (!HasWildcard(pattern)) return {pattern};
   // The components; the part before the first that holds a wildcard is taken as it is (a drive,
   // a root, folders).
+  // The "\\?\" and "\\.\" forms of Windows paths begin with no wildcard.
+  const bool devicePrefix = pattern.size() >= 4 && IsSeparator(pattern[0]) &&
+                            IsSeparator(pattern[1]) && (pattern[2] == '?' || pattern[2] == '.') &&
+                            IsSeparator(pattern[3]);
+  if (devicePrefix && !HasWildcard(std::string_view(pattern).substr(4))) return {pattern};
   std::vector<Component> components;
-  for (size_t at = 0; at < pattern.size();) {
+  size_t at = 0;
+  if (devicePrefix) {
+    components.push_back({"", pattern.substr(0, 4)});
+    at = 4;
+  }
+  for (; at < pattern.size();) {
     Component component;
     while (at < pattern.size() && IsSeparator(pattern[at])) component.separator += pattern[at++];
     while (at < pattern.size() && !IsSeparator(pattern[at])) component.name += pattern[at++];
     components.push_back(std::move(component));
   }
-  size_t first = 0;
+  size_t first = devicePrefix ? 1 : 0;
   while (!HasWildcard(components[first].name)) ++first;
   std::string start;
   for (size_t i = 0; i < first; ++i) start += components[i].separator + components[i].name;
