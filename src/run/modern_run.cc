@@ -329,11 +329,12 @@ void ReportOutcome(ModernRun* run, const DrawingContext& context, DrawingOutcome
   run->drawingSkipped = true;
 }
 
-/// Reports the values of N columns that a drawing gave and that are no numbers.
-void ReportNumbers(ModernRun* run, const DrawingContext& context) {
+/// Reports the values of N columns that a drawing gave and that are no numbers, shown in the
+/// drawing's code page.
+void ReportNumbers(ModernRun* run, const DrawingContext& context, Codepage codepage) {
   for (const NumberReport& report : context.numberReports) {
     std::string value;
-    AppendAsUtf8(report.value, run->options.codepage, &value);
+    AppendAsUtf8(report.value, codepage, &value);
     Warn(run, context.drawingPath + ": " + attributeFields[report.column].tag + " '" + value +
                   "' is not a number; written as " + report.written);
     run->valueChanged = true;
@@ -408,7 +409,7 @@ void CommitDrawing(ModernRun* run, DrawingContext* context, DrawingOutcome outco
   }
   ++run->counts.done;
   ReportOutcome(run, *context, outcome, context->linesWritten);
-  if (outcome != DrawingOutcome::kStopped) ReportNumbers(run, *context);
+  if (outcome != DrawingOutcome::kStopped) ReportNumbers(run, *context, codepage);
   ShowProgress(&run->progress, run->counts, context->drawingPath);
 }
 
@@ -480,8 +481,11 @@ bool ReadDrawings(ModernRun* run) {
 TagInventory ChosenInventory(ModernRun* run) {
   if (run->options.blocks.empty()) return run->inventory;
   std::vector<std::string> unmatched;
+  // The listed inventory holds UTF-8 already; the starter template's, the drawings' bytes.
+  const Codepage codepage =
+      run->options.starterTemplatePath.empty() ? Codepage::kUtf8 : run->options.codepage;
   TagInventory chosen =
-      InventoryOfBlocks(run->inventory, run->options.blocks, run->options.codepage, &unmatched);
+      InventoryOfBlocks(run->inventory, run->options.blocks, codepage, &unmatched);
   for (const std::string& name : unmatched) {
     Warn(run, "--block " + name + ": no insertion of that block has attributes");
     run->tagUnmatched = true;

@@ -244,6 +244,34 @@ TEST_F(DrawingCodepageTest, ThePagesTheInventoryListsAreTheDrawingsOwn) {
   EXPECT_EQ(rows[1].at(4), "21");          // the width, in characters
 }
 
+TEST_F(DrawingCodepageTest, ReportsAndChosenBlocksShowTheDrawingsOwnPage) {
+  Drawing drawing;
+  drawing.codePage = 28;  // ANSI_1250
+  AddBlockRecord(&drawing,
+                 "\x8A"
+                 "ACHTA");
+  AddLayerRecord(&drawing, "0");
+  AddInsert(&drawing, 0, 0, 0, true);
+  AddAttrib(&drawing, "HLOUBKA",
+            "\xE8"
+            "5");
+  AddSeqend(&drawing);
+  ASSERT_TRUE(WriteDrawingFile(File("s.dwg"), drawing));
+  ASSERT_TRUE(WriteFileContent(File("H.TXT"), "BL:NAME C010000\r\nHLOUBKA N005000\r\n"));
+  ProgramResult result = Run({"-q", "-t", "H.TXT", "s.dwg"});
+  EXPECT_NE(result.standardError.find("HLOUBKA 'č5' is not a number"), std::string::npos)
+      << result.standardError;
+  EXPECT_EQ(Names(result.standardOutput), std::vector<std::string>{"ŠACHTA"});
+
+  result = Run({"--tags", "-q", "-f", "csv", "--block", "Šachta", "s.dwg"});
+  EXPECT_EQ(result.status, 0) << result.standardError;
+  bool valid = false;
+  const auto rows = ParseCsv(result.standardOutput, &valid);
+  ASSERT_EQ(rows.size(), 2u) << result.standardOutput;
+  EXPECT_EQ(rows[1].at(0), "ŠACHTA");
+  EXPECT_EQ(rows[1].at(6), "č5");
+}
+
 TEST_F(DrawingCodepageTest, APageThatIsNotConvertedIsSaidAndTheDefaultUsed) {
   ASSERT_TRUE(WriteDrawingFile(File("jp.dwg"), TitleDrawing(38, "\x83\x7C\x83\x93\x83v")));
   const ProgramResult result = Run({"-q", "-t", "N.TXT", "-o", "jp.csv", "jp.dwg"});
