@@ -235,7 +235,7 @@ TEST_F(DrawingCodepageTest, EachDrawingIsReadInThePageItRecordsUnlessOneIsNamed)
 
 TEST_F(DrawingCodepageTest, ThePagesTheInventoryListsAreTheDrawingsOwn) {
   const ProgramResult result = Run({"--tags", "-q", "-f", "csv", "-o", "tags.csv", "dwg"});
-  EXPECT_EQ(result.status, 0) << result.standardError;
+  ASSERT_EQ(result.status, 0) << result.standardError;
   bool valid = false;
   const auto rows = ParseCsv(ReadFileContent(File("tags.csv")).substr(kBom.size()), &valid);
   EXPECT_TRUE(valid);

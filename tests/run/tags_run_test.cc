@@ -160,12 +160,13 @@ TEST_F(TagsRunTest, TheStarterTemplateExtractsALinePerInsertion) {
   EXPECT_TRUE(valid);
   const std::vector<std::vector<std::string>> expected = {
       {"BL:DWGNAME", "BL:PATH", "BL:NAME", "PART_NO", "QTY", "NOTE", "TAG", "DN"},
-      {"Plant A", "archive/Plant A.dwg", "PUMP", "P-100", "2", "", "", ""},
-      {"Plant A", "archive/Plant A.dwg", "VALVE", "", "", "", "V-1", "50"},
-      {"Plant A", "archive/Plant A.dwg", "PUMP", "P-7, \"spare\"", "1.5", "Ø 40", "", ""},
-      {"Plant A", "archive/Plant A.dwg", "PUMP", "P-9", "", "", "", ""},
-      {"b-plant", "archive/sub/b-plant.DWG", "VALVE", "", "", "", "V-22", "100"},
-      {"b-plant", "archive/sub/b-plant.DWG", "PUMP", "P-100", "12", "", "", ""},
+      {"Plant A", HostSeparated("archive/Plant A.dwg"), "PUMP", "P-100", "2", "", "", ""},
+      {"Plant A", HostSeparated("archive/Plant A.dwg"), "VALVE", "", "", "", "V-1", "50"},
+      {"Plant A", HostSeparated("archive/Plant A.dwg"), "PUMP", "P-7, \"spare\"", "1.5", "Ø 40", "",
+       ""},
+      {"Plant A", HostSeparated("archive/Plant A.dwg"), "PUMP", "P-9", "", "", "", ""},
+      {"b-plant", HostSeparated("archive/sub/b-plant.DWG"), "VALVE", "", "", "", "V-22", "100"},
+      {"b-plant", HostSeparated("archive/sub/b-plant.DWG"), "PUMP", "P-100", "12", "", "", ""},
   };
   EXPECT_EQ(expected, records);
 }
