@@ -146,44 +146,43 @@ bool OpenHostOutput(HostOutput* output, const std::string& hostPath, bool newOnl
     return false;
   }
   const std::wstring wide = WideHostPath(hostPath);
-  const DWORD attributes = GetFileAttributesW(wide.c_str());
   bool marked = false;
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = GetLastError();
-    if (error != ERROR_FILE_NOT_FOUND) {
-      errno = ErrnoFromWindowsError(error);
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  // Opened as `>` opens it, but not cut: a device (NUL, CON) or a pipe opens as it is; a
+  // dangling link gets its target made.
+  HANDLE handle = newOnly ? INVALID_HANDLE_VALUE
+                          : CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD error = newOnly ? ERROR_FILE_NOT_FOUND : GetLastError();
+  bool made = false;
+  if (handle == INVALID_HANDLE_VALUE && error == ERROR_FILE_NOT_FOUND) {
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && newOnly) {
+      errno = EEXIST;
       return false;
     }
-    // Nothing there: the new file comes beside it, and takes the name at the end.
-    SplitPath(hostPath, &output->folderPath, &output->name);
-    output->way = HostOutputWay::kReplace;
-    output->handle = CreateTemporary(output->folderPath, &output->temporaryPath, &marked);
-    output->deletedOnClose = marked;
-    output->ownsHandle = true;
-    return output->handle >= 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      // Nothing there: the new file comes beside it, and takes the name at the end.
+      SplitPath(hostPath, &output->folderPath, &output->name);
+      output->way = HostOutputWay::kReplace;
+      output->handle = CreateTemporary(output->folderPath, &output->temporaryPath, &marked);
+      output->deletedOnClose = marked;
+      output->ownsHandle = true;
+      return output->handle >= 0;
+    }
+    handle = CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    error = GetLastError();
+    made = handle != INVALID_HANDLE_VALUE && error != ERROR_ALREADY_EXISTS;
   }
-  if (newOnly) {
-    errno = EEXIST;
-    return false;
-  }
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-    errno = EISDIR;
-    return false;
-  }
-  // A read-only file is refused, as the shell's > refuses it (even where the open would pass).
-  if ((attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    errno = EACCES;
-    return false;
-  }
-  // Opened as `>` opens it: a read-only file is refused, a dangling link's target made.
-  HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    SetErrnoFromLastError();
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    errno = error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+                    (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                ? EISDIR
+                : ErrnoFromWindowsError(error);
     return false;
   }
-  const bool made = GetLastError() != ERROR_ALREADY_EXISTS;
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
   if (fd < 0) {
     CloseHandle(handle);
@@ -199,6 +198,13 @@ bool OpenHostOutput(HostOutput* output, const std::string& hostPath, bool newOnl
   std::string finalPath;
   BY_HANDLE_FILE_INFORMATION information;
   const bool found = FinalPath(fd, &finalPath) && GetFileInformationByHandle(handle, &information);
+  if (found && (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    // Refused as the shell's > refuses it, even where the open passed (a run as administrator).
+    _close(fd);
+    output->target = -1;
+    errno = EACCES;
+    return false;
+  }
   if (found) SplitPath(finalPath, &output->folderPath, &output->name);
   if (made && found) {
     output->madePath = finalPath;
@@ -217,9 +223,9 @@ bool OpenHostOutput(HostOutput* output, const std::string& hostPath, bool newOnl
   output->handle = CreateTemporary(output->folderPath, &output->temporaryPath, &marked);
   output->deletedOnClose = marked;
   if (output->handle >= 0) return true;
-  const int error = errno;
+  const int failure = errno;
   AbandonHostOutput(output);
-  errno = error;
+  errno = failure;
   return false;
 }
 
