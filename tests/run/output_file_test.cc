@@ -75,6 +75,10 @@ class OutputFileTest : public WholeProgramTest {
     ASSERT_TRUE(WriteFileContent(File("T.TXT"), "BL:NAME C008000\r\nPART_NO C010000\r\n"));
     ASSERT_TRUE(WriteDrawingFile(File("plan.dwg"), Parts(3)));
     ASSERT_TRUE(MakeDirectory(File("w")));
+  }
+
+  /// The extract of plan.dwg as a file holds it and as standard output takes it.
+  void MakeReferences() {
     ProgramResult reference = Run({"-q", "-t", "T.TXT", "plan.dwg"});
     ASSERT_EQ(reference.status, 0) << reference.standardError;
     streamed = reference.standardOutput;
@@ -150,6 +154,7 @@ struct OutputCase {
 const std::string kLong(251, 'n');  // with ".csv", a name of 255 bytes
 
 TEST_F(OutputFileTest, EachOutputIsOpenedAsTheShellOpensItAndLeftWholeWithItsOwnerAndMode) {
+  MakeReferences();
   auto owned = [](const std::string& content, uid_t owner, gid_t group, mode_t mode,
                   nlink_t links = 1) {
     FileState state;
@@ -337,6 +342,7 @@ TEST_F(OutputFileTest, EachOutputIsOpenedAsTheShellOpensItAndLeftWholeWithItsOwn
 
 TEST_F(OutputFileTest, ADescriptorNamedAsAFileIsWrittenAsStandardOutputIs) {
   if (TagsiftIsWindowsBuild()) GTEST_SKIP() << "Windows names no descriptor as a file";
+  MakeReferences();
   const std::vector<std::vector<std::string>> runs = {
       {"-q", "-t", "T.TXT", "-o", "/dev/stdout", "plan.dwg"},
       {"-q", "-t", "T.TXT", "-o", "/dev/fd/1", "plan.dwg"},
@@ -390,6 +396,7 @@ TEST_F(OutputFileTest, StandardOutputOnAFullDiskIsCutBackToItsLastWholeLine) {
 TEST_F(OutputFileTest, ABindMountedFileIsWrittenInPlaceAndLeftWhole) {
   if (TagsiftIsWindowsBuild()) GTEST_SKIP() << "bind mounts are Linux";
   if (geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
+  MakeReferences();
   ASSERT_TRUE(WriteFileContent(File("w/out.csv"), "under\n"));
   ASSERT_TRUE(WriteFileContent(File("volume.csv"), "old\n"));
   ASSERT_EQ(chmod(File("volume.csv").c_str(), 0640), 0);
