@@ -161,7 +161,8 @@ bool LinkUnnamed(int fd, int folder, const std::string& name, bool replace) {
   return false;
 }
 
-/// Gives the named temporary the output's name: over what is there, or only where nothing is.
+/// Gives the named temporary, `temporary` in the output's folder, the output's name: over what is
+/// there, or only where nothing is.
 bool PlaceNamed(const HostOutput& output, const std::string& temporary) {
   if (!output.newOnly)
     return renameat(output.folder, temporary.c_str(), output.folder, output.name.c_str()) == 0;
@@ -465,7 +466,8 @@ bool FinishHostOutput(HostOutput* output) {
   } else if (placed) {
     placed = output->temporaryPath.empty()
                  ? LinkUnnamed(output->handle, output->folder, output->name, !output->newOnly)
-                 : PlaceNamed(*output, output->temporaryPath);
+                 : PlaceNamed(*output,
+                              output->temporaryPath.substr(output->temporaryPath.rfind('/') + 1));
     if (placed && !output->temporaryPath.empty()) {
       UnguardTemporaryFile(output->temporaryPath.c_str());
       output->temporaryPath.clear();

@@ -77,6 +77,8 @@ class OutputFileTest : public WholeProgramTest {
     ASSERT_TRUE(MakeDirectory(File("w")));
   }
 
+  void InterruptRounds(bool hideProc);
+
   /// The extract of plan.dwg as a file holds it and as standard output takes it.
   void MakeReferences() {
     ProgramResult reference = Run({"-q", "-t", "T.TXT", "plan.dwg"});
@@ -479,8 +481,19 @@ bool MakesUnnamedFiles(const std::string& folder) {
 #endif
 }
 
-TEST_F(OutputFileTest, NoInterruptOrKillLeavesATemporaryWhateverTheMoment) {
-  if (TagsiftIsWindowsBuild()) GTEST_SKIP() << "Wine does not pass signals on";
+/// In a child about to run tagsift: hides /proc in a mount namespace of its own, so that a file
+/// without a name cannot be given one (linkat through /proc/self/fd) and the short named
+/// temporary is used. Ends the child with 124 when it cannot.
+void HideProc() {
+  if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+    _exit(124);
+  }
+}
+
+/// Signals at moments spread over a whole run, each round from the old file alone: the folder
+/// must hold the old file or the finished one, nothing else.
+void OutputFileTest::InterruptRounds(bool hideProc) {
   ASSERT_TRUE(MakeDirectory(File("a")));
   for (int index = 0; index < 40; ++index) {
     ASSERT_TRUE(WriteDrawingFile(File("a/d" + std::to_string(index) + ".dwg"), Parts(200)));
@@ -495,12 +508,12 @@ TEST_F(OutputFileTest, NoInterruptOrKillLeavesATemporaryWhateverTheMoment) {
   constexpr int kRounds = 48;
   const std::string done = ReadFileContent(File("w/out.csv"));
   // SIGKILL cannot be caught: only a file that has no name cannot outlive it.
-  const bool unnamed = MakesUnnamedFiles(File("w"));
+  const bool unnamed = !hideProc && MakesUnnamedFiles(File("w"));
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGKILL};
   for (int round = 0; round < kRounds; ++round) {
     const int signalNumber = signals[round % 4];
     if (signalNumber == SIGKILL && !unnamed) continue;
-    RemoveTree(File("w"));  // each round starts from the old file alone
+    RemoveTree(File("w"));
     ASSERT_TRUE(MakeDirectory(File("w")));
     ASSERT_TRUE(WriteFileContent(File("w/out.csv"), "old\n"));
     const auto delay = took * 5 / 4 * round / kRounds;
@@ -510,6 +523,7 @@ TEST_F(OutputFileTest, NoInterruptOrKillLeavesATemporaryWhateverTheMoment) {
     if (child == 0) {
       setsid();
       if (chdir(scratch.path.c_str()) != 0) _exit(126);
+      if (hideProc) HideProc();
       const int null = open("/dev/null", O_RDWR);
       dup2(null, STDIN_FILENO);
       dup2(null, STDOUT_FILENO);
@@ -531,6 +545,31 @@ TEST_F(OutputFileTest, NoInterruptOrKillLeavesATemporaryWhateverTheMoment) {
       EXPECT_TRUE(content == done) << content.size();
     }
   }
+}
+
+TEST_F(OutputFileTest, NoInterruptOrKillLeavesATemporaryWhateverTheMoment) {
+  if (TagsiftIsWindowsBuild()) GTEST_SKIP() << "Wine does not pass signals on";
+  InterruptRounds(false);
+}
+
+TEST_F(OutputFileTest, TheShortNamedTemporaryFitsALongNameAndNoInterruptLeavesIt) {
+  if (TagsiftIsWindowsBuild()) GTEST_SKIP() << "Wine does not pass signals on";
+  if (geteuid() != 0) GTEST_SKIP() << "hiding /proc needs root";
+  // Where no file can be without a name, the temporary's short name still fits beside a name
+  // of 255 bytes, and the file keeps its mode.
+  const std::string name = "w/" + kLong + ".csv";
+  ASSERT_TRUE(WriteFileContent(File(name), "old\n"));
+  ASSERT_EQ(chmod(File(name).c_str(), 0604), 0);
+  ProgramResult result = RunWith({"-q", "-t", "T.TXT", "-o", name, "plan.dwg"}, false, HideProc);
+  if (result.status == 124) GTEST_SKIP() << "no mount namespace of its own here";
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_NE(ReadFileContent(File(name)), "old\n");
+  EXPECT_EQ(StateOf(File(name)).mode, 0604u);
+  EXPECT_EQ(Listing(), std::vector<std::string>{kLong + ".csv"});
+  RemoveTree(File("w"));
+  ASSERT_TRUE(MakeDirectory(File("w")));
+  InterruptRounds(true);
 }
 
 }  // namespace
