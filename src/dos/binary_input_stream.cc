@@ -20,6 +20,21 @@ void PlaceBuffer(BinaryInputStream* stream, int64_t position) {
   stream->bufferPos = 0;
 }
 
+/// Whether the stream reads a file or bytes in memory.
+bool IsOpen(const BinaryInputStream* stream) { return stream->inMemory || stream->handle >= 0; }
+
+/// Up to `count` bytes at file position `position` into `out`, from the file or from memory;
+/// how many there were.
+size_t ReadAt(BinaryInputStream* stream, void* out, size_t count, int64_t position) {
+  if (!stream->inMemory) {
+    return ReadHostFileAt(stream->handle, static_cast<unsigned char*>(out), count, position);
+  }
+  if (position < 0 || position >= stream->fileSize) return 0;
+  const size_t got = std::min(count, static_cast<size_t>(stream->fileSize - position));
+  memcpy(out, stream->memory + position, got);
+  return got;
+}
+
 /// Fills the buffer at the current position, up to the file's size: a buffer the rest of the file
 /// fits in is filled by one read, with no second read to find the end. False when nothing is left
 /// there.
@@ -29,7 +44,7 @@ bool FillBuffer(BinaryInputStream* stream) {
   const int64_t left = stream->fileSize - stream->bufferStart;
   const size_t count = left < stream->bufferSize ? static_cast<size_t>(left)
                                                  : static_cast<size_t>(stream->bufferSize);
-  size_t got = ReadHostFileAt(stream->handle, stream->buffer, count, stream->bufferStart);
+  size_t got = ReadAt(stream, stream->buffer, count, stream->bufferStart);
   stream->bufferFill = static_cast<int32_t>(got);
   return got > 0;
 }
@@ -90,10 +105,30 @@ bool OpenBinaryInputOnHandle(BinaryInputStream* stream, int handle, int32_t buff
   return TakeOpenedFile(stream, handle, bufferSize);
 }
 
+bool OpenMemoryBinaryInput(BinaryInputStream* stream, const void* bytes, int64_t size,
+                           int32_t bufferSize) {
+  *stream = BinaryInputStream{};
+  if (bufferSize <= 0 || size < 0 || (bytes == nullptr && size > 0)) {
+    RememberOpenError(EINVAL);
+    return false;
+  }
+  unsigned char* buffer = static_cast<unsigned char*>(malloc(static_cast<size_t>(bufferSize)));
+  if (buffer == nullptr) {
+    RememberOpenError(ENOMEM);
+    return false;
+  }
+  stream->memory = static_cast<const unsigned char*>(bytes);
+  stream->inMemory = true;
+  stream->buffer = buffer;
+  stream->bufferSize = bufferSize;
+  stream->fileSize = size;
+  return true;
+}
+
 bool ShareBinaryInput(BinaryInputStream* stream, const BinaryInputStream& opened,
                       int32_t bufferSize) {
   *stream = BinaryInputStream{};
-  if (bufferSize <= 0 || opened.handle < 0) {
+  if (bufferSize <= 0 || !IsOpen(&opened)) {
     RememberOpenError(EINVAL);
     return false;
   }
@@ -103,6 +138,8 @@ bool ShareBinaryInput(BinaryInputStream* stream, const BinaryInputStream& opened
     return false;
   }
   stream->handle = opened.handle;
+  stream->memory = opened.memory;
+  stream->inMemory = opened.inMemory;
   stream->buffer = buffer;
   stream->bufferSize = bufferSize;
   stream->fileSize = opened.fileSize;
@@ -116,14 +153,14 @@ void CloseBinaryInput(BinaryInputStream* stream) {
 }
 
 int RefillAndReadByte(BinaryInputStream* stream) {
-  if (stream->handle < 0) return -1;
+  if (!IsOpen(stream)) return -1;
   if (stream->bufferPos < stream->bufferFill) return stream->buffer[stream->bufferPos++];
   if (!FillBuffer(stream)) return -1;
   return stream->buffer[stream->bufferPos++];
 }
 
 size_t ReadStreamBlock(BinaryInputStream* stream, void* out, size_t count) {
-  if (stream->handle < 0) return 0;
+  if (!IsOpen(stream)) return 0;
   unsigned char* target = static_cast<unsigned char*>(out);
   size_t done = std::min(count, static_cast<size_t>(stream->bufferFill - stream->bufferPos));
   memcpy(target, stream->buffer + stream->bufferPos, done);
@@ -131,7 +168,7 @@ size_t ReadStreamBlock(BinaryInputStream* stream, void* out, size_t count) {
   if (done == count) return done;
   if (count - done >= static_cast<size_t>(stream->bufferSize)) {
     int64_t position = StreamPosition(stream);
-    size_t got = ReadHostFileAt(stream->handle, target + done, count - done, position);
+    size_t got = ReadAt(stream, target + done, count - done, position);
     PlaceBuffer(stream, position + static_cast<int64_t>(got));
     return done + got;
   }

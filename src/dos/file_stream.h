@@ -73,6 +73,10 @@ struct BinaryInputStream {
   int32_t bufferFill = 0;   // valid bytes in the buffer
   int32_t bufferPos = 0;    // next byte to deliver
   int64_t fileSize = 0;     // size of the file when it was opened
+  // A stream over bytes in memory (OpenMemoryBinaryInput) reads them in place of a file: the
+  // same buffering, the same results, and no read past `fileSize` of them.
+  const unsigned char* memory = nullptr;
+  bool inMemory = false;
 };
 
 /// Opens `dosPath` for binary reading with a buffer of `bufferSize` bytes. False when the file
@@ -86,8 +90,14 @@ bool OpenHostBinaryInput(BinaryInputStream* stream, const char* hostPath, int32_
 /// takes the handle over, and closes it when it cannot be made.
 bool OpenBinaryInputOnHandle(BinaryInputStream* stream, int handle, int32_t bufferSize);
 
+/// OpenBinaryInput for `size` bytes in memory at `bytes`, read as a file of those bytes would be:
+/// they must stay as they are while the stream is open. False when the buffer cannot be had.
+bool OpenMemoryBinaryInput(BinaryInputStream* stream, const void* bytes, int64_t size,
+                           int32_t bufferSize);
+
 /// Opens a further stream with its own buffer of `bufferSize` bytes on the file that `opened`
-/// has open, sharing its handle: both read the same file, whatever happens to its path. `opened`
+/// has open, sharing its handle (or its bytes in memory): both read the same file, whatever
+/// happens to its path. `opened`
 /// must stay open as long as this stream. False when the buffer cannot be allocated.
 bool ShareBinaryInput(BinaryInputStream* stream, const BinaryInputStream& opened,
                       int32_t bufferSize);

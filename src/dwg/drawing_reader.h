@@ -97,6 +97,12 @@ bool OpenDrawingAtHostPath(DrawingReader* reader, const char* hostPath, int32_t 
 bool OpenDrawingOnHandle(DrawingReader* reader, int handle, int32_t mainBufferSize,
                          int32_t blockSectionBufferSize, int32_t extrasBufferSize);
 
+/// OpenDrawing for `size` bytes in memory at `bytes`, read as the file of those bytes is: they
+/// must stay as they are until CloseDrawing.
+bool OpenDrawingInMemory(DrawingReader* reader, const void* bytes, int64_t size,
+                         int32_t mainBufferSize, int32_t blockSectionBufferSize,
+                         int32_t extrasBufferSize);
+
 /// Closes the three streams.
 void CloseDrawing(DrawingReader* reader);
 

@@ -50,6 +50,15 @@ bool OpenDrawingOnHandle(DrawingReader* reader, int handle, int32_t mainBufferSi
                             });
 }
 
+bool OpenDrawingInMemory(DrawingReader* reader, const void* bytes, int64_t size,
+                         int32_t mainBufferSize, int32_t blockSectionBufferSize,
+                         int32_t extrasBufferSize) {
+  return OpenDrawingStreams(reader, blockSectionBufferSize, extrasBufferSize,
+                            [&](BinaryInputStream* main) {
+                              return OpenMemoryBinaryInput(main, bytes, size, mainBufferSize);
+                            });
+}
+
 void CloseDrawing(DrawingReader* reader) {
   CloseBinaryInput(&reader->extrasStream);
   CloseBinaryInput(&reader->blockSectionStream);

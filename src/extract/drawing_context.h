@@ -72,6 +72,11 @@ struct DrawingContext {
   /// modern command line a host path), and whether it is a host path, opened as it is.
   std::string drawingPath;
   bool openAsHostPath = false;
+  /// When set, the drawing is these bytes in memory, read as its file would be (drawingPath is
+  /// then only the name it goes by); they stay the caller's and must last until the pass ends.
+  const unsigned char* memoryBytes = nullptr;
+  size_t memorySize = 0;
+  bool inMemory = false;
   /// Why the drawing could not be opened, when the pass says kCannotOpen: the text and errno.
   std::string openError;
   int openErrorCode = 0;

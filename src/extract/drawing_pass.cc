@@ -141,8 +141,8 @@ void BeginCollectingTags(DrawingContext* context) {
   BeginInsertionTags(&context->insertionTags, context->nameLookupBuffer);
 }
 
-/// Opens the context's drawing: the file opened for it when there is one, else its path (a host
-/// path as it is, or a DOS path).
+/// Opens the context's drawing: its bytes in memory, the file opened for it when there is one,
+/// else its path (a host path as it is, or a DOS path).
 bool OpenDrawingOfContext(DrawingContext* context) {
   DrawingReader* reader = &context->drawingReader;
   if (context->openedHandle >= 0) {
@@ -150,6 +150,11 @@ bool OpenDrawingOfContext(DrawingContext* context) {
     context->openedHandle = -1;  // the reader's now
     return OpenDrawingOnHandle(reader, handle, kDrawingStreamBufferSize, kDrawingStreamBufferSize,
                                kDrawingStreamBufferSize);
+  }
+  if (context->inMemory) {
+    return OpenDrawingInMemory(reader, context->memoryBytes,
+                               static_cast<int64_t>(context->memorySize), kDrawingStreamBufferSize,
+                               kDrawingStreamBufferSize, kDrawingStreamBufferSize);
   }
   const auto open = context->openAsHostPath ? OpenDrawingAtHostPath : OpenDrawing;
   return open(reader, context->drawingPath.c_str(), kDrawingStreamBufferSize,
