@@ -2,6 +2,7 @@
 #include "extract/modern_record_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -12,26 +13,26 @@
 
 namespace {
 
-/// One field's value: a text in UTF-8, a number with its decimal places, or nothing.
+/// One field's value: a text in UTF-8, a number with the digits of its decimal places, or
+/// nothing.
 struct FieldValue {
-  enum class Type { kText, kNumber, kNothing } type = Type::kNothing;
+  ModernCellType type = ModernCellType::kNothing;
   std::string text;
   double number = 0;
-  int precision = 0;
 };
 
 FieldValue Text(std::string_view text, Codepage codepage) {
   FieldValue value;
-  value.type = FieldValue::Type::kText;
+  value.type = ModernCellType::kText;
   AppendAsUtf8(text, codepage, &value.text);
   return value;
 }
 
 FieldValue Number(double number, int precision) {
   FieldValue value;
-  value.type = FieldValue::Type::kNumber;
+  value.type = ModernCellType::kNumber;
   value.number = number;
-  value.precision = precision;
+  AppendNumberText(number, precision, &value.text);
   return value;
 }
 
@@ -79,22 +80,45 @@ FieldValue ValueOf(const PlannedField& field, const LineValues& values, Codepage
 }
 
 /// A text or a number as one csv field; a number is never taken for a formula.
-void AppendCsvValue(const FieldValue& value, const ModernLineForm& form, std::string* line) {
-  if (value.type == FieldValue::Type::kText) {
+void AppendCsvValue(const ModernCell& value, const ModernLineForm& form, std::string* line) {
+  if (value.type == ModernCellType::kText) {
     AppendCsvTextEscapingFormulas(value.text, form.escapeFormulas, line, form.delimiter);
   }
-  if (value.type == FieldValue::Type::kNumber) {
-    AppendNumberText(value.number, value.precision, line);
+  if (value.type == ModernCellType::kNumber) line->append(value.text);
+}
+
+void AppendJsonValue(const ModernCell& value, std::string* line) {
+  if (value.type == ModernCellType::kText) {
+    AppendJsonString(value.text, line);
+  } else if (value.type == ModernCellType::kNumber && std::isfinite(value.number)) {
+    line->append(value.text);  // the digits AppendJsonNumber gives
+  } else {
+    line->append("null");  // nothing, or a number JSON has none for
   }
 }
 
-void AppendJsonValue(const FieldValue& value, std::string* line) {
-  if (value.type == FieldValue::Type::kText) {
-    AppendJsonString(value.text, line);
-  } else if (value.type == FieldValue::Type::kNumber) {
-    AppendJsonNumber(value.number, value.precision, line);
-  } else {
-    line->append("null");
+/// The cells form of a line: the number of cells, then per cell its type, the length of its
+/// text, the text and, for a number, the double's bytes.
+template <typename T>
+void AppendRaw(T value, std::string* bytes) {
+  bytes->append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename T>
+bool TakeRaw(std::string_view* bytes, T* value) {
+  if (bytes->size() < sizeof *value) return false;
+  std::memcpy(value, bytes->data(), sizeof *value);
+  bytes->remove_prefix(sizeof *value);
+  return true;
+}
+
+void AppendCellLine(const std::vector<FieldValue>& values, std::string* line) {
+  AppendRaw(static_cast<uint32_t>(values.size()), line);
+  for (const FieldValue& value : values) {
+    AppendRaw(static_cast<uint8_t>(value.type), line);
+    AppendRaw(static_cast<uint32_t>(value.text.size()), line);
+    line->append(value.text);
+    if (value.type == ModernCellType::kNumber) AppendRaw(value.number, line);
   }
 }
 
@@ -133,27 +157,61 @@ Codepage DrawingCodepageOf(const ModernLineForm& form, int16_t recorded) {
                              DrawingCodePageName(recorded));
 }
 
-void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, Codepage codepage,
-                     const LineValues& values, OutputBytes* out) {
-  std::string line;
-  if (form.jsonLines) line.push_back('{');
-  bool memberWritten = false;
-  for (size_t index = 0; index < plan.fields.size(); ++index) {
+void AppendModernLine(const ModernLineForm& form, const ModernCell* cells, size_t count,
+                      std::string* line) {
+  if (form.jsonLines) line->push_back('{');
+  size_t cell = 0;
+  for (size_t index = 0; index < form.fieldNames.size() && cell < count; ++index) {
     if (!Shown(form, index)) continue;
-    const FieldValue value = ValueOf(plan.fields[index], values, codepage);
-    if (memberWritten) line.push_back(form.jsonLines ? ',' : form.delimiter);
-    memberWritten = true;
+    if (cell > 0) line->push_back(form.jsonLines ? ',' : form.delimiter);
     if (!form.jsonLines) {
-      AppendCsvValue(value, form, &line);
+      AppendCsvValue(cells[cell++], form, line);
       continue;
     }
     std::string key;
-    if (index < form.fieldNames.size()) AppendAsUtf8(form.fieldNames[index], form.codepage, &key);
-    AppendJsonString(key, &line);
-    line.push_back(':');
-    AppendJsonValue(value, &line);
+    AppendAsUtf8(form.fieldNames[index], form.codepage, &key);
+    AppendJsonString(key, line);
+    line->push_back(':');
+    AppendJsonValue(cells[cell++], line);
   }
-  line.append(form.jsonLines ? std::string_view("}\n") : kCsvLineEnd);
+  line->append(form.jsonLines ? std::string_view("}\n") : kCsvLineEnd);
+}
+
+bool TakeCellLine(std::string_view* bytes, std::vector<ModernCell>* cells) {
+  std::string_view rest = *bytes;
+  uint32_t count = 0;
+  if (!TakeRaw(&rest, &count)) return false;
+  cells->assign(count, ModernCell{});
+  for (ModernCell& cell : *cells) {
+    uint8_t type = 0;
+    uint32_t length = 0;
+    if (!TakeRaw(&rest, &type) || !TakeRaw(&rest, &length) || rest.size() < length) return false;
+    cell.type = static_cast<ModernCellType>(type);
+    cell.text = rest.substr(0, length);
+    rest.remove_prefix(length);
+    if (cell.type == ModernCellType::kNumber && !TakeRaw(&rest, &cell.number)) return false;
+  }
+  *bytes = rest;
+  return true;
+}
+
+void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, Codepage codepage,
+                     const LineValues& values, OutputBytes* out) {
+  std::vector<FieldValue> fields;
+  fields.reserve(plan.fields.size());
+  for (size_t index = 0; index < plan.fields.size(); ++index) {
+    if (Shown(form, index)) fields.push_back(ValueOf(plan.fields[index], values, codepage));
+  }
+  std::string line;
+  if (form.cells) {
+    AppendCellLine(fields, &line);
+  } else {
+    std::vector<ModernCell> cells(fields.size());
+    for (size_t index = 0; index < fields.size(); ++index) {
+      cells[index] = {fields[index].type, fields[index].text, fields[index].number};
+    }
+    AppendModernLine(form, cells.data(), cells.size(), &line);
+  }
   std::memcpy(MakeRoom(out, line.size()), line.data(), line.size());
   out->size += line.size();
 }

@@ -2,7 +2,10 @@
 // The lines of the modern command line's csv and jsonl extracts: one per qualifying insertion,
 // its fields those of the template in its order, texts turned into UTF-8 through the code page,
 // numbers with the template's decimal places and no padding.
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "extract/codepage.h"
@@ -19,7 +22,28 @@ struct ModernLineForm {
   std::vector<bool> fieldShown;          // per template field: written (false for a field whose
                                          // name an earlier one has)
   bool escapeFormulas = false;           // csv: a text a spreadsheet would run gets an apostrophe
+  // Typed cells (see TakeCellLine) in place of csv or jsonl text: for a caller of the library,
+  // which formats them itself with AppendModernLine or hands them on.
+  bool cells = false;
 };
+
+/// One field's value on the csv and jsonl lines.
+enum class ModernCellType : uint8_t { kNothing, kText, kNumber };
+struct ModernCell {
+  ModernCellType type = ModernCellType::kNothing;
+  std::string_view text;  // kText: UTF-8; kNumber: its digits, as the csv writes them
+  double number = 0;      // kNumber
+};
+
+/// Appends one whole csv or jsonl line, with its line end, from the cells of its shown fields
+/// (one per field that fieldShown does not hide), in the template's order: the same bytes
+/// WriteModernLine writes.
+void AppendModernLine(const ModernLineForm& form, const ModernCell* cells, size_t count,
+                      std::string* line);
+
+/// Takes the first line of cells that WriteModernLine wrote in the cells form off the front of
+/// `bytes`; the cells' texts point into `bytes`. False when `bytes` holds no whole line.
+bool TakeCellLine(std::string_view* bytes, std::vector<ModernCell>* cells);
 
 /// The csv header: the field names, the line end.
 std::string CsvHeader(const ModernLineForm& form);
@@ -31,9 +55,10 @@ std::string HostDrawingName(const std::string& hostPath);
 /// The code page of the texts of a drawing whose header records the page index `recorded`.
 Codepage DrawingCodepageOf(const ModernLineForm& form, int16_t recorded);
 
-/// Writes one whole csv or jsonl line, with its line end (CR LF for csv, LF for jsonl), from the
-/// line plan and the line's values, the drawing's texts in `codepage`. An attribute the
-/// insertion does not carry is an empty csv field and JSON null, in a C column and in an N column
-/// alike; so is a blank value (empty or white space) in an N column, which holds no number.
+/// Writes one whole csv or jsonl line, with its line end (CR LF for csv, LF for jsonl), or the
+/// cells of its shown fields (form.cells), from the line plan and the line's values, the drawing's
+/// texts in `codepage`. An attribute the insertion does not carry is an empty csv field and JSON
+/// null, in a C column and in an N column alike; so is a blank value (empty or white space) in an N
+/// column, which holds no number.
 void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, Codepage codepage,
                      const LineValues& values, OutputBytes* out);
