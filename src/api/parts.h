@@ -1,0 +1,51 @@
+#pragma once
+// What the library's values hold inside, and the lock its calls take turns with.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "extract/codepage.h"
+#include "extract/modern_record_writer.h"
+#include "extract/tag_inventory.h"
+#include "tagsift/tagsift.h"
+#include "template/line_plan.h"
+#include "template/template.h"
+
+namespace tagsift {
+
+/// A template as the reading core takes it: the field lists and the line plan it installs for a
+/// run, and the names of the fields.
+struct Template::Parts {
+  std::vector<TemplateField> fields;
+  std::vector<AttributeField> attributes;
+  LinePlan plan;
+  std::vector<std::string> fieldNames;  // per field, as the template writes it
+  std::vector<int> columnLines;         // per attribute column: its line
+  std::vector<Column> columns;
+  std::vector<Status> warnings;
+};
+
+struct Formatter::Parts {
+  ModernLineForm form;
+  bool header = true;
+  bool bom = true;
+};
+
+struct TagInventory::Parts {
+  ::TagInventory tags;
+  Codepage codepage = kDefaultCodepage;
+  std::vector<InventoryRow> rows;
+};
+
+/// The reading core keeps the template of the run it reads in process-wide records (the field
+/// lists, the line plan, the run settings): until it holds them in values of its own, the calls
+/// that read a template or drawings hold this lock for their whole length.
+std::mutex& CoreLock();
+
+/// The code page `name` names ("auto": the default); false when none has that name.
+bool CodepageOf(const std::string& name, Codepage* codepage);
+
+/// A status of `severity` and `code` saying `text`.
+Status MakeStatus(Severity severity, StatusCode code, std::string text, int line = 0);
+
+}  // namespace tagsift

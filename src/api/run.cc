@@ -1,0 +1,460 @@
+// Extract and Inventory: the sources searched, the drawings read through the drawing engine
+// (several at once, taken back in the order they were found), every result handed to the sink.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "api/parts.h"
+#include "base/ascii_case.h"
+#include "base/run_state.h"
+#include "extract/drawing_context.h"
+#include "extract/drawing_engine.h"
+#include "extract/inventory_text.h"
+#include "extract/starter_template.h"
+#include "select/host_drawings.h"
+
+namespace tagsift {
+
+namespace {
+
+/// One drawing to read: a host path found by the search, or bytes in memory.
+struct Item {
+  std::string path;
+  const Source* bytes = nullptr;  // the source of bytes in memory
+};
+
+/// Everything a run keeps from its start to its end.
+struct Run {
+  Sink* sink = nullptr;
+  Sink quiet;               // when the caller gives none
+  bool tags = false;        // the inventory: tags are taken instead of lines
+  ModernLineForm lineForm;  // the cells form
+  std::vector<int> columnLines;
+  std::vector<bool> columnMatched;
+  ::TagInventory inventory;
+  std::vector<Item> items;
+  bool pathFailed = false;
+  bool drawingSkipped = false;
+  bool stopped = false;      // the sink asked to stop
+  bool outOfMemory = false;  // a drawing could not be read for want of memory: the run ends
+  Status fatal;              // why the run ended, when it did
+  Summary counts;
+  std::vector<ModernCell> cells;
+  std::vector<Cell> lineCells;
+};
+
+Status Fatal(StatusCode code, std::string text) {
+  return MakeStatus(Severity::kFatal, code, std::move(text));
+}
+
+bool Warn(Run* run, StatusCode code, std::string text, int line = 0) {
+  if (!run->sink->Warning(MakeStatus(Severity::kWarn, code, std::move(text), line))) {
+    run->stopped = true;
+  }
+  return !run->stopped;
+}
+
+/// Searches the host paths of `sources` as the command line searches its PATHs (consecutive
+/// paths as one search, so that their order and reports are the command line's), bytes in
+/// memory taking their place among them.
+void FindDrawings(Run* run, std::span<const Source> sources) {
+  std::vector<std::string> paths;
+  auto searchPaths = [&] {
+    if (paths.empty()) return;
+    HostDrawingSearch search = FindHostDrawings(paths);
+    for (const std::string& warning : search.warnings) Warn(run, StatusCode::kPath, warning);
+    for (HostDrawing& drawing : search.drawings) run->items.push_back({std::move(drawing.path)});
+    run->pathFailed = run->pathFailed || search.pathFailed;
+    paths.clear();
+  };
+  for (const Source& source : sources) {
+    if (!source.inMemory) {
+      paths.push_back(source.name);
+      continue;
+    }
+    searchPaths();
+    run->items.push_back({source.name, &source});
+  }
+  searchPaths();
+}
+
+/// Hands the sink the lines of cells in the drawing's extract bytes; false once the sink says
+/// stop.
+bool DeliverLines(Run* run, DrawingContext* context) {
+  std::string_view bytes = context->extractBytes;
+  while (!run->stopped && TakeCellLine(&bytes, &run->cells)) {
+    run->lineCells.resize(run->cells.size());
+    for (size_t index = 0; index < run->cells.size(); ++index) {
+      const ModernCell& cell = run->cells[index];
+      Cell& out = run->lineCells[index];
+      out.type = cell.type == ModernCellType::kText     ? CellType::kText
+                 : cell.type == ModernCellType::kNumber ? CellType::kNumber
+                                                        : CellType::kAbsent;
+      out.text = cell.text;
+      out.number = cell.number;
+    }
+    if (!run->sink->Line(run->lineCells)) run->stopped = true;
+  }
+  context->extractBytes.clear();
+  return !run->stopped;
+}
+
+/// The report of a finished drawing, as the command line words it.
+DrawingReport ReportOf(Run* run, const DrawingContext& context, DrawingOutcome outcome) {
+  DrawingReport report;
+  report.path = context.drawingPath;
+  report.lines = context.linesWritten;
+  switch (outcome) {
+    case DrawingOutcome::kRead:
+    case DrawingOutcome::kStopped:
+      break;
+    case DrawingOutcome::kCannotOpen:
+      ++run->counts.unreadable;
+      report.state = DrawingState::kSkipped;
+      report.reason = "cannot be opened (" + context.openError + ")";
+      report.text = report.path + ": " + report.reason + "; skipped";
+      break;
+    case DrawingOutcome::kOtherVersion:
+      ++run->counts.otherVersion;
+      report.state = DrawingState::kSkipped;
+      report.reason = "not a drawing of the versions AC1002 to AC1009";
+      report.text = report.path + ": " + report.reason + "; skipped";
+      break;
+    case DrawingOutcome::kDamaged:
+      ++run->counts.damaged;
+      report.state = report.lines == 0 ? DrawingState::kSkipped : DrawingState::kDamaged;
+      report.reason = "damaged";
+      if (report.lines == 0) {
+        report.text = report.path + ": damaged; skipped";
+      } else {
+        report.text = report.path + (run->tags ? ": damaged; the insertions before the damage count"
+                                               : ": damaged; the lines before the damage are kept");
+      }
+      break;
+    case DrawingOutcome::kOutOfMemory:
+      report.state = DrawingState::kSkipped;
+      report.reason = "not enough memory to read it";
+      report.text = report.path + ": " + report.reason;
+      run->outOfMemory = true;
+      run->fatal = Fatal(StatusCode::kOutOfMemory, report.text);
+      break;
+  }
+  if (report.state != DrawingState::kRead && !run->outOfMemory) run->drawingSkipped = true;
+  return report;
+}
+
+/// A drawing's context, ready for the engine.
+std::unique_ptr<DrawingContext> PrepareDrawing(Run* run, DrawingEngine* engine, const Item& item) {
+  std::unique_ptr<DrawingContext> context = TakeDrawingContext(engine);
+  context->drawingPath = item.path;
+  context->openAsHostPath = true;
+  if (item.bytes != nullptr) {
+    context->inMemory = true;
+    context->memoryBytes = reinterpret_cast<const unsigned char*>(item.bytes->bytes.data());
+    context->memorySize = item.bytes->bytes.size();
+  }
+  context->extractDrawingName = HostDrawingName(item.path);
+  context->collectTags = run->tags;
+  if (!run->tags) context->lineForm = &run->lineForm;
+  // Read inline (one job), a piece of the drawing's lines is delivered at once.
+  context->handOverExtractBytes = [run](DrawingContext* full) { return DeliverLines(run, full); };
+  return context;
+}
+
+/// Takes one finished drawing back: its last lines, its counts, its report.
+void CommitDrawing(Run* run, DrawingContext* context, DrawingOutcome outcome) {
+  DeliverLines(run, context);
+  if (run->stopped) return;
+  if (run->tags) {
+    context->linesWritten = context->drawingTags.insertions;
+    MergeDrawingTags(&run->inventory, context->drawingTags, context->extractDrawingName);
+  }
+  run->counts.lines += context->linesWritten;
+  for (size_t column = 0; column < context->columnMatched.size(); ++column) {
+    if (context->columnMatched[column]) run->columnMatched[column] = true;
+  }
+  ++run->counts.done;
+  if (outcome == DrawingOutcome::kStopped) return;
+  if (!run->sink->Drawing(ReportOf(run, *context, outcome))) run->stopped = true;
+}
+
+bool GoingOn(const Run& run) { return !run.stopped && !run.outOfMemory; }
+
+/// Takes back what the engine has, in the order the drawings were found; with `wait`, waits for
+/// one item at least. False when it took nothing.
+bool TakeCommitted(Run* run, DrawingEngine* engine, bool wait) {
+  CommittedItem item;
+  bool took = false;
+  while (GoingOn(*run) && NextCommitted(engine, &item, wait && !took)) {
+    if (item.kind == CommittedKind::kPiece) {
+      DeliverLines(run, item.drawing);
+    } else if (item.kind == CommittedKind::kDrawing) {
+      CommitDrawing(run, item.drawing, item.outcome);
+    }
+    DoneWithCommitted(engine);
+    took = true;
+  }
+  return took;
+}
+
+/// Reads every drawing found through the engine; false when the run cannot go on.
+bool ReadDrawings(Run* run, int jobs) {
+  DrawingEngine engine;
+  if (jobs <= 0) jobs = DrawingJobs();
+  if (!StartDrawingEngine(&engine, std::min(jobs, kMaxDrawingJobs))) {
+    run->fatal = Fatal(StatusCode::kThreads, "cannot start the threads that read the drawings");
+    return false;
+  }
+  for (const Item& item : run->items) {
+    while (GoingOn(*run) && EngineFull(&engine)) TakeCommitted(run, &engine, true);
+    if (!GoingOn(*run)) break;
+    SubmitDrawing(&engine, PrepareDrawing(run, &engine, item));
+    TakeCommitted(run, &engine, false);
+  }
+  while (GoingOn(*run) && TakeCommitted(run, &engine, true)) {
+  }
+  StopDrawingEngine(&engine);
+  return GoingOn(*run);
+}
+
+/// The run from its sources to its status; under the core lock.
+Status RunDrawings(Run* run, std::span<const Source> sources, const Settings& settings) {
+  const auto start = std::chrono::steady_clock::now();
+  run->counts.countsInsertions = run->tags;
+  FindDrawings(run, sources);
+  run->counts.found = run->items.size();
+  if (!run->stopped && !run->sink->Found(run->counts.found)) run->stopped = true;
+  if (!run->stopped) ReadDrawings(run, settings.jobs);
+  if (GoingOn(*run) && run->counts.done > 0) {
+    if (run->tags && run->inventory.entries.empty()) {
+      Warn(run, StatusCode::kNoLine, "no insertion in any drawing has an attribute");
+    }
+    for (size_t column = 0; !run->tags && column < run->columnMatched.size(); ++column) {
+      if (run->columnMatched[column]) continue;
+      Warn(run, StatusCode::kTagUnmatched,
+           std::to_string(run->columnLines[column]) + ": tag " + attributeFields[column].tag +
+               " matched no attribute in any drawing",
+           run->columnLines[column]);
+    }
+    if (!run->tags && run->counts.lines == 0) {
+      Warn(run, StatusCode::kNoLine,
+           "no line written: no insertion has an attribute with a tag of the template");
+    }
+  }
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  run->counts.seconds = took.count();
+  if (run->stopped) return Fatal(StatusCode::kStopped, "stopped");
+  if (run->fatal.fatal()) return run->fatal;
+  if (run->drawingSkipped) {
+    return MakeStatus(Severity::kWarn, StatusCode::kDrawingSkipped,
+                      "a drawing was skipped or is damaged");
+  }
+  if (run->pathFailed) {
+    return MakeStatus(Severity::kWarn, StatusCode::kPath, "a path gave no drawing");
+  }
+  if (run->counts.lines == 0) {
+    return MakeStatus(Severity::kWarn, StatusCode::kNoLine,
+                      run->tags ? "no insertion has an attribute" : "no line written");
+  }
+  return Status{};
+}
+
+/// Installs the template into the records the reading core reads it from.
+void InstallTemplate(const Template::Parts& parts) {
+  templateFields = parts.fields;
+  attributeFields = parts.attributes;
+  linePlan = parts.plan;
+  extractSettings.outputFormat = kOutputSdf;
+}
+
+void ClearTemplate() {
+  FreeTemplateFields();
+  FreeAttributeFields();
+}
+
+Status UnknownCodepage(const std::string& name) {
+  return Fatal(StatusCode::kSetting,
+               "unknown code page " + name + "; use auto, " + CodepageNames());
+}
+
+}  // namespace
+
+std::mutex& CoreLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+bool CodepageOf(const std::string& name, Codepage* codepage) {
+  if (EqualIgnoringCase(name, "auto")) {
+    *codepage = kDefaultCodepage;
+    return true;
+  }
+  return FindCodepage(name, codepage);
+}
+
+Status MakeStatus(Severity severity, StatusCode code, std::string text, int line) {
+  Status status;
+  status.severity = severity;
+  status.code = code;
+  status.text = std::move(text);
+  status.line = line;
+  return status;
+}
+
+Source Source::Path(std::string path) {
+  Source source;
+  source.name = std::move(path);
+  return source;
+}
+
+Source Source::Bytes(std::string name, std::span<const std::byte> bytes) {
+  Source source;
+  source.name = std::move(name);
+  source.inMemory = true;
+  source.bytes = bytes;
+  return source;
+}
+
+Source Source::Bytes(std::string name, std::string_view bytes) {
+  return Bytes(
+      std::move(name),
+      std::span<const std::byte>(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()));
+}
+
+bool Sink::Found(uint64_t) { return true; }
+bool Sink::Line(std::span<const Cell>) { return true; }
+bool Sink::Drawing(const DrawingReport&) { return true; }
+bool Sink::Warning(const Status&) { return true; }
+
+std::string SummaryText(const Summary& summary) {
+  auto grouped = [](uint64_t count) {
+    std::string digits = std::to_string(count);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+  };
+  auto counted = [&](uint64_t count, const char* one, const char* many) {
+    return grouped(count) + " " + (count == 1 ? one : many);
+  };
+  std::string line = counted(summary.found, "drawing", "drawings") + ", " +
+                     (summary.countsInsertions ? counted(summary.lines, "insertion", "insertions")
+                                               : counted(summary.lines, "line", "lines"));
+  if (summary.damaged) line += ", " + grouped(summary.damaged) + " damaged";
+  if (summary.unreadable) line += ", " + grouped(summary.unreadable) + " unreadable";
+  if (summary.otherVersion) line += ", " + grouped(summary.otherVersion) + " other version";
+  char time[32];
+  std::snprintf(time, sizeof time, ", %.2f s", summary.seconds);
+  return line + time;
+}
+
+Status Extract(const Template& tmpl, std::span<const Source> sources, const Settings& settings,
+               Sink& sink, Summary* summary) {
+  auto run = std::make_unique<Run>();
+  run->sink = &sink;
+  if (!CodepageOf(settings.codepage, &run->lineForm.codepage)) {
+    return UnknownCodepage(settings.codepage);
+  }
+  Status status;
+  try {
+    std::lock_guard<std::mutex> lock(CoreLock());
+    const Template::Parts& parts = tmpl.parts();
+    InstallTemplate(parts);
+    run->lineForm.cells = true;
+    run->lineForm.fieldNames = parts.fieldNames;
+    run->columnLines = parts.columnLines;
+    run->columnMatched.assign(parts.attributes.size(), false);
+    status = RunDrawings(run.get(), sources, settings);
+    ClearTemplate();
+  } catch (const std::bad_alloc&) {
+    ClearTemplate();
+    return Fatal(StatusCode::kOutOfMemory, "not enough memory");
+  }
+  if (summary != nullptr) *summary = run->counts;
+  return status;
+}
+
+Status Inventory(std::span<const Source> sources, const Settings& settings, TagInventory* result,
+                 Sink* sink, Summary* summary) {
+  auto run = std::make_unique<Run>();
+  run->sink = sink != nullptr ? sink : &run->quiet;
+  run->tags = true;
+  auto parts = std::make_shared<TagInventory::Parts>();
+  if (!CodepageOf(settings.codepage, &parts->codepage)) return UnknownCodepage(settings.codepage);
+  Status status;
+  try {
+    std::lock_guard<std::mutex> lock(CoreLock());
+    ClearTemplate();
+    status = RunDrawings(run.get(), sources, settings);
+    if (status.fatal()) return status;
+    parts->tags = std::move(run->inventory);
+    for (const TagEntry* entry : SortedTagEntries(parts->tags)) {
+      InventoryRow row;
+      AppendAsUtf8(entry->block, parts->codepage, &row.block);
+      AppendAsUtf8(entry->tag, parts->codepage, &row.tag);
+      AppendAsUtf8(entry->sample, parts->codepage, &row.sample);
+      row.insertions = static_cast<uint64_t>(entry->insertions);
+      row.drawings = static_cast<uint64_t>(entry->drawings);
+      row.width = entry->width;
+      row.numeric = TagIsNumeric(*entry);
+      parts->rows.push_back(std::move(row));
+    }
+  } catch (const std::bad_alloc&) {
+    return Fatal(StatusCode::kOutOfMemory, "not enough memory");
+  }
+  result->parts_ = std::move(parts);
+  if (summary != nullptr) *summary = run->counts;
+  return status;
+}
+
+const std::vector<InventoryRow>& TagInventory::rows() const {
+  static const std::vector<InventoryRow> none;
+  return parts_ ? parts_->rows : none;
+}
+
+std::string TagInventory::Text(InventoryForm form) const {
+  const Parts empty;
+  const Parts& parts = parts_ ? *parts_ : empty;
+  switch (form) {
+    case InventoryForm::kCsv:
+      return InventoryCsv(parts.tags, parts.codepage);
+    case InventoryForm::kJsonl:
+      return InventoryJsonl(parts.tags, parts.codepage);
+    case InventoryForm::kTable:
+      break;
+  }
+  return InventoryTable(parts.tags, parts.codepage);
+}
+
+std::string StarterTemplate(const TagInventory& inventory, const std::vector<std::string>& blocks,
+                            std::vector<Status>* warnings) {
+  if (!inventory.parts_) return "";
+  const TagInventory::Parts& parts = *inventory.parts_;
+  ::TagInventory chosen = parts.tags;
+  if (!blocks.empty()) {
+    std::erase_if(chosen.entries, [&](const TagEntry& entry) {
+      std::string block;
+      AppendAsUtf8(entry.block, parts.codepage, &block);
+      return std::none_of(blocks.begin(), blocks.end(), [&](const std::string& wanted) {
+        return EqualIgnoringCase(wanted, block);
+      });
+    });
+    chosen.positions.clear();
+  }
+  if (chosen.entries.empty()) return "";
+  const ::StarterTemplate starter = MakeStarterTemplate(chosen);
+  for (const std::string& tag : starter.leftOut) {
+    std::string shown;
+    AppendAsUtf8(tag, parts.codepage, &shown);
+    if (warnings != nullptr) {
+      warnings->push_back(MakeStatus(Severity::kWarn, StatusCode::kTagLeftOut,
+                                     "tag '" + shown + "' cannot be a template column; left out"));
+    }
+  }
+  return starter.text;
+}
+
+const char* Version() { return TAGSIFT_VERSION; }
+
+}  // namespace tagsift

@@ -1,0 +1,106 @@
+// Reading a template from text, as the modern command line reads a template file.
+#include <new>
+#include <string>
+#include <utility>
+
+#include "api/parts.h"
+#include "template/modern_template.h"
+
+namespace tagsift {
+
+namespace {
+
+/// The type, decimals and kind of the template's field at `index`.
+Column ColumnOf(const Template::Parts& parts, size_t index) {
+  Column column;
+  const PlannedField& planned = parts.plan.fields[index];
+  const bool number = planned.source == FieldSource::kInsertNumber ||
+                      planned.source == FieldSource::kAttributeNumber;
+  column.type = number ? ColumnType::kNumber : ColumnType::kText;
+  column.precision = number ? planned.precision : 0;
+  column.width = parts.fields[index].width > 0 ? parts.fields[index].width : 0;
+  column.attribute = parts.fields[index].kind == kFieldAttribute;
+  AppendAsUtf8(parts.fieldNames[index], kDefaultCodepage, &column.name);
+  return column;
+}
+
+/// The lines of `text` as a template file gives them to the reader: carriage returns dropped, a
+/// Ctrl-Z the end; each passed to `take` with its number.
+template <typename Take>
+void ForEachLine(std::string_view text, Take take) {
+  const size_t end = text.find('\x1A');
+  if (end != text.npos) text = text.substr(0, end);
+  int number = 0;
+  while (!text.empty()) {
+    const size_t lineEnd = text.find('\n');
+    std::string line(text.substr(0, lineEnd));
+    text.remove_prefix(lineEnd == text.npos ? text.size() : lineEnd + 1);
+    std::erase(line, '\r');
+    take(line, ++number);
+  }
+}
+
+/// What the template's reading gives, taken out of the field lists the reader fills.
+std::shared_ptr<Template::Parts> ReadParts(std::string_view text) {
+  auto parts = std::make_shared<Template::Parts>();
+  ModernTemplate read;
+  FreeTemplateFields();
+  FreeAttributeFields();
+  std::vector<int> fieldLines;
+  ForEachLine(text, [&](const std::string& line, int number) {
+    const std::string warning = TakeModernTemplateLine(line, number, false, &read);
+    if (!warning.empty()) {
+      parts->warnings.push_back(MakeStatus(Severity::kWarn, StatusCode::kTemplateLine,
+                                           std::to_string(number) + ": " + warning, number));
+    }
+    fieldLines.resize(read.fieldNames.size(), number);
+  });
+  parts->fields = templateFields;
+  parts->attributes = attributeFields;
+  parts->plan = linePlan;
+  parts->fieldNames = std::move(read.fieldNames);
+  parts->columnLines = std::move(read.columnLines);
+  for (size_t index = 0; index < parts->fields.size(); ++index) {
+    parts->columns.push_back(ColumnOf(*parts, index));
+    parts->columns.back().line = fieldLines[index];
+  }
+  FreeTemplateFields();
+  FreeAttributeFields();
+  return parts;
+}
+
+}  // namespace
+
+const std::vector<Column>& Template::columns() const {
+  static const std::vector<Column> none;
+  return parts_ ? parts_->columns : none;
+}
+
+const std::vector<Status>& Template::warnings() const {
+  static const std::vector<Status> none;
+  return parts_ ? parts_->warnings : none;
+}
+
+Status ReadTemplate(std::string_view text, Template* result) {
+  std::shared_ptr<Template::Parts> parts;
+  try {
+    std::lock_guard<std::mutex> lock(CoreLock());
+    parts = ReadParts(text);
+  } catch (const std::bad_alloc&) {
+    return MakeStatus(Severity::kFatal, StatusCode::kOutOfMemory,
+                      "not enough memory to read the template");
+  }
+  if (parts->attributes.empty()) {
+    std::string said = "the template names no attribute tag, so no line could be written";
+    int line = 0;
+    if (!parts->warnings.empty()) {
+      said += " (line " + parts->warnings.front().text + ")";
+      line = parts->warnings.front().line;
+    }
+    return MakeStatus(Severity::kFatal, StatusCode::kNoColumn, said, line);
+  }
+  result->parts_ = std::move(parts);
+  return Status{};
+}
+
+}  // namespace tagsift

@@ -1,0 +1,384 @@
+// The library's interface from a program of its own: templates read from text, runs over host
+// paths and over bytes in memory, the csv and jsonl bytes and the inventory compared with what
+// the built tagsift writes for the same drawings, and a process that goes on after every failure.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "drawing_writer/drawing_writer.h"
+#include "support/run_program.h"
+#include "support/scratch_dir.h"
+#include "tagsift/tagsift.h"
+
+namespace {
+
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+void AddTaggedInsert(Drawing* drawing, int16_t block, double x, const Attributes& attributes) {
+  AddInsert(drawing, block, x, 2.5, true);
+  for (const auto& [tag, value] : attributes) AddAttrib(drawing, tag, value);
+  AddSeqend(drawing);
+}
+
+/// Everything a run handed back, in the order it came, as text that a failed comparison shows.
+struct RecordingSink : tagsift::Sink {
+  std::vector<std::string> events;
+  std::vector<std::string> stderrLines;  // what the command line says of the same events
+  size_t lines = 0;
+  size_t stopAfterLines = SIZE_MAX;
+
+  bool Found(uint64_t drawings) override {
+    events.push_back("found " + std::to_string(drawings));
+    return true;
+  }
+  bool Line(std::span<const tagsift::Cell> cells) override {
+    std::string line = "line";
+    for (const tagsift::Cell& cell : cells) {
+      line += cell.type == tagsift::CellType::kAbsent ? " -"
+              : cell.type == tagsift::CellType::kText
+                  ? " T:" + std::string(cell.text)
+                  : " N:" + std::string(cell.text) + "=" + std::to_string(cell.number);
+    }
+    events.push_back(line);
+    return ++lines < stopAfterLines;
+  }
+  bool Drawing(const tagsift::DrawingReport& report) override {
+    events.push_back("drawing " + report.path + " " + std::to_string(int(report.state)) + " " +
+                     report.reason + " " + std::to_string(report.lines));
+    if (!report.text.empty()) stderrLines.push_back("tagsift: " + report.text);
+    return true;
+  }
+  bool Warning(const tagsift::Status& warning) override {
+    events.push_back("warning " + warning.text);
+    stderrLines.push_back("tagsift: warning: " + warning.text);
+    return true;
+  }
+};
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != text.npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+const char kBomTemplate[] =
+    "BL:DWGNAME C008000\r\nBL:PATH C030000\r\nBL:NAME C008000\r\nBL:LEVEL C003000\r\n"
+    "BL:X N009002\r\nPART_NO C010000\r\nDESC C020000\r\nQTY N004001\r\n";
+const char kLayerTemplate[] = "BL:LAYER C010000\nBL:HANDLE C008000\nDESC C010000\nBL:Y N005003\n";
+
+class ApiTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(scratch.path.empty());
+    ASSERT_TRUE(MakeDirectory(File("archive")));
+    ASSERT_TRUE(MakeDirectory(File("archive/sub")));
+    Drawing a;
+    AddBlockRecord(&a, "PUMP");
+    AddBlockRecord(&a, "VALVE");
+    AddLayerRecord(&a, "0");
+    AddLayerRecord(&a, "PIPES");
+    AddTaggedInsert(&a, 0, 1, {{"PART_NO", "P-100"}, {"DESC", "Pump, \"big\" \x9D"}, {"QTY", "2"}});
+    AddTaggedInsert(&a, 1, 2, {{"PART_NO", "V-1"}, {"QTY", "1.25"}});
+    AddTaggedInsert(&a, 1, 3, {{"DESC", "no part\nnumber"}, {"QTY", "many"}});
+    AddTaggedInsert(&a, 0, 4, {{"OTHER", "x"}});
+    ASSERT_TRUE(WriteDrawingFile(File("archive/Plant A.dwg"), a));
+
+    // Enough lines that the engine hands them over in pieces.
+    Drawing big;
+    AddBlockRecord(&big, "VALVE");
+    AddLayerRecord(&big, "0");
+    for (int i = 0; i < 12000; ++i) {
+      AddTaggedInsert(&big, 0, i, {{"PART_NO", "V-" + std::to_string(i)}, {"DESC", "Gate valve"}});
+    }
+    ASSERT_TRUE(WriteDrawingFile(File("archive/sub/big.dwg"), big));
+
+    Drawing damaged;
+    AddBlockRecord(&damaged, "PUMP");
+    AddLayerRecord(&damaged, "0");
+    AddTaggedInsert(&damaged, 0, 7, {{"PART_NO", "P-7"}});
+    AddLine(&damaged, {0, 0, 0}, {1, 1, 0}).recordLength = 3;
+    AddTaggedInsert(&damaged, 0, 8, {{"PART_NO", "P-8"}});
+    ASSERT_TRUE(WriteDrawingFile(File("archive/sub/damaged.dwg"), damaged));
+    Bytes cut = BuildDrawing(a);
+    cut.resize(1000);
+    ASSERT_TRUE(WriteFileBytes(File("archive/sub/cut.dwg"), cut));
+    Drawing other = TaggedDrawing("PART_NO", "x");
+    other.versionString = "AC1015";
+    ASSERT_TRUE(WriteDrawingFile(File("archive/other.dwg"), other));
+    ASSERT_TRUE(WriteFileContent(File("archive/readme.txt"), "not a drawing"));
+    ASSERT_TRUE(WriteFileContent(File("bom.txt"), kBomTemplate));
+    ASSERT_TRUE(WriteFileContent(File("layer.txt"), kLayerTemplate));
+  }
+
+  std::string File(const std::string& name) const { return JoinPath(scratch.path, name); }
+
+  tagsift::Template Read(const std::string& text) {
+    tagsift::Template result;
+    const tagsift::Status status = tagsift::ReadTemplate(text, &result);
+    EXPECT_TRUE(status.ok()) << status.text;
+    return result;
+  }
+
+  ProgramResult Run(const std::vector<std::string>& arguments) {
+    ProgramResult result = RunTagsiftBinary(arguments, scratch.path);
+    EXPECT_FALSE(result.timedOut);
+    return result;
+  }
+
+  /// The drawings of the archive named one by one, as files and as the same bytes in memory.
+  std::vector<std::string> Drawings() const {
+    return {"archive/Plant A.dwg", "archive/sub/big.dwg", "archive/sub/damaged.dwg",
+            "archive/sub/cut.dwg", "archive/other.dwg",   "archive/readme.txt",
+            "archive/none.dwg"};
+  }
+
+  ScratchDirectory scratch;
+};
+
+TEST_F(ApiTest, TemplateGivesItsColumnsAndNamesTheLinesItIgnores) {
+  tagsift::Template tmpl;
+  const tagsift::Status status = tagsift::ReadTemplate(
+      "BL:NAME C008000\r\nBL:BOGUS C001000\nQTY N006002\nBL:PATH C040000\n"
+      "PART_NO C012000\nqty C003000\n\x1A"
+      "DESC C010000\n",
+      &tmpl);
+  ASSERT_TRUE(status.ok()) << status.text;
+  struct Expected {
+    const char* name;
+    tagsift::ColumnType type;
+    int precision, width, line;
+    bool attribute;
+  };
+  const Expected expected[] = {{"NAME", tagsift::ColumnType::kText, 0, 8, 1, false},
+                               {"QTY", tagsift::ColumnType::kNumber, 2, 6, 3, true},
+                               {"PATH", tagsift::ColumnType::kText, 0, 40, 4, false},
+                               {"PART_NO", tagsift::ColumnType::kText, 0, 12, 5, true},
+                               {"qty", tagsift::ColumnType::kText, 0, 3, 6, true}};
+  ASSERT_EQ(std::size(expected), tmpl.columns().size());
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const tagsift::Column& column = tmpl.columns()[i];
+    EXPECT_EQ(expected[i].name, column.name);
+    EXPECT_EQ(expected[i].type, column.type) << column.name;
+    EXPECT_EQ(expected[i].precision, column.precision) << column.name;
+    EXPECT_EQ(expected[i].width, column.width) << column.name;
+    EXPECT_EQ(expected[i].line, column.line) << column.name;
+    EXPECT_EQ(expected[i].attribute, column.attribute) << column.name;
+  }
+  ASSERT_EQ(2u, tmpl.warnings().size());
+  EXPECT_EQ(2, tmpl.warnings()[0].line);
+  EXPECT_EQ("2: unknown block field BL:BOGUS; line ignored", tmpl.warnings()[0].text);
+  EXPECT_EQ(6, tmpl.warnings()[1].line);
+  EXPECT_EQ(tagsift::Severity::kWarn, tmpl.warnings()[1].severity);
+}
+
+TEST_F(ApiTest, BadTemplateIsAStatusAndTheProcessGoesOn) {
+  const struct {
+    const char* text;
+    int line;
+    const char* says;
+  } cases[] = {
+      {"", 0, "the template names no attribute tag, so no line could be written"},
+      {"BL:NAME C008000\r\n", 0, "names no attribute tag"},
+      {"BL:NAME C008000\nPART_NO\n", 2, "(line 2: tag PART_NO has no field code"},
+      {" PART_NO C010000\n", 1, "(line 1: begins with a blank"},
+  };
+  for (const auto& c : cases) {
+    tagsift::Template kept = Read(kLayerTemplate);
+    const tagsift::Status status = tagsift::ReadTemplate(c.text, &kept);
+    EXPECT_TRUE(status.fatal()) << c.text;
+    EXPECT_EQ(tagsift::StatusCode::kNoColumn, status.code) << c.text;
+    EXPECT_EQ(c.line, status.line) << c.text;
+    EXPECT_NE(std::string::npos, status.text.find(c.says)) << status.text;
+    EXPECT_EQ(4u, kept.columns().size()) << "a failed read leaves the template as it was";
+  }
+  // And the next run is whole.
+  RecordingSink sink;
+  const tagsift::Source sources[] = {tagsift::Source::Path(File("archive/Plant A.dwg"))};
+  EXPECT_TRUE(tagsift::Extract(Read(kBomTemplate), sources, {}, sink).ok());
+  EXPECT_EQ(3u, sink.lines);
+}
+
+// Two templates, one after the other in one process, each run over the archive with 1 and with
+// several jobs in csv and jsonl: the bytes the formatters make are the program's, and so are the
+// reports and warnings it says on its error stream.
+TEST_F(ApiTest, FormattedRunsAreThoseOfTheProgram) {
+  const struct {
+    const char* file;
+    const char* text;
+  } templates[] = {{"bom.txt", kBomTemplate}, {"layer.txt", kLayerTemplate}};
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& t : templates) {
+      const tagsift::Template tmpl = Read(t.text);
+      for (const char* form : {"csv", "jsonl"}) {
+        for (int jobs : {1, 3}) {
+          SCOPED_TRACE(std::string(t.file) + " " + form + " -j " + std::to_string(jobs));
+          const ProgramResult program =
+              Run({"-q", "-f", form, "-j", std::to_string(jobs), "-t", t.file, File("archive")});
+          const tagsift::Formatter formatter = std::string(form) == "csv"
+                                                   ? tagsift::Formatter::Csv(tmpl)
+                                                   : tagsift::Formatter::Jsonl(tmpl);
+          std::string bytes;
+          RecordingSink reports;
+          tagsift::FormattingSink sink(
+              formatter,
+              [&](std::string_view piece) {
+                bytes.append(piece);
+                return true;
+              },
+              &reports);
+          tagsift::Settings settings;
+          settings.jobs = jobs;
+          const tagsift::Source sources[] = {tagsift::Source::Path(File("archive"))};
+          tagsift::Summary summary;
+          const tagsift::Status status = tagsift::Extract(tmpl, sources, settings, sink, &summary);
+          EXPECT_EQ(tagsift::Severity::kWarn, status.severity) << status.text;
+          EXPECT_EQ(1, program.status);
+          EXPECT_GT(bytes.size(), 12000u * 20);
+          EXPECT_TRUE(bytes == program.standardOutput);
+          EXPECT_EQ(SplitLines(program.standardError), reports.stderrLines);
+          EXPECT_EQ(5u, summary.found);
+          EXPECT_EQ(2u, summary.damaged);
+        }
+      }
+    }
+  }
+}
+
+// Each drawing read from its file and from its bytes in memory (whole, and cut at many places)
+// gives the same lines and the same report, on the same name.
+TEST_F(ApiTest, BytesInMemoryReadAsTheirFile) {
+  const tagsift::Template tmpl = Read(kBomTemplate);
+  auto run = [&](const tagsift::Source& source) {
+    RecordingSink sink;
+    const tagsift::Status status = tagsift::Extract(tmpl, {&source, 1}, {}, sink);
+    sink.events.push_back("status " + std::to_string(int(status.code)) + " " + status.text);
+    return sink.events;
+  };
+  for (const std::string& name : Drawings()) {
+    if (name == "archive/none.dwg") continue;
+    const std::string bytes = ReadFileContent(File(name));
+    EXPECT_EQ(run(tagsift::Source::Path(File(name))),
+              run(tagsift::Source::Bytes(File(name), bytes)))
+        << name;
+  }
+  const std::string whole = ReadFileContent(File("archive/Plant A.dwg"));
+  for (size_t size = 0; size < whole.size(); size += 61) {
+    const std::string cut = whole.substr(0, size);
+    ASSERT_TRUE(WriteFileContent(File("piece.dwg"), cut));
+    EXPECT_EQ(run(tagsift::Source::Path(File("piece.dwg"))),
+              run(tagsift::Source::Bytes(File("piece.dwg"), cut)))
+        << size;
+  }
+}
+
+TEST_F(ApiTest, BytesAndPathsTakeTheirPlacesInOrder) {
+  const tagsift::Template tmpl = Read("BL:PATH C030000\nBL:DWGNAME C010000\nPART_NO C010000\n");
+  const std::string bytes = ReadFileContent(File("archive/sub/damaged.dwg"));
+  const tagsift::Source sources[] = {tagsift::Source::Bytes("memory/first.dwg", bytes),
+                                     tagsift::Source::Path(File("archive/Plant A.dwg")),
+                                     tagsift::Source::Bytes("second", "AC1009 and nothing else")};
+  RecordingSink sink;
+  const tagsift::Status status = tagsift::Extract(tmpl, sources, {}, sink);
+  EXPECT_EQ(tagsift::StatusCode::kDrawingSkipped, status.code);
+  const std::string plant = File("archive/Plant A.dwg");
+  const std::vector<std::string> expected = {"found 3",
+                                             "line T:memory/first.dwg T:first T:P-7",
+                                             "drawing memory/first.dwg 1 damaged 1",
+                                             "line T:" + plant + " T:Plant A T:P-100",
+                                             "line T:" + plant + " T:Plant A T:V-1",
+                                             "drawing " + plant + " 0  2",
+                                             "drawing second 2 damaged 0"};
+  EXPECT_EQ(expected, sink.events);
+}
+
+// A sink that says stop ends the run at once, with 1 and with several jobs, also in the middle of
+// a drawing whose lines come in pieces; the next run is whole.
+TEST_F(ApiTest, SinkStopsTheRun) {
+  const tagsift::Template tmpl = Read(kBomTemplate);
+  const tagsift::Source sources[] = {tagsift::Source::Path(File("archive"))};
+  for (int jobs : {1, 4}) {
+    for (size_t stopAfter : {size_t{1}, size_t{5000}}) {
+      RecordingSink sink;
+      sink.stopAfterLines = stopAfter;
+      tagsift::Settings settings;
+      settings.jobs = jobs;
+      const tagsift::Status status = tagsift::Extract(tmpl, sources, settings, sink);
+      EXPECT_EQ(tagsift::StatusCode::kStopped, status.code);
+      EXPECT_EQ(stopAfter, sink.lines) << jobs;
+    }
+    RecordingSink sink;
+    tagsift::Settings settings;
+    settings.jobs = jobs;
+    EXPECT_EQ(tagsift::StatusCode::kDrawingSkipped,
+              tagsift::Extract(tmpl, sources, settings, sink).code);
+    EXPECT_EQ(12004u, sink.lines);
+  }
+}
+
+TEST_F(ApiTest, UnknownCodepageIsASettingError) {
+  tagsift::Settings settings;
+  settings.codepage = "ebcdic";
+  RecordingSink sink;
+  const tagsift::Status status = tagsift::Extract(Read(kBomTemplate), {}, settings, sink);
+  EXPECT_EQ(tagsift::StatusCode::kSetting, status.code);
+  EXPECT_TRUE(status.fatal());
+  EXPECT_TRUE(sink.events.empty());
+}
+
+TEST_F(ApiTest, InventoryAndStarterTemplateAreThoseOfTheProgram) {
+  tagsift::TagInventory inventory;
+  RecordingSink sink;
+  const tagsift::Source sources[] = {tagsift::Source::Path(File("archive"))};
+  const tagsift::Status status = tagsift::Inventory(sources, {}, &inventory, &sink);
+  EXPECT_EQ(tagsift::StatusCode::kDrawingSkipped, status.code);
+  EXPECT_EQ(0u, sink.lines);
+  const struct {
+    tagsift::InventoryForm form;
+    const char* name;
+  } forms[] = {{tagsift::InventoryForm::kTable, "table"},
+               {tagsift::InventoryForm::kCsv, "csv"},
+               {tagsift::InventoryForm::kJsonl, "jsonl"}};
+  for (const auto& f : forms) {
+    const ProgramResult program = Run({"--tags", "-q", "-f", f.name, File("archive")});
+    EXPECT_EQ(1, program.status);
+    EXPECT_EQ(program.standardOutput, inventory.Text(f.form)) << f.name;
+    EXPECT_EQ(SplitLines(program.standardError), sink.stderrLines) << f.name;
+  }
+  const ProgramResult starter = Run({"--tags", "-q", "--starter-template", "-", File("archive")});
+  EXPECT_EQ(starter.standardOutput, tagsift::StarterTemplate(inventory));
+
+  ASSERT_EQ(7u, inventory.rows().size());
+  const tagsift::InventoryRow& first = inventory.rows()[0];
+  EXPECT_EQ("PUMP", first.block);
+  EXPECT_EQ("PART_NO", first.tag);
+  EXPECT_EQ(2u, first.insertions);
+  EXPECT_EQ(2u, first.drawings);
+  EXPECT_EQ("P-100", first.sample);
+  EXPECT_EQ("DESC", inventory.rows()[1].tag);
+  EXPECT_EQ("Pump, \"big\" \xC3\x98", inventory.rows()[1].sample);  // cp850's Ø as UTF-8
+  EXPECT_FALSE(inventory.rows()[1].numeric);
+  EXPECT_EQ("QTY", inventory.rows()[2].tag);
+  EXPECT_TRUE(inventory.rows()[2].numeric);
+}
+
+TEST_F(ApiTest, StarterTemplateOfChosenBlocks) {
+  tagsift::TagInventory inventory;
+  const tagsift::Source sources[] = {tagsift::Source::Path(File("archive/Plant A.dwg"))};
+  ASSERT_TRUE(tagsift::Inventory(sources, {}, &inventory).ok());
+  const std::string valve = tagsift::StarterTemplate(inventory, {"valve"});
+  EXPECT_NE(std::string::npos, valve.find("PART_NO C"));
+  EXPECT_EQ(std::string::npos, valve.find("OTHER"));
+  EXPECT_EQ("", tagsift::StarterTemplate(inventory, {"NOSUCH"}));
+  // A template read from the starter template extracts the archive.
+  tagsift::Template tmpl;
+  ASSERT_TRUE(tagsift::ReadTemplate(valve, &tmpl).ok());
+  RecordingSink sink;
+  EXPECT_TRUE(tagsift::Extract(tmpl, sources, {}, sink).ok());
+  EXPECT_EQ(3u, sink.lines);
+}
+
+}  // namespace
