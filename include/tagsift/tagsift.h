@@ -189,9 +189,11 @@ Status Extract(const Template& tmpl, std::span<const Source> sources, const Sett
 
 /// The csv and jsonl forms of the command line.
 struct FormatOptions {
-  char delimiter = ',';           // csv: between fields
-  bool bom = true;                // csv: the UTF-8 byte order mark before the header
-  bool header = true;             // csv: the line of column names first
+  char delimiter = ',';  // csv: between fields (--delimiter)
+  // csv: the UTF-8 byte order mark first (--bom; the command line's default puts it before the
+  // header of a file it names with -o, and nowhere else)
+  bool bom = true;
+  bool header = true;             // csv: the line of column names first (--no-header: false)
   std::string codepage = "auto";  // for the column names, as Settings::codepage
 };
 
@@ -202,7 +204,8 @@ class Formatter {
   static Formatter Csv(const Template& tmpl, const FormatOptions& options = {});
   static Formatter Jsonl(const Template& tmpl, const FormatOptions& options = {});
 
-  /// What comes before the first line: the csv header (with the byte order mark) or "".
+  /// What comes before the first line: for csv the byte order mark and the header as the
+  /// options say; "" for jsonl.
   std::string Header() const;
   /// Appends one line with its line end (CR LF for csv, LF for jsonl).
   void AppendLine(std::span<const Cell> cells, std::string* out) const;
@@ -251,8 +254,9 @@ class TagInventory {
  public:
   /// Sorted by block name, each block's tags in the order they first appear.
   const std::vector<InventoryRow>& rows() const;
-  /// The bytes `tagsift --tags -f FORM` writes.
-  std::string Text(InventoryForm form) const;
+  /// The bytes `tagsift --tags -f FORM -o FILE` writes; csv without its byte order mark when
+  /// `bom` is false (as on standard output).
+  std::string Text(InventoryForm form, bool bom = true) const;
 
   struct Parts;  // the library's own
 

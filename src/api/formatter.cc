@@ -15,7 +15,7 @@ Formatter::Parts FormParts(const Template& tmpl, const FormatOptions& options, b
   if (!CodepageOf(options.codepage, &parts.form.codepage)) parts.form.codepage = kDefaultCodepage;
   parts.form.fieldNames = tmpl.parts().fieldNames;
   ChooseJsonKeys(&parts.form);
-  parts.header = options.header && !jsonLines;
+  parts.header = options.header;
   parts.bom = options.bom;
   return parts;
 }
@@ -47,9 +47,9 @@ Formatter Formatter::Jsonl(const Template& tmpl, const FormatOptions& options) {
 }
 
 std::string Formatter::Header() const {
-  if (!parts_->header) return "";
-  std::string header = CsvHeader(parts_->form);
-  if (!parts_->bom) header.erase(0, kUtf8ByteOrderMark.size());
+  if (parts_->form.jsonLines) return "";
+  std::string header(parts_->bom ? kUtf8ByteOrderMark : "");
+  if (parts_->header) header += CsvHeader(parts_->form);
   return header;
 }
 

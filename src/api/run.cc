@@ -10,6 +10,7 @@
 #include "api/parts.h"
 #include "base/ascii_case.h"
 #include "base/run_state.h"
+#include "extract/csv_jsonl_text.h"
 #include "extract/drawing_context.h"
 #include "extract/drawing_engine.h"
 #include "extract/inventory_text.h"
@@ -413,12 +414,15 @@ const std::vector<InventoryRow>& TagInventory::rows() const {
   return parts_ ? parts_->rows : none;
 }
 
-std::string TagInventory::Text(InventoryForm form) const {
+std::string TagInventory::Text(InventoryForm form, bool bom) const {
   const Parts empty;
   const Parts& parts = parts_ ? *parts_ : empty;
   switch (form) {
-    case InventoryForm::kCsv:
-      return InventoryCsv(parts.tags, parts.codepage);
+    case InventoryForm::kCsv: {
+      std::string csv = InventoryCsv(parts.tags, parts.codepage);
+      if (!bom && csv.starts_with(kUtf8ByteOrderMark)) csv.erase(0, kUtf8ByteOrderMark.size());
+      return csv;
+    }
     case InventoryForm::kJsonl:
       return InventoryJsonl(parts.tags, parts.codepage);
     case InventoryForm::kTable:

@@ -82,7 +82,7 @@ class ApiTest : public testing::Test {
     AddLayerRecord(&a, "0");
     AddLayerRecord(&a, "PIPES");
     AddTaggedInsert(&a, 0, 1, {{"PART_NO", "P-100"}, {"DESC", "Pump, \"big\" \x9D"}, {"QTY", "2"}});
-    AddTaggedInsert(&a, 1, 2, {{"PART_NO", "V-1"}, {"QTY", "1.25"}});
+    AddTaggedInsert(&a, 1, 2, {{"PART_NO", "V-1"}, {"QTY", "1.25"}, {"DESC", "Gate; DN50"}});
     AddTaggedInsert(&a, 1, 3, {{"DESC", "no part\nnumber"}, {"QTY", "many"}});
     AddTaggedInsert(&a, 0, 4, {{"OTHER", "x"}});
     ASSERT_TRUE(WriteDrawingFile(File("archive/Plant A.dwg"), a));
@@ -213,14 +213,31 @@ TEST_F(ApiTest, FormattedRunsAreThoseOfTheProgram) {
   for (int round = 0; round < 2; ++round) {
     for (const auto& t : templates) {
       const tagsift::Template tmpl = Read(t.text);
-      for (const char* form : {"csv", "jsonl"}) {
+      const struct {
+        std::vector<std::string> arguments;
+        bool jsonl;
+        tagsift::FormatOptions options;
+      } forms[] = {
+          {{"-f", "csv"}, false, {}},
+          {{"-f", "csv", "--delimiter", ";", "--no-header"}, false, {';', false, false, "auto"}},
+          {{"-f", "csv", "--bom", "-o", "-"}, false, {}},
+          {{"-f", "jsonl"}, true, {}},
+      };
+      for (const auto& form : forms) {
         for (int jobs : {1, 3}) {
-          SCOPED_TRACE(std::string(t.file) + " " + form + " -j " + std::to_string(jobs));
-          const ProgramResult program =
-              Run({"-q", "-f", form, "-j", std::to_string(jobs), "-t", t.file, File("archive")});
-          const tagsift::Formatter formatter = std::string(form) == "csv"
-                                                   ? tagsift::Formatter::Csv(tmpl)
-                                                   : tagsift::Formatter::Jsonl(tmpl);
+          SCOPED_TRACE(std::string(t.file) + " " + form.arguments[1] + " " +
+                       std::to_string(form.arguments.size()) + " -j " + std::to_string(jobs));
+          const bool toStandardOutput = form.arguments.back() == "-";
+          std::vector<std::string> arguments = {"-q", "-j", std::to_string(jobs), "-t", t.file};
+          if (!toStandardOutput) arguments.insert(arguments.end(), {"-o", "out"});
+          arguments.insert(arguments.end(), form.arguments.begin(), form.arguments.end());
+          arguments.push_back(File("archive"));
+          const ProgramResult program = Run(arguments);
+          const std::string output =
+              toStandardOutput ? program.standardOutput : ReadFileContent(File("out"));
+          const tagsift::Formatter formatter = form.jsonl
+                                                   ? tagsift::Formatter::Jsonl(tmpl, form.options)
+                                                   : tagsift::Formatter::Csv(tmpl, form.options);
           std::string bytes;
           RecordingSink reports;
           tagsift::FormattingSink sink(
@@ -238,7 +255,7 @@ TEST_F(ApiTest, FormattedRunsAreThoseOfTheProgram) {
           EXPECT_EQ(tagsift::Severity::kWarn, status.severity) << status.text;
           EXPECT_EQ(1, program.status);
           EXPECT_GT(bytes.size(), 12000u * 20);
-          EXPECT_TRUE(bytes == program.standardOutput);
+          EXPECT_TRUE(bytes == output);
           EXPECT_EQ(SplitLines(program.standardError), reports.stderrLines);
           EXPECT_EQ(5u, summary.found);
           EXPECT_EQ(2u, summary.damaged);
@@ -345,7 +362,9 @@ TEST_F(ApiTest, InventoryAndStarterTemplateAreThoseOfTheProgram) {
   for (const auto& f : forms) {
     const ProgramResult program = Run({"--tags", "-q", "-f", f.name, File("archive")});
     EXPECT_EQ(1, program.status);
-    EXPECT_EQ(program.standardOutput, inventory.Text(f.form)) << f.name;
+    EXPECT_EQ(program.standardOutput, inventory.Text(f.form, false)) << f.name;
+    Run({"--tags", "-q", "-f", f.name, "-o", "out", File("archive")});
+    EXPECT_EQ(ReadFileContent(File("out")), inventory.Text(f.form)) << f.name;
     EXPECT_EQ(SplitLines(program.standardError), sink.stderrLines) << f.name;
   }
   const ProgramResult starter = Run({"--tags", "-q", "--starter-template", "-", File("archive")});
