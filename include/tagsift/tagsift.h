@@ -145,7 +145,9 @@ struct DrawingReport {
   std::string path;  // as found, or the name of bytes in memory
   DrawingState state = DrawingState::kRead;
   std::string reason;  // kDamaged: where; kSkipped: why; "" for kRead
-  std::string text;    // what the command line says of it ("" for a drawing read whole)
+  std::string text;    // what the command line says of it ("" for a drawing read whole); as
+                       // every text here, its names as they are: a front end that shows it on
+                       // a terminal escapes their control characters
   uint64_t lines = 0;  // lines delivered (for the inventory, insertions with attributes)
 };
 
@@ -193,7 +195,10 @@ struct FormatOptions {
   // csv: the UTF-8 byte order mark first (--bom; the command line's default puts it before the
   // header of a file it names with -o, and nowhere else)
   bool bom = true;
-  bool header = true;             // csv: the line of column names first (--no-header: false)
+  bool header = true;  // csv: the line of column names first (--no-header: false)
+  // csv: a text a spreadsheet would take for a formula (=, +, -, @, tab, CR first) written with
+  // an apostrophe before it (--escape-formulas)
+  bool escapeFormulas = false;
   std::string codepage = "auto";  // for the column names, as Settings::codepage
 };
 
@@ -254,9 +259,9 @@ class TagInventory {
  public:
   /// Sorted by block name, each block's tags in the order they first appear.
   const std::vector<InventoryRow>& rows() const;
-  /// The bytes `tagsift --tags -f FORM -o FILE` writes; csv without its byte order mark when
-  /// `bom` is false (as on standard output).
-  std::string Text(InventoryForm form, bool bom = true) const;
+  /// The bytes `tagsift --tags -f FORM -o FILE` writes; of the options, csv takes `bom` (false:
+  /// as on standard output) and `escapeFormulas`.
+  std::string Text(InventoryForm form, const FormatOptions& options = {}) const;
 
   struct Parts;  // the library's own
 

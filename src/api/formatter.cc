@@ -12,6 +12,7 @@ Formatter::Parts FormParts(const Template& tmpl, const FormatOptions& options, b
   Formatter::Parts parts;
   parts.form.jsonLines = jsonLines;
   parts.form.delimiter = options.delimiter;
+  parts.form.escapeFormulas = options.escapeFormulas;
   if (!CodepageOf(options.codepage, &parts.form.codepage)) parts.form.codepage = kDefaultCodepage;
   parts.form.fieldNames = tmpl.parts().fieldNames;
   ChooseJsonKeys(&parts.form);

@@ -10,6 +10,7 @@
 #include "api/parts.h"
 #include "base/ascii_case.h"
 #include "base/run_state.h"
+#include "dos/open_files.h"
 #include "extract/csv_jsonl_text.h"
 #include "extract/drawing_context.h"
 #include "extract/drawing_engine.h"
@@ -201,11 +202,20 @@ bool TakeCommitted(Run* run, DrawingEngine* engine, bool wait) {
   return took;
 }
 
+/// The drawings that may be read at once with the file handles the process has left: each may
+/// hold its file and, while a long path is opened, a folder; a few stay free for the caller.
+int JobsTheFileHandlesAllow() {
+  constexpr int kHandlesPerJob = 2;
+  constexpr int kCallerHandles = 8;
+  const int free = FreeFileHandles();
+  return free > kCallerHandles + kHandlesPerJob ? (free - kCallerHandles) / kHandlesPerJob : 1;
+}
+
 /// Reads every drawing found through the engine; false when the run cannot go on.
 bool ReadDrawings(Run* run, int jobs) {
   DrawingEngine engine;
   if (jobs <= 0) jobs = DrawingJobs();
-  if (!StartDrawingEngine(&engine, std::min(jobs, kMaxDrawingJobs))) {
+  if (!StartDrawingEngine(&engine, std::min({jobs, kMaxDrawingJobs, JobsTheFileHandlesAllow()}))) {
     run->fatal = Fatal(StatusCode::kThreads, "cannot start the threads that read the drawings");
     return false;
   }
@@ -414,13 +424,14 @@ const std::vector<InventoryRow>& TagInventory::rows() const {
   return parts_ ? parts_->rows : none;
 }
 
-std::string TagInventory::Text(InventoryForm form, bool bom) const {
+std::string TagInventory::Text(InventoryForm form, const FormatOptions& options) const {
   const Parts empty;
   const Parts& parts = parts_ ? *parts_ : empty;
   switch (form) {
     case InventoryForm::kCsv: {
-      std::string csv = InventoryCsv(parts.tags, parts.codepage);
-      if (!bom && csv.starts_with(kUtf8ByteOrderMark)) csv.erase(0, kUtf8ByteOrderMark.size());
+      std::string csv = InventoryCsv(parts.tags, parts.codepage, options.escapeFormulas);
+      if (!options.bom && csv.starts_with(kUtf8ByteOrderMark))
+        csv.erase(0, kUtf8ByteOrderMark.size());
       return csv;
     }
     case InventoryForm::kJsonl:

@@ -83,7 +83,7 @@ class ApiTest : public testing::Test {
     AddLayerRecord(&a, "PIPES");
     AddTaggedInsert(&a, 0, 1, {{"PART_NO", "P-100"}, {"DESC", "Pump, \"big\" \x9D"}, {"QTY", "2"}});
     AddTaggedInsert(&a, 1, 2, {{"PART_NO", "V-1"}, {"QTY", "1.25"}, {"DESC", "Gate; DN50"}});
-    AddTaggedInsert(&a, 1, 3, {{"DESC", "no part\nnumber"}, {"QTY", "many"}});
+    AddTaggedInsert(&a, 1, 3, {{"DESC", "=no part\nnumber"}, {"QTY", "many"}});
     AddTaggedInsert(&a, 0, 4, {{"OTHER", "x"}});
     ASSERT_TRUE(WriteDrawingFile(File("archive/Plant A.dwg"), a));
 
@@ -219,8 +219,10 @@ TEST_F(ApiTest, FormattedRunsAreThoseOfTheProgram) {
         tagsift::FormatOptions options;
       } forms[] = {
           {{"-f", "csv"}, false, {}},
-          {{"-f", "csv", "--delimiter", ";", "--no-header"}, false, {';', false, false, "auto"}},
-          {{"-f", "csv", "--bom", "-o", "-"}, false, {}},
+          {{"-f", "csv", "--delimiter", ";", "--no-header"},
+           false,
+           {.delimiter = ';', .bom = false, .header = false}},
+          {{"-f", "csv", "--bom", "--escape-formulas", "-o", "-"}, false, {.escapeFormulas = true}},
           {{"-f", "jsonl"}, true, {}},
       };
       for (const auto& form : forms) {
@@ -362,7 +364,7 @@ TEST_F(ApiTest, InventoryAndStarterTemplateAreThoseOfTheProgram) {
   for (const auto& f : forms) {
     const ProgramResult program = Run({"--tags", "-q", "-f", f.name, File("archive")});
     EXPECT_EQ(1, program.status);
-    EXPECT_EQ(program.standardOutput, inventory.Text(f.form, false)) << f.name;
+    EXPECT_EQ(program.standardOutput, inventory.Text(f.form, {.bom = false})) << f.name;
     Run({"--tags", "-q", "-f", f.name, "-o", "out", File("archive")});
     EXPECT_EQ(ReadFileContent(File("out")), inventory.Text(f.form)) << f.name;
     EXPECT_EQ(SplitLines(program.standardError), sink.stderrLines) << f.name;
