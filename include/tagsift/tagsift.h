@@ -45,6 +45,8 @@ enum class StatusCode {
   kTagUnmatched,    // warn: a template tag matched no attribute in any drawing (`line` set)
   kNoLine,          // warn: no insertion gave a line (or, for the inventory, no tag was found)
   kTagLeftOut,      // warn: a tag that no template line can name was left out of a template
+  kNotANumber,      // warn: a value of an N column is no number; written as the classic line
+                    // reads it, and said with the value
   kOutOfMemory,     // fatal: memory ran out
   kThreads,         // fatal: the threads that read the drawings could not be started
   kStopped,         // fatal: the sink asked the run to stop
@@ -70,7 +72,7 @@ enum class ColumnType {
 
 /// One column of the extract: one line of the template.
 struct Column {
-  std::string name;  // the csv header's name and the JSON key
+  std::string name;  // the csv header's name and the JSON key: "BL:NAME", or the tag as written
   ColumnType type = ColumnType::kText;
   int precision = 0;       // kNumber: decimal places, 0 to 10
   int width = 0;           // the width the template gives (for the fixed columns of sdf)
@@ -81,7 +83,8 @@ struct Column {
 /// A template read from text: immutable, cheap to copy, shareable between threads.
 class Template {
  public:
-  /// The columns, in the template's order, as the csv header and the JSON objects have them.
+  /// The columns, in the template's order, as the csv header and the JSON objects have them;
+  /// their names are unique (a tag given twice fills its first column only).
   const std::vector<Column>& columns() const;
   /// The lines that added nothing, each a warning with its line number.
   const std::vector<Status>& warnings() const;
@@ -105,7 +108,7 @@ Status ReadTemplate(std::string_view text, Template* result);
 struct Settings {
   int jobs = 0;  // drawings read at once; 0: TAGSIFT_JOBS, else the processors; 1: no thread
   std::string codepage = "auto";  // drawing texts to UTF-8: "auto", or cp850, cp437, cp1252, ...
-  bool bak = false;               // folders are searched for .bak copies too
+  bool bak = false;               // folders give their .bak copies too (--bak)
 };
 
 /// One drawing to read: a host path (a file, read whatever its name, or a folder searched with its
@@ -160,6 +163,7 @@ struct Summary {
   uint64_t damaged = 0;
   uint64_t unreadable = 0;
   uint64_t otherVersion = 0;
+  uint64_t notDrawing = 0;  // empty files, and files that are no drawing at all
   double seconds = 0;
 };
 

@@ -15,7 +15,7 @@ Formatter::Parts FormParts(const Template& tmpl, const FormatOptions& options, b
   parts.form.escapeFormulas = options.escapeFormulas;
   if (!CodepageOf(options.codepage, &parts.form.codepage)) parts.form.codepage = kDefaultCodepage;
   parts.form.fieldNames = tmpl.parts().fieldNames;
-  ChooseJsonKeys(&parts.form);
+  parts.form.fieldShown = tmpl.parts().fieldShown;
   parts.header = options.header;
   parts.bom = options.bom;
   return parts;

@@ -19,7 +19,8 @@ struct Template::Parts {
   std::vector<TemplateField> fields;
   std::vector<AttributeField> attributes;
   LinePlan plan;
-  std::vector<std::string> fieldNames;  // per field, as the template writes it
+  std::vector<std::string> fieldNames;  // per field: its name (BL:NAME, or the tag as written)
+  std::vector<bool> fieldShown;         // per field: a column (not a name an earlier one has)
   std::vector<int> columnLines;         // per attribute column: its line
   std::vector<Column> columns;
   std::vector<Status> warnings;

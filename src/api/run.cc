@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "api/parts.h"
+#include "api/reports.h"
 #include "base/ascii_case.h"
 #include "base/run_state.h"
 #include "dos/open_files.h"
@@ -40,9 +41,11 @@ struct Run {
   std::vector<Item> items;
   bool pathFailed = false;
   bool drawingSkipped = false;
-  bool stopped = false;      // the sink asked to stop
-  bool outOfMemory = false;  // a drawing could not be read for want of memory: the run ends
-  Status fatal;              // why the run ended, when it did
+  bool valueChanged = false;  // a value of an N column was no number
+  bool tagUnmatched = false;  // a tag of the template matched nothing
+  bool stopped = false;       // the sink asked to stop
+  bool outOfMemory = false;   // a drawing could not be read for want of memory: the run ends
+  Status fatal;               // why the run ended, when it did
   Summary counts;
   std::vector<ModernCell> cells;
   std::vector<Cell> lineCells;
@@ -62,11 +65,11 @@ bool Warn(Run* run, StatusCode code, std::string text, int line = 0) {
 /// Searches the host paths of `sources` as the command line searches its PATHs (consecutive
 /// paths as one search, so that their order and reports are the command line's), bytes in
 /// memory taking their place among them.
-void FindDrawings(Run* run, std::span<const Source> sources) {
+void FindDrawings(Run* run, std::span<const Source> sources, bool includeBackups) {
   std::vector<std::string> paths;
   auto searchPaths = [&] {
     if (paths.empty()) return;
-    HostDrawingSearch search = FindHostDrawings(paths);
+    HostDrawingSearch search = FindHostDrawings(paths, includeBackups);
     for (const std::string& warning : search.warnings) Warn(run, StatusCode::kPath, warning);
     for (HostDrawing& drawing : search.drawings) run->items.push_back({std::move(drawing.path)});
     run->pathFailed = run->pathFailed || search.pathFailed;
@@ -109,31 +112,42 @@ DrawingReport ReportOf(Run* run, const DrawingContext& context, DrawingOutcome o
   DrawingReport report;
   report.path = context.drawingPath;
   report.lines = context.linesWritten;
+  const bool entitiesDamaged = context.damagedPart == DamagedPart::kEntities;
+  auto skipped = [&](std::string reason) {
+    report.state = DrawingState::kSkipped;
+    report.reason = std::move(reason);
+    report.text = report.path + ": " + report.reason + "; skipped";
+  };
+  auto damagedEntities = [&] {
+    ++run->counts.damaged;
+    report.state = DrawingState::kDamaged;
+    report.reason = WhereTheDamageIs(context.entityDamage);
+    report.text = EntityDamageReport(context, report.lines, run->tags);
+  };
   switch (outcome) {
     case DrawingOutcome::kRead:
+      if (entitiesDamaged) damagedEntities();
+      break;
     case DrawingOutcome::kStopped:
       break;
     case DrawingOutcome::kCannotOpen:
       ++run->counts.unreadable;
-      report.state = DrawingState::kSkipped;
-      report.reason = "cannot be opened (" + context.openError + ")";
-      report.text = report.path + ": " + report.reason + "; skipped";
+      skipped("cannot be opened (" + context.openError + ")");
       break;
     case DrawingOutcome::kOtherVersion:
-      ++run->counts.otherVersion;
-      report.state = DrawingState::kSkipped;
-      report.reason = "not a drawing of the versions AC1002 to AC1009";
-      report.text = report.path + ": " + report.reason + "; skipped";
+      if (context.fileSize > 0 && HasVersionString(context.leadingBytes)) {
+        ++run->counts.otherVersion;
+      } else {
+        ++run->counts.notDrawing;
+      }
+      skipped(WhatTheFileIs(context));
       break;
     case DrawingOutcome::kDamaged:
-      ++run->counts.damaged;
-      report.state = report.lines == 0 ? DrawingState::kSkipped : DrawingState::kDamaged;
-      report.reason = "damaged";
-      if (report.lines == 0) {
-        report.text = report.path + ": damaged; skipped";
+      if (entitiesDamaged) {
+        damagedEntities();
       } else {
-        report.text = report.path + (run->tags ? ": damaged; the insertions before the damage count"
-                                               : ": damaged; the lines before the damage are kept");
+        ++run->counts.damaged;
+        skipped(DamagedPartName(context.damagedPart));
       }
       break;
     case DrawingOutcome::kOutOfMemory:
@@ -142,10 +156,22 @@ DrawingReport ReportOf(Run* run, const DrawingContext& context, DrawingOutcome o
       report.text = report.path + ": " + report.reason;
       run->outOfMemory = true;
       run->fatal = Fatal(StatusCode::kOutOfMemory, report.text);
-      break;
+      return report;
   }
-  if (report.state != DrawingState::kRead && !run->outOfMemory) run->drawingSkipped = true;
+  if (report.state != DrawingState::kRead) run->drawingSkipped = true;
   return report;
+}
+
+/// Warns of the values of N columns that a drawing gave and that are no numbers.
+void ReportNumbers(Run* run, const DrawingContext& context) {
+  for (const NumberReport& number : context.numberReports) {
+    std::string value;
+    AppendAsUtf8(number.value, run->lineForm.codepage, &value);
+    Warn(run, StatusCode::kNotANumber,
+         context.drawingPath + ": " + attributeFields[number.column].tag + " '" + value +
+             "' is not a number; written as " + number.written);
+    run->valueChanged = true;
+  }
 }
 
 /// A drawing's context, ready for the engine.
@@ -160,6 +186,7 @@ std::unique_ptr<DrawingContext> PrepareDrawing(Run* run, DrawingEngine* engine, 
   }
   context->extractDrawingName = HostDrawingName(item.path);
   context->collectTags = run->tags;
+  context->reportNumbers = !run->tags;
   if (!run->tags) context->lineForm = &run->lineForm;
   // Read inline (one job), a piece of the drawing's lines is delivered at once.
   context->handOverExtractBytes = [run](DrawingContext* full) { return DeliverLines(run, full); };
@@ -172,7 +199,8 @@ void CommitDrawing(Run* run, DrawingContext* context, DrawingOutcome outcome) {
   if (run->stopped) return;
   if (run->tags) {
     context->linesWritten = context->drawingTags.insertions;
-    MergeDrawingTags(&run->inventory, context->drawingTags, context->extractDrawingName);
+    MergeDrawingTags(&run->inventory, context->drawingTags, context->extractDrawingName,
+                     context->drawingPath);
   }
   run->counts.lines += context->linesWritten;
   for (size_t column = 0; column < context->columnMatched.size(); ++column) {
@@ -181,6 +209,7 @@ void CommitDrawing(Run* run, DrawingContext* context, DrawingOutcome outcome) {
   ++run->counts.done;
   if (outcome == DrawingOutcome::kStopped) return;
   if (!run->sink->Drawing(ReportOf(run, *context, outcome))) run->stopped = true;
+  if (!run->stopped && !run->outOfMemory) ReportNumbers(run, *context);
 }
 
 bool GoingOn(const Run& run) { return !run.stopped && !run.outOfMemory; }
@@ -214,7 +243,16 @@ int JobsTheFileHandlesAllow() {
 /// Reads every drawing found through the engine; false when the run cannot go on.
 bool ReadDrawings(Run* run, int jobs) {
   DrawingEngine engine;
-  if (jobs <= 0) jobs = DrawingJobs();
+  if (jobs <= 0) {
+    const JobsVariable variable = JobsFromEnvironment();
+    jobs = variable.valid ? variable.jobs : ProcessorJobs();
+    if (variable.set && !variable.valid) {
+      Warn(run, StatusCode::kSetting,
+           "TAGSIFT_JOBS='" + variable.text + "' is not a number from 1 to " +
+               std::to_string(kMaxDrawingJobs) + "; " + std::to_string(jobs) +
+               " drawings are read at once");
+    }
+  }
   if (!StartDrawingEngine(&engine, std::min({jobs, kMaxDrawingJobs, JobsTheFileHandlesAllow()}))) {
     run->fatal = Fatal(StatusCode::kThreads, "cannot start the threads that read the drawings");
     return false;
@@ -231,11 +269,20 @@ bool ReadDrawings(Run* run, int jobs) {
   return GoingOn(*run);
 }
 
+/// Whether an attribute column before `column` has its tag (that column takes its values, and
+/// the template's reading has said so).
+bool AnEarlierColumnHasTheTag(size_t column) {
+  for (size_t earlier = 0; earlier < column; ++earlier) {
+    if (attributeFields[earlier].tag == attributeFields[column].tag) return true;
+  }
+  return false;
+}
+
 /// The run from its sources to its status; under the core lock.
 Status RunDrawings(Run* run, std::span<const Source> sources, const Settings& settings) {
   const auto start = std::chrono::steady_clock::now();
   run->counts.countsInsertions = run->tags;
-  FindDrawings(run, sources);
+  FindDrawings(run, sources, settings.bak);
   run->counts.found = run->items.size();
   if (!run->stopped && !run->sink->Found(run->counts.found)) run->stopped = true;
   if (!run->stopped) ReadDrawings(run, settings.jobs);
@@ -244,7 +291,8 @@ Status RunDrawings(Run* run, std::span<const Source> sources, const Settings& se
       Warn(run, StatusCode::kNoLine, "no insertion in any drawing has an attribute");
     }
     for (size_t column = 0; !run->tags && column < run->columnMatched.size(); ++column) {
-      if (run->columnMatched[column]) continue;
+      if (run->columnMatched[column] || AnEarlierColumnHasTheTag(column)) continue;
+      run->tagUnmatched = true;
       Warn(run, StatusCode::kTagUnmatched,
            std::to_string(run->columnLines[column]) + ": tag " + attributeFields[column].tag +
                " matched no attribute in any drawing",
@@ -269,6 +317,14 @@ Status RunDrawings(Run* run, std::span<const Source> sources, const Settings& se
   if (run->counts.lines == 0) {
     return MakeStatus(Severity::kWarn, StatusCode::kNoLine,
                       run->tags ? "no insertion has an attribute" : "no line written");
+  }
+  if (run->tagUnmatched) {
+    return MakeStatus(Severity::kWarn, StatusCode::kTagUnmatched,
+                      "a tag of the template matched no attribute");
+  }
+  if (run->valueChanged) {
+    return MakeStatus(Severity::kWarn, StatusCode::kNotANumber,
+                      "a value of an N column is not a number");
   }
   return Status{};
 }
@@ -341,20 +397,15 @@ bool Sink::Drawing(const DrawingReport&) { return true; }
 bool Sink::Warning(const Status&) { return true; }
 
 std::string SummaryText(const Summary& summary) {
-  auto grouped = [](uint64_t count) {
-    std::string digits = std::to_string(count);
-    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
-  };
-  auto counted = [&](uint64_t count, const char* one, const char* many) {
-    return grouped(count) + " " + (count == 1 ? one : many);
-  };
+  const auto grouped = GroupedCount;
+  const auto counted = Counted;
   std::string line = counted(summary.found, "drawing", "drawings") + ", " +
                      (summary.countsInsertions ? counted(summary.lines, "insertion", "insertions")
                                                : counted(summary.lines, "line", "lines"));
   if (summary.damaged) line += ", " + grouped(summary.damaged) + " damaged";
   if (summary.unreadable) line += ", " + grouped(summary.unreadable) + " unreadable";
   if (summary.otherVersion) line += ", " + grouped(summary.otherVersion) + " other version";
+  if (summary.notDrawing) line += ", " + grouped(summary.notDrawing) + " not a drawing";
   char time[32];
   std::snprintf(time, sizeof time, ", %.2f s", summary.seconds);
   return line + time;
@@ -374,6 +425,7 @@ Status Extract(const Template& tmpl, std::span<const Source> sources, const Sett
     InstallTemplate(parts);
     run->lineForm.cells = true;
     run->lineForm.fieldNames = parts.fieldNames;
+    run->lineForm.fieldShown = parts.fieldShown;
     run->columnLines = parts.columnLines;
     run->columnMatched.assign(parts.attributes.size(), false);
     status = RunDrawings(run.get(), sources, settings);
@@ -446,28 +498,28 @@ std::string StarterTemplate(const TagInventory& inventory, const std::vector<std
                             std::vector<Status>* warnings) {
   if (!inventory.parts_) return "";
   const TagInventory::Parts& parts = *inventory.parts_;
-  ::TagInventory chosen = parts.tags;
-  if (!blocks.empty()) {
-    std::erase_if(chosen.entries, [&](const TagEntry& entry) {
-      std::string block;
-      AppendAsUtf8(entry.block, parts.codepage, &block);
-      return std::none_of(blocks.begin(), blocks.end(), [&](const std::string& wanted) {
-        return EqualIgnoringCase(wanted, block);
-      });
-    });
-    chosen.positions.clear();
+  std::vector<Status> said;
+  std::vector<std::string> unmatched;
+  const ::TagInventory chosen =
+      blocks.empty() ? parts.tags
+                     : InventoryOfBlocks(parts.tags, blocks, parts.codepage, &unmatched);
+  for (const std::string& name : unmatched) {
+    said.push_back(MakeStatus(Severity::kWarn, StatusCode::kTagUnmatched,
+                              "block " + name + ": no insertion of that block has attributes"));
   }
-  if (chosen.entries.empty()) return "";
-  const ::StarterTemplate starter = MakeStarterTemplate(chosen);
-  for (const std::string& tag : starter.leftOut) {
-    std::string shown;
-    AppendAsUtf8(tag, parts.codepage, &shown);
-    if (warnings != nullptr) {
-      warnings->push_back(MakeStatus(Severity::kWarn, StatusCode::kTagLeftOut,
-                                     "tag '" + shown + "' cannot be a template column; left out"));
+  std::string text;
+  if (!chosen.entries.empty()) {
+    const ::StarterTemplate starter = MakeStarterTemplate(chosen);
+    for (const std::string& tag : starter.leftOut) {
+      std::string shown;
+      AppendAsUtf8(tag, parts.codepage, &shown);
+      said.push_back(MakeStatus(Severity::kWarn, StatusCode::kTagLeftOut,
+                                "tag '" + shown + "' cannot be a template column; left out"));
     }
+    text = starter.text;
   }
-  return starter.text;
+  if (warnings != nullptr) warnings->insert(warnings->end(), said.begin(), said.end());
+  return text;
 }
 
 const char* Version() { return TAGSIFT_VERSION; }

@@ -46,23 +46,23 @@ std::shared_ptr<Template::Parts> ReadParts(std::string_view text) {
   ModernTemplate read;
   FreeTemplateFields();
   FreeAttributeFields();
-  std::vector<int> fieldLines;
   ForEachLine(text, [&](const std::string& line, int number) {
     const std::string warning = TakeModernTemplateLine(line, number, false, &read);
     if (!warning.empty()) {
       parts->warnings.push_back(MakeStatus(Severity::kWarn, StatusCode::kTemplateLine,
                                            std::to_string(number) + ": " + warning, number));
     }
-    fieldLines.resize(read.fieldNames.size(), number);
   });
   parts->fields = templateFields;
   parts->attributes = attributeFields;
   parts->plan = linePlan;
   parts->fieldNames = std::move(read.fieldNames);
+  parts->fieldShown = std::move(read.fieldShown);
   parts->columnLines = std::move(read.columnLines);
   for (size_t index = 0; index < parts->fields.size(); ++index) {
+    if (index < parts->fieldShown.size() && !parts->fieldShown[index]) continue;
     parts->columns.push_back(ColumnOf(*parts, index));
-    parts->columns.back().line = fieldLines[index];
+    parts->columns.back().line = read.fieldLines[index];
   }
   FreeTemplateFields();
   FreeAttributeFields();

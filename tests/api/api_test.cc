@@ -86,6 +86,7 @@ class ApiTest : public testing::Test {
     AddTaggedInsert(&a, 1, 3, {{"DESC", "=no part\nnumber"}, {"QTY", "many"}});
     AddTaggedInsert(&a, 0, 4, {{"OTHER", "x"}});
     ASSERT_TRUE(WriteDrawingFile(File("archive/Plant A.dwg"), a));
+    ASSERT_TRUE(WriteDrawingFile(File("archive/Plant A.BAK"), TaggedDrawing("PART_NO", "old")));
 
     // Enough lines that the engine hands them over in pieces.
     Drawing big;
@@ -153,11 +154,11 @@ TEST_F(ApiTest, TemplateGivesItsColumnsAndNamesTheLinesItIgnores) {
     int precision, width, line;
     bool attribute;
   };
-  const Expected expected[] = {{"NAME", tagsift::ColumnType::kText, 0, 8, 1, false},
+  // The tag given twice fills its first column only, and is no column of its own.
+  const Expected expected[] = {{"BL:NAME", tagsift::ColumnType::kText, 0, 8, 1, false},
                                {"QTY", tagsift::ColumnType::kNumber, 2, 6, 3, true},
-                               {"PATH", tagsift::ColumnType::kText, 0, 40, 4, false},
-                               {"PART_NO", tagsift::ColumnType::kText, 0, 12, 5, true},
-                               {"qty", tagsift::ColumnType::kText, 0, 3, 6, true}};
+                               {"BL:PATH", tagsift::ColumnType::kText, 0, 40, 4, false},
+                               {"PART_NO", tagsift::ColumnType::kText, 0, 12, 5, true}};
   ASSERT_EQ(std::size(expected), tmpl.columns().size());
   for (size_t i = 0; i < std::size(expected); ++i) {
     const tagsift::Column& column = tmpl.columns()[i];
@@ -198,7 +199,8 @@ TEST_F(ApiTest, BadTemplateIsAStatusAndTheProcessGoesOn) {
   // And the next run is whole.
   RecordingSink sink;
   const tagsift::Source sources[] = {tagsift::Source::Path(File("archive/Plant A.dwg"))};
-  EXPECT_TRUE(tagsift::Extract(Read(kBomTemplate), sources, {}, sink).ok());
+  EXPECT_EQ(tagsift::StatusCode::kNotANumber,
+            tagsift::Extract(Read(kBomTemplate), sources, {}, sink).code);
   EXPECT_EQ(3u, sink.lines);
 }
 
@@ -217,8 +219,10 @@ TEST_F(ApiTest, FormattedRunsAreThoseOfTheProgram) {
         std::vector<std::string> arguments;
         bool jsonl;
         tagsift::FormatOptions options;
+        bool bak = false;
       } forms[] = {
           {{"-f", "csv"}, false, {}},
+          {{"-f", "csv", "--bak"}, false, {}, true},
           {{"-f", "csv", "--delimiter", ";", "--no-header"},
            false,
            {.delimiter = ';', .bom = false, .header = false}},
@@ -251,6 +255,7 @@ TEST_F(ApiTest, FormattedRunsAreThoseOfTheProgram) {
               &reports);
           tagsift::Settings settings;
           settings.jobs = jobs;
+          settings.bak = form.bak;
           const tagsift::Source sources[] = {tagsift::Source::Path(File("archive"))};
           tagsift::Summary summary;
           const tagsift::Status status = tagsift::Extract(tmpl, sources, settings, sink, &summary);
@@ -259,7 +264,7 @@ TEST_F(ApiTest, FormattedRunsAreThoseOfTheProgram) {
           EXPECT_GT(bytes.size(), 12000u * 20);
           EXPECT_TRUE(bytes == output);
           EXPECT_EQ(SplitLines(program.standardError), reports.stderrLines);
-          EXPECT_EQ(5u, summary.found);
+          EXPECT_EQ(form.bak ? 6u : 5u, summary.found);
           EXPECT_EQ(2u, summary.damaged);
         }
       }
@@ -304,13 +309,14 @@ TEST_F(ApiTest, BytesAndPathsTakeTheirPlacesInOrder) {
   const tagsift::Status status = tagsift::Extract(tmpl, sources, {}, sink);
   EXPECT_EQ(tagsift::StatusCode::kDrawingSkipped, status.code);
   const std::string plant = File("archive/Plant A.dwg");
-  const std::vector<std::string> expected = {"found 3",
-                                             "line T:memory/first.dwg T:first T:P-7",
-                                             "drawing memory/first.dwg 1 damaged 1",
-                                             "line T:" + plant + " T:Plant A T:P-100",
-                                             "line T:" + plant + " T:Plant A T:V-1",
-                                             "drawing " + plant + " 0  2",
-                                             "drawing second 2 damaged 0"};
+  const std::vector<std::string> expected = {
+      "found 3",
+      "line T:memory/first.dwg T:first T:P-7",
+      "drawing memory/first.dwg 1 the record at byte 1812 cannot be walked 1",
+      "line T:" + plant + " T:Plant A T:P-100",
+      "line T:" + plant + " T:Plant A T:V-1",
+      "drawing " + plant + " 0  2",
+      "drawing second 2 damaged drawing header 0"};
   EXPECT_EQ(expected, sink.events);
 }
 
@@ -391,6 +397,10 @@ TEST_F(ApiTest, StarterTemplateOfChosenBlocks) {
   const tagsift::Source sources[] = {tagsift::Source::Path(File("archive/Plant A.dwg"))};
   ASSERT_TRUE(tagsift::Inventory(sources, {}, &inventory).ok());
   const std::string valve = tagsift::StarterTemplate(inventory, {"valve"});
+  EXPECT_EQ(Run({"--tags", "-q", "--starter-template", "-", "--block", "valve",
+                 File("archive/Plant A.dwg")})
+                .standardOutput,
+            valve);
   EXPECT_NE(std::string::npos, valve.find("PART_NO C"));
   EXPECT_EQ(std::string::npos, valve.find("OTHER"));
   EXPECT_EQ("", tagsift::StarterTemplate(inventory, {"NOSUCH"}));
