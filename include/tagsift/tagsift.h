@@ -45,6 +45,7 @@ enum class StatusCode {
   kTagUnmatched,    // warn: a template tag matched no attribute in any drawing (`line` set)
   kNoLine,          // warn: no insertion gave a line (or, for the inventory, no tag was found)
   kTagLeftOut,      // warn: a tag that no template line can name was left out of a template
+  kCodepage,        // warn: a drawing records a code page this host does not convert
   kNotANumber,      // warn: a value of an N column is no number; written as the classic line
                     // reads it, and said with the value
   kOutOfMemory,     // fatal: memory ran out
@@ -107,8 +108,10 @@ Status ReadTemplate(std::string_view text, Template* result);
 /// How a run reads the drawings.
 struct Settings {
   int jobs = 0;  // drawings read at once; 0: TAGSIFT_JOBS, else the processors; 1: no thread
-  std::string codepage = "auto";  // drawing texts to UTF-8: "auto", or cp850, cp437, cp1252, ...
-  bool bak = false;               // folders give their .bak copies too (--bak)
+  // How drawing texts become UTF-8: "auto", the page each drawing records (cp850 for one that
+  // records none), or a page for every drawing: cp850, cp437, cp1252, cp852, ... (--codepage)
+  std::string codepage = "auto";
+  bool bak = false;  // folders give their .bak copies too (--bak)
 };
 
 /// One drawing to read: a host path (a file, read whatever its name, or a folder searched with its

@@ -33,7 +33,8 @@ struct Formatter::Parts {
 };
 
 struct TagInventory::Parts {
-  ::TagInventory tags;
+  ::TagInventory tags;  // the drawings' own bytes, which a starter template's tags are matched to
+  ::TagInventory text;  // the same in UTF-8, each drawing's through its own code page
   Codepage codepage = kDefaultCodepage;
   std::vector<InventoryRow> rows;
 };
@@ -43,8 +44,9 @@ struct TagInventory::Parts {
 /// that read a template or drawings hold this lock for their whole length.
 std::mutex& CoreLock();
 
-/// The code page `name` names ("auto": the default); false when none has that name.
-bool CodepageOf(const std::string& name, Codepage* codepage);
+/// The code page `name` names, and whether it is "auto" (each drawing's own, the default for
+/// drawings that record none); false when none has that name.
+bool CodepageOf(const std::string& name, Codepage* codepage, bool* drawingsOwn = nullptr);
 
 /// A status of `severity` and `code` saying `text`.
 Status MakeStatus(Severity severity, StatusCode code, std::string text, int line = 0);

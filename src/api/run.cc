@@ -12,6 +12,7 @@
 #include "base/ascii_case.h"
 #include "base/run_state.h"
 #include "dos/open_files.h"
+#include "dwg/drawing_reader.h"
 #include "extract/csv_jsonl_text.h"
 #include "extract/drawing_context.h"
 #include "extract/drawing_engine.h"
@@ -37,7 +38,9 @@ struct Run {
   ModernLineForm lineForm;  // the cells form
   std::vector<int> columnLines;
   std::vector<bool> columnMatched;
-  ::TagInventory inventory;
+  ::TagInventory inventory;      // the tags as the drawings hold them
+  ::TagInventory inventoryText;  // the same, each drawing's texts in UTF-8 through its code page
+  bool codepageMissed = false;   // a drawing records a code page that is not converted
   std::vector<Item> items;
   bool pathFailed = false;
   bool drawingSkipped = false;
@@ -174,6 +177,34 @@ void ReportNumbers(Run* run, const DrawingContext& context) {
   }
 }
 
+/// The code page of the drawing's texts; a page it records that is not converted is reported.
+Codepage CodepageOfDrawing(Run* run, const DrawingContext& context) {
+  const ModernLineForm& form = run->lineForm;
+  const char* recorded = DrawingCodePageName(context.drawingReader.header.codePage);
+  const Codepage codepage = DrawingTextCodepage(form.drawingsOwnCodepage, form.codepage, recorded);
+  if (form.drawingsOwnCodepage && recorded != nullptr && codepage == form.codepage) {
+    Codepage named;
+    if (!FindCodepage(recorded, &named) || named != codepage) {
+      Warn(run, StatusCode::kCodepage,
+           context.drawingPath + ": its code page " + recorded +
+               " is not converted here; its texts are read as " + CodepageName(form.codepage));
+      run->codepageMissed = true;
+    }
+  }
+  return codepage;
+}
+
+/// The inventory's texts of one drawing in UTF-8, through the drawing's own code page.
+void InventoryTextsAsUtf8(::TagInventory* drawing, Codepage codepage) {
+  for (TagEntry& entry : drawing->entries) {
+    for (std::string* text : {&entry.block, &entry.tag, &entry.sample}) {
+      std::string utf8;
+      AppendAsUtf8(*text, codepage, &utf8);
+      *text = std::move(utf8);
+    }
+  }
+}
+
 /// A drawing's context, ready for the engine.
 std::unique_ptr<DrawingContext> PrepareDrawing(Run* run, DrawingEngine* engine, const Item& item) {
   std::unique_ptr<DrawingContext> context = TakeDrawingContext(engine);
@@ -197,9 +228,14 @@ std::unique_ptr<DrawingContext> PrepareDrawing(Run* run, DrawingEngine* engine, 
 void CommitDrawing(Run* run, DrawingContext* context, DrawingOutcome outcome) {
   DeliverLines(run, context);
   if (run->stopped) return;
+  const bool textsRead = outcome == DrawingOutcome::kRead || outcome == DrawingOutcome::kDamaged;
+  const Codepage codepage = textsRead ? CodepageOfDrawing(run, *context) : run->lineForm.codepage;
   if (run->tags) {
     context->linesWritten = context->drawingTags.insertions;
     MergeDrawingTags(&run->inventory, context->drawingTags, context->extractDrawingName,
+                     context->drawingPath);
+    InventoryTextsAsUtf8(&context->drawingTags, codepage);
+    MergeDrawingTags(&run->inventoryText, context->drawingTags, context->extractDrawingName,
                      context->drawingPath);
   }
   run->counts.lines += context->linesWritten;
@@ -318,6 +354,10 @@ Status RunDrawings(Run* run, std::span<const Source> sources, const Settings& se
     return MakeStatus(Severity::kWarn, StatusCode::kNoLine,
                       run->tags ? "no insertion has an attribute" : "no line written");
   }
+  if (run->codepageMissed) {
+    return MakeStatus(Severity::kWarn, StatusCode::kCodepage,
+                      "a drawing's code page is not converted here");
+  }
   if (run->tagUnmatched) {
     return MakeStatus(Severity::kWarn, StatusCode::kTagUnmatched,
                       "a tag of the template matched no attribute");
@@ -354,8 +394,10 @@ std::mutex& CoreLock() {
   return lock;
 }
 
-bool CodepageOf(const std::string& name, Codepage* codepage) {
-  if (EqualIgnoringCase(name, "auto")) {
+bool CodepageOf(const std::string& name, Codepage* codepage, bool* drawingsOwn) {
+  const bool own = EqualIgnoringCase(name, "auto");
+  if (drawingsOwn != nullptr) *drawingsOwn = own;
+  if (own) {
     *codepage = kDefaultCodepage;
     return true;
   }
@@ -415,7 +457,7 @@ Status Extract(const Template& tmpl, std::span<const Source> sources, const Sett
                Sink& sink, Summary* summary) {
   auto run = std::make_unique<Run>();
   run->sink = &sink;
-  if (!CodepageOf(settings.codepage, &run->lineForm.codepage)) {
+  if (!CodepageOf(settings.codepage, &run->lineForm.codepage, &run->lineForm.drawingsOwnCodepage)) {
     return UnknownCodepage(settings.codepage);
   }
   Status status;
@@ -444,7 +486,10 @@ Status Inventory(std::span<const Source> sources, const Settings& settings, TagI
   run->sink = sink != nullptr ? sink : &run->quiet;
   run->tags = true;
   auto parts = std::make_shared<TagInventory::Parts>();
-  if (!CodepageOf(settings.codepage, &parts->codepage)) return UnknownCodepage(settings.codepage);
+  if (!CodepageOf(settings.codepage, &run->lineForm.codepage, &run->lineForm.drawingsOwnCodepage)) {
+    return UnknownCodepage(settings.codepage);
+  }
+  parts->codepage = run->lineForm.codepage;
   Status status;
   try {
     std::lock_guard<std::mutex> lock(CoreLock());
@@ -452,11 +497,12 @@ Status Inventory(std::span<const Source> sources, const Settings& settings, TagI
     status = RunDrawings(run.get(), sources, settings);
     if (status.fatal()) return status;
     parts->tags = std::move(run->inventory);
-    for (const TagEntry* entry : SortedTagEntries(parts->tags)) {
+    parts->text = std::move(run->inventoryText);
+    for (const TagEntry* entry : SortedTagEntries(parts->text)) {
       InventoryRow row;
-      AppendAsUtf8(entry->block, parts->codepage, &row.block);
-      AppendAsUtf8(entry->tag, parts->codepage, &row.tag);
-      AppendAsUtf8(entry->sample, parts->codepage, &row.sample);
+      row.block = entry->block;
+      row.tag = entry->tag;
+      row.sample = entry->sample;
       row.insertions = static_cast<uint64_t>(entry->insertions);
       row.drawings = static_cast<uint64_t>(entry->drawings);
       row.width = entry->width;
@@ -481,17 +527,17 @@ std::string TagInventory::Text(InventoryForm form, const FormatOptions& options)
   const Parts& parts = parts_ ? *parts_ : empty;
   switch (form) {
     case InventoryForm::kCsv: {
-      std::string csv = InventoryCsv(parts.tags, parts.codepage, options.escapeFormulas);
+      std::string csv = InventoryCsv(parts.text, Codepage::kUtf8, options.escapeFormulas);
       if (!options.bom && csv.starts_with(kUtf8ByteOrderMark))
         csv.erase(0, kUtf8ByteOrderMark.size());
       return csv;
     }
     case InventoryForm::kJsonl:
-      return InventoryJsonl(parts.tags, parts.codepage);
+      return InventoryJsonl(parts.text, Codepage::kUtf8);
     case InventoryForm::kTable:
       break;
   }
-  return InventoryTable(parts.tags, parts.codepage);
+  return InventoryTable(parts.text, Codepage::kUtf8);
 }
 
 std::string StarterTemplate(const TagInventory& inventory, const std::vector<std::string>& blocks,

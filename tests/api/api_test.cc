@@ -97,6 +97,14 @@ class ApiTest : public testing::Test {
     }
     ASSERT_TRUE(WriteDrawingFile(File("archive/sub/big.dwg"), big));
 
+    // A Central European drawing: its header records ANSI_1250, where 0x9D is a letter.
+    Drawing czech;
+    czech.codePage = 28;
+    AddBlockRecord(&czech, "PUMP");
+    AddLayerRecord(&czech, "0");
+    AddTaggedInsert(&czech, 0, 9, {{"PART_NO", "P-\x9D"}, {"DESC", "\x8A\x9D"}});
+    ASSERT_TRUE(WriteDrawingFile(File("archive/sub/czech.dwg"), czech));
+
     Drawing damaged;
     AddBlockRecord(&damaged, "PUMP");
     AddLayerRecord(&damaged, "0");
@@ -264,7 +272,7 @@ TEST_F(ApiTest, FormattedRunsAreThoseOfTheProgram) {
           EXPECT_GT(bytes.size(), 12000u * 20);
           EXPECT_TRUE(bytes == output);
           EXPECT_EQ(SplitLines(program.standardError), reports.stderrLines);
-          EXPECT_EQ(form.bak ? 6u : 5u, summary.found);
+          EXPECT_EQ(form.bak ? 7u : 6u, summary.found);
           EXPECT_EQ(2u, summary.damaged);
         }
       }
@@ -340,7 +348,7 @@ TEST_F(ApiTest, SinkStopsTheRun) {
     settings.jobs = jobs;
     EXPECT_EQ(tagsift::StatusCode::kDrawingSkipped,
               tagsift::Extract(tmpl, sources, settings, sink).code);
-    EXPECT_EQ(12004u, sink.lines);
+    EXPECT_EQ(12005u, sink.lines);
   }
 }
 
@@ -382,8 +390,8 @@ TEST_F(ApiTest, InventoryAndStarterTemplateAreThoseOfTheProgram) {
   const tagsift::InventoryRow& first = inventory.rows()[0];
   EXPECT_EQ("PUMP", first.block);
   EXPECT_EQ("PART_NO", first.tag);
-  EXPECT_EQ(2u, first.insertions);
-  EXPECT_EQ(2u, first.drawings);
+  EXPECT_EQ(3u, first.insertions);
+  EXPECT_EQ(3u, first.drawings);
   EXPECT_EQ("P-100", first.sample);
   EXPECT_EQ("DESC", inventory.rows()[1].tag);
   EXPECT_EQ("Pump, \"big\" \xC3\x98", inventory.rows()[1].sample);  // cp850's Ø as UTF-8
