@@ -11,6 +11,7 @@
 #include "api/reports.h"
 #include "base/ascii_case.h"
 #include "base/run_state.h"
+#include "base/version.h"
 #include "dos/open_files.h"
 #include "dwg/drawing_reader.h"
 #include "extract/csv_jsonl_text.h"
