@@ -166,11 +166,12 @@ DrawingReport ReportOf(Run* run, const DrawingContext& context, DrawingOutcome o
   return report;
 }
 
-/// Warns of the values of N columns that a drawing gave and that are no numbers.
-void ReportNumbers(Run* run, const DrawingContext& context) {
+/// Warns of the values of N columns that a drawing gave and that are no numbers, shown in the
+/// drawing's code page.
+void ReportNumbers(Run* run, const DrawingContext& context, Codepage codepage) {
   for (const NumberReport& number : context.numberReports) {
     std::string value;
-    AppendAsUtf8(number.value, run->lineForm.codepage, &value);
+    AppendAsUtf8(number.value, codepage, &value);
     Warn(run, StatusCode::kNotANumber,
          context.drawingPath + ": " + attributeFields[number.column].tag + " '" + value +
              "' is not a number; written as " + number.written);
@@ -246,7 +247,7 @@ void CommitDrawing(Run* run, DrawingContext* context, DrawingOutcome outcome) {
   ++run->counts.done;
   if (outcome == DrawingOutcome::kStopped) return;
   if (!run->sink->Drawing(ReportOf(run, *context, outcome))) run->stopped = true;
-  if (!run->stopped && !run->outOfMemory) ReportNumbers(run, *context);
+  if (!run->stopped && !run->outOfMemory) ReportNumbers(run, *context, codepage);
 }
 
 bool GoingOn(const Run& run) { return !run.stopped && !run.outOfMemory; }

@@ -102,7 +102,7 @@ class ApiTest : public testing::Test {
     czech.codePage = 28;
     AddBlockRecord(&czech, "PUMP");
     AddLayerRecord(&czech, "0");
-    AddTaggedInsert(&czech, 0, 9, {{"PART_NO", "P-\x9D"}, {"DESC", "\x8A\x9D"}});
+    AddTaggedInsert(&czech, 0, 9, {{"PART_NO", "P-\x9D"}, {"DESC", "\x8A\x9D"}, {"QTY", "\x9D 2"}});
     ASSERT_TRUE(WriteDrawingFile(File("archive/sub/czech.dwg"), czech));
 
     Drawing damaged;
@@ -397,7 +397,7 @@ TEST_F(ApiTest, InventoryAndStarterTemplateAreThoseOfTheProgram) {
   EXPECT_EQ("Pump, \"big\" \xC3\x98", inventory.rows()[1].sample);  // cp850's Ø as UTF-8
   EXPECT_FALSE(inventory.rows()[1].numeric);
   EXPECT_EQ("QTY", inventory.rows()[2].tag);
-  EXPECT_TRUE(inventory.rows()[2].numeric);
+  EXPECT_FALSE(inventory.rows()[2].numeric);  // the Central European drawing's is no number
 }
 
 TEST_F(ApiTest, StarterTemplateOfChosenBlocks) {
