@@ -279,7 +279,31 @@ double AttributeNumber(std::string_view text, const char** end) {
   return negative ? -value : value;
 }
 
+namespace {
+
+/// Whether `text` is digits with at most one point among them and an optional minus before:
+/// the common number, which needs no conversion to know it reads whole (a value holds at most
+/// 256 characters, so it is finite).
+bool IsPlainDigits(std::string_view text) {
+  size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
+  bool digit = false, point = false;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit && text.size() <= 300;
+}
+
+}  // namespace
+
 bool ReadsWholeAsNumber(std::string_view text) {
+  if (IsPlainDigits(text)) return true;
   const char* end;
   const double number = AttributeNumber(text, &end);
   const char* const textEnd = text.data() + text.size();

@@ -165,8 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // and counts as one character of the width; so is a line feed mark.
                       FieldCase{S, 0, ",", "'", false, "A\nB", 0, 5, 0, "A\r\nB  "},
                       FieldCase{S, 0, ",", "'", false, "\n\nC", 0, 2, 0, "\r\n\r\n"},
-                      FieldCase{C, 1, "\n", "\n", false, "A\nB", 0, 9, 0,
-                                "\r\n\r\nA\r\nB\r\n"}));
+                      FieldCase{C, 1, "\n", "\n", false, "A\nB", 0, 9, 0, "\r\n\r\nA\r\nB\r\n"}));
 
 INSTANTIATE_TEST_SUITE_P(
     NumberFields, FieldTest,
@@ -329,6 +328,18 @@ TEST(AttributeNumberTest, HexadecimalInfinityAndNanAreNoNumbers) {
   for (const auto& c : cases) {
     EXPECT_EQ(c.value, AttributeNumber(c.text)) << c.text;
     EXPECT_EQ(std::signbit(c.value), std::signbit(AttributeNumber(c.text))) << c.text;
+  }
+}
+
+// A value of an N column that does not read whole as a number is reported: plain digits are
+// taken at a glance, anything else as the conversion reads it.
+TEST(AttributeNumberTest, ReadsWholeOnlyWhenNothingButBlanksStandsAroundTheNumber) {
+  for (const char* number : {"12", "-0.5", "1.", ".5", "-.5", "007", " 7 ", "+3", "1e3", "\t2\n"}) {
+    EXPECT_TRUE(ReadsWholeAsNumber(number)) << number;
+  }
+  for (const char* text :
+       {"", " ", "-", ".", "-.", "1.2.3", "--1", "12 pcs", "1e999", "0x1A", "inf", "nan", "1-2"}) {
+    EXPECT_FALSE(ReadsWholeAsNumber(text)) << text;
   }
 }
 
