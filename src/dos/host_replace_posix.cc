@@ -100,22 +100,37 @@ std::string ShortTemporaryName() {
   return name;
 }
 
+/// The name of `fd` in /proc/self/fd, through which linkat names a file that has none.
+std::string ProcName(int fd) {
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  return self;
+}
+
+/// True when /proc/self/fd reaches the open file `fd`.
+bool ReachedThroughProc(int fd) {
+  struct stat direct, reached;
+  return fstat(fd, &direct) == 0 && stat(ProcName(fd).c_str(), &reached) == 0 &&
+         direct.st_dev == reached.st_dev && direct.st_ino == reached.st_ino;
+}
+
 /// A new file open for writing in `folder` (at `folderPath`), with `mode`: one without a name
 /// where the file system has them, else one of a short name, which goes to `namedPath` and is
 /// guarded against interrupts. -1 when none can be made.
 int CreateTemporary(int folder, const std::string& folderPath, mode_t mode,
                     std::string* namedPath) {
 #ifdef O_TMPFILE
-  // The file is named at the end through /proc/self/fd: without /proc it gets a name at once.
-  static const bool linkable = access("/proc/self/fd", X_OK) == 0;
-  const int unnamed = !linkable ? -1 : openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  const int unnamed = openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
   if (unnamed >= 0) {
-    fchmod(unnamed, mode);  // the umask takes no bits from a replaced file's permissions
-    return unnamed;
-  }
-  // Only a file system or kernel without O_TMPFILE goes on to a name.
-  if (linkable && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
-    return -1;
+    // It is named at the end through /proc/self/fd: where that does not reach it (no /proc), it
+    // gets a name at once instead.
+    if (ReachedThroughProc(unnamed)) {
+      fchmod(unnamed, mode);  // the umask takes no bits from a replaced file's permissions
+      return unnamed;
+    }
+    close(unnamed);
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+    return -1;  // only a file system or kernel without O_TMPFILE goes on to a name
   }
 #endif
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -141,13 +156,12 @@ int CreateTemporary(int folder, const std::string& folderPath, mode_t mode,
 /// Gives `fd` a name in `folder`: `name` itself (EEXIST when it is taken) or, with `replace`,
 /// a short temporary name renamed over `name`. Interrupts are held meanwhile.
 bool LinkUnnamed(int fd, int folder, const std::string& name, bool replace) {
-  char self[64];
-  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  if (linkat(AT_FDCWD, self, folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  const std::string self = ProcName(fd);
+  if (linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
   if (errno != EEXIST || !replace) return false;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temporary = ShortTemporaryName();
-    if (linkat(AT_FDCWD, self, folder, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (linkat(AT_FDCWD, self.c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       if (errno == EEXIST) continue;
       return false;
     }

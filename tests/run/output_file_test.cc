@@ -481,12 +481,13 @@ bool MakesUnnamedFiles(const std::string& folder) {
 #endif
 }
 
-/// In a child about to run tagsift: hides /proc in a mount namespace of its own, so that a file
-/// without a name cannot be given one (linkat through /proc/self/fd) and the short named
-/// temporary is used. Ends the child with 124 when it cannot.
+/// In a child about to run tagsift: hides its /proc/self/fd under an empty folder, in a mount
+/// namespace of its own, so that a file without a name cannot be given one (linkat through
+/// /proc/self/fd) and the short named temporary is used. Ends the child with 124 when it cannot.
 void HideProc() {
+  const std::string own = "/proc/" + std::to_string(getpid()) + "/fd";
   if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+      mount("none", own.c_str(), "tmpfs", 0, nullptr) != 0) {
     _exit(124);
   }
 }
@@ -554,7 +555,7 @@ TEST_F(OutputFileTest, NoInterruptOrKillLeavesATemporaryWhateverTheMoment) {
 
 TEST_F(OutputFileTest, TheShortNamedTemporaryFitsALongNameAndNoInterruptLeavesIt) {
   if (TagsiftIsWindowsBuild()) GTEST_SKIP() << "Wine does not pass signals on";
-  if (geteuid() != 0) GTEST_SKIP() << "hiding /proc needs root";
+  if (geteuid() != 0) GTEST_SKIP() << "hiding /proc/self/fd needs root";
   // Where no file can be without a name, the temporary's short name still fits beside a name
   // of 255 bytes, and the file keeps its mode.
   const std::string name = "w/" + kLong + ".csv";
