@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -37,6 +38,37 @@ bool InStretch(const WalkedStretch& stretch, int64_t start, bool inExtras) {
   return stretch.inExtras == inExtras && start >= stretch.from && start < stretch.to;
 }
 
+// How far above a record the bits of the met bytes are looked through for the next one.
+constexpr int64_t kMetBytesLookAhead = 4096;
+
+bool MetByte(const std::vector<uint64_t>& bits, int64_t at) {
+  const uint64_t word = static_cast<uint64_t>(at) >> 6;
+  return word < bits.size() && ((bits[word] >> (at & 63)) & 1) != 0;
+}
+
+// Marks the bytes [from, to) as met, as far as the bits reach (the file's end).
+void MarkMetBytes(std::vector<uint64_t>* bits, int64_t from, int64_t to) {
+  to = std::min<int64_t>(to, static_cast<int64_t>(bits->size()) * 64);
+  for (int64_t at = std::max<int64_t>(from, 0); at < to;) {
+    const int64_t bit = at & 63;
+    const int64_t count = std::min<int64_t>(64 - bit, to - at);
+    const uint64_t mask = count == 64 ? ~uint64_t{0} : ((uint64_t{1} << count) - 1) << bit;
+    (*bits)[static_cast<size_t>(at >> 6)] |= mask;
+    at += count;
+  }
+}
+
+// The first met byte in [from, limit), or `limit` when there is none.
+int64_t NextMetByte(const std::vector<uint64_t>& bits, int64_t from, int64_t limit) {
+  limit = std::min<int64_t>(limit, static_cast<int64_t>(bits.size()) * 64);
+  for (int64_t at = from; at < limit;) {
+    const uint64_t word = bits[static_cast<size_t>(at >> 6)] >> (at & 63);
+    if (word != 0) return std::min(limit, at + std::countr_zero(word));
+    at = (at | 63) + 1;
+  }
+  return limit;
+}
+
 // Whether the record at `start` begins a stretch, or walks on into one, that the walk has met.
 // A record that continues the current stretch below the next stretch above it needs no search.
 bool WalksIntoMetRecords(DrawingReader* reader, int64_t start, bool inExtras) {
@@ -45,21 +77,47 @@ bool WalksIntoMetRecords(DrawingReader* reader, int64_t start, bool inExtras) {
                          walk.current.to == start;
   if (continues && start < walk.nextStretchStart) return false;
   if (InStretch(walk.current, start, inExtras)) return true;
-  const WalkedStretches& met = LeftBehind(&walk, inExtras);
-  auto above = met.upper_bound(start);
-  if (above != met.begin() && start < std::prev(above)->second) return true;
+  const std::vector<uint64_t>& bits = walk.metBytes[inExtras ? 1 : 0];
+  if (!bits.empty()) {
+    if (MetByte(bits, start)) return true;
+    walk.nextStretchStart = NextMetByte(bits, start, start + kMetBytesLookAhead);
+  } else {
+    const WalkedStretches& met = LeftBehind(&walk, inExtras);
+    auto above = met.upper_bound(start);
+    if (above != met.begin() && start < std::prev(above)->second) return true;
+    walk.nextStretchStart = above == met.end() ? INT64_MAX : above->first;
+  }
   // The current stretch is left behind when this record begins a new one.
-  walk.nextStretchStart = above == met.end() ? INT64_MAX : above->first;
   if (walk.current.inExtras == inExtras && walk.current.from > start)
     walk.nextStretchStart = std::min(walk.nextStretchStart, walk.current.from);
   return false;
 }
 
+// Turns the stretches left behind in one stream into the bits of the bytes they hold, one per
+// byte of the file, and lets the stretches go.
+void KeepMetBytesAsBits(EntityWalk* walk, bool inExtras, int64_t fileSize) {
+  std::vector<uint64_t>& bits = walk->metBytes[inExtras ? 1 : 0];
+  bits.assign(static_cast<size_t>((fileSize + 63) / 64), 0);  // may throw: nothing changed
+  WalkedStretches& met = LeftBehind(walk, inExtras);
+  for (const auto& [from, to] : met) MarkMetBytes(&bits, from, to);
+  WalkedStretches().swap(met);
+}
+
 // Puts the current stretch among those left behind, joined with any it overlaps or touches.
-void LeaveCurrentBehind(EntityWalk* walk) {
+void LeaveCurrentBehind(EntityWalk* walk, int64_t fileSize) {
   const WalkedStretch& current = walk->current;
   if (current.to <= current.from) return;
+  std::vector<uint64_t>& bits = walk->metBytes[current.inExtras ? 1 : 0];
+  if (!bits.empty()) {
+    MarkMetBytes(&bits, current.from, current.to);
+    return;
+  }
   WalkedStretches& met = LeftBehind(walk, current.inExtras);
+  if (met.size() >= kMostWalkedStretches) {
+    KeepMetBytesAsBits(walk, current.inExtras, fileSize);
+    MarkMetBytes(&bits, current.from, current.to);
+    return;
+  }
   int64_t from = current.from;
   int64_t to = current.to;
   auto first = met.upper_bound(from);
@@ -91,7 +149,7 @@ bool NoteWalked(DrawingReader* reader, int64_t start, uint16_t length, bool inEx
     return true;
   }
   try {
-    LeaveCurrentBehind(&reader->entityWalk);
+    LeaveCurrentBehind(&reader->entityWalk, DrawingFileSize(reader));
   } catch (const std::bad_alloc&) {
     return false;
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string_view>
+#include <vector>
 
 struct DrawingReader;
 
@@ -189,6 +190,11 @@ struct WalkedStretch {
 /// record the byte budget counted, so the file's size bounds how many there are.
 using WalkedStretches = std::map<int64_t, int64_t>;
 
+/// The most stretches a stream keeps as such: past them, the bytes the walk has met in that
+/// stream are kept as one bit per byte of the file instead (an eighth of its size), so that a
+/// drawing of millions of jumps needs no more memory than a fraction of itself.
+inline constexpr size_t kMostWalkedStretches = 4096;
+
 /// The state of the walk over one drawing's entities.
 struct EntityWalk {
   WalkEnd end = WalkEnd::kWalking;
@@ -203,10 +209,11 @@ struct EntityWalk {
   // first record), and every stretch met before it, per stream: [0] main, [1] extras.
   WalkedStretch current;
   WalkedStretches leftBehind[2];
-  int64_t nextStretchStart = 0;  // where the next stretch left behind above the current begins
-  int32_t eedRemaining = 0;      // bytes of the current entity's extended data not yet read
-  bool eedBegun = false;         // BeginExtendedData has run for the current entity
-  bool eedOverrun = false;       // its extended data ran beyond the record
+  std::vector<uint64_t> metBytes[2];  // bit n of word n / 64: byte n was met; empty: not used
+  int64_t nextStretchStart = 0;       // where the next stretch left behind above the current begins
+  int32_t eedRemaining = 0;           // bytes of the current entity's extended data not yet read
+  bool eedBegun = false;              // BeginExtendedData has run for the current entity
+  bool eedOverrun = false;            // its extended data ran beyond the record
 };
 
 /// Reads the header of the next entity that is not a jump record into entityRecord, following

@@ -498,8 +498,8 @@ const char* ModernHelpText() {
          "\n"
          "Exit status: 0 every drawing read whole; 1 a drawing skipped or damaged, a PATH\n"
          "without drawings, a tag that matched nothing, a value of an N column that is no\n"
-         "number, or no line written; 2 a usage, template or output error, or memory run out:\n"
-         "nothing extracted.\n";
+         "number, or no line written; 2 a usage, template or output error, or no memory for\n"
+         "the run: nothing extracted.\n";
 }
 
 const char* ModernVersionText() {

@@ -57,7 +57,6 @@ struct ModernRun {
   std::string outputKept;           // why the output was left as it was
   bool listEmpty = false;           // a --files-from list named no PATH
   bool codepageMissed = false;      // a drawing records a code page that is not converted
-  bool outOfMemory = false;         // a drawing could not be read for want of memory: the run ends
   std::chrono::steady_clock::time_point start;
 };
 
@@ -322,9 +321,17 @@ void ReportOutcome(ModernRun* run, const DrawingContext& context, DrawingOutcome
       }
       break;
     case DrawingOutcome::kOutOfMemory:
-      Say(run, path + ": not enough memory to read it" + NothingWritten(*run));
-      run->outOfMemory = true;
-      return;
+      // What the drawing needs is bounded by the drawing; memory that the host does not give
+      // for one drawing is that drawing's fault as far as the run goes: the others are read.
+      ++run->counts.unreadable;
+      if (lines == 0) {
+        Say(run, path + ": not enough memory to read it; skipped");
+      } else {
+        Say(run, path + (run->options.tags
+                             ? ": not enough memory to read it all; the insertions before count"
+                             : ": not enough memory to read it all; the lines before are kept"));
+      }
+      break;
   }
   run->drawingSkipped = true;
 }
@@ -413,13 +420,12 @@ void CommitDrawing(ModernRun* run, DrawingContext* context, DrawingOutcome outco
   ShowProgress(&run->progress, run->counts, context->drawingPath);
 }
 
-/// Takes back what the engine has, in the order the drawings were found, up to a drawing that
-/// memory did not suffice for; with `wait`, waits for one item at least. False when it took
-/// nothing.
+/// Takes back what the engine has, in the order the drawings were found; with `wait`, waits for
+/// one item at least. False when it took nothing.
 bool TakeCommitted(ModernRun* run, DrawingEngine* engine, bool wait) {
   CommittedItem item;
   bool took = false;
-  while (!run->outOfMemory && NextCommitted(engine, &item, wait && !took)) {
+  while (NextCommitted(engine, &item, wait && !took)) {
     if (item.kind == CommittedKind::kPiece) {
       WriteExtractBytes(run, item.drawing);
     } else if (item.kind == CommittedKind::kDrawing) {
@@ -432,8 +438,8 @@ bool TakeCommitted(ModernRun* run, DrawingEngine* engine, bool wait) {
 }
 
 /// Whether the reading goes on: not after an output that takes no more (a full disk, a closed
-/// pipe), nor after a drawing that memory did not suffice for.
-bool GoingOn(const ModernRun& run) { return run.output.error == 0 && !run.outOfMemory; }
+/// pipe).
+bool GoingOn(const ModernRun& run) { return run.output.error == 0; }
 
 /// The drawings that may be read at once with the file handles the process has left: each may
 /// hold its file and, while a path longer than one call takes is opened, a folder; a few stay
@@ -470,7 +476,7 @@ bool ReadDrawings(ModernRun* run) {
     return false;
   }
   for (const HostDrawing& drawing : run->search.drawings) {
-    while (!run->outOfMemory && EngineFull(&engine)) TakeCommitted(run, &engine, true);
+    while (EngineFull(&engine)) TakeCommitted(run, &engine, true);
     if (!GoingOn(*run)) break;
     SubmitDrawing(&engine, PrepareDrawing(run, &engine, drawing));
     TakeCommitted(run, &engine, false);
@@ -478,7 +484,7 @@ bool ReadDrawings(ModernRun* run) {
   while (GoingOn(*run) && TakeCommitted(run, &engine, true)) {
   }
   StopDrawingEngine(&engine);
-  return !run->outOfMemory;
+  return true;
 }
 
 /// The tag inventory of the blocks asked for (every block when none is): a name that no block

@@ -56,6 +56,47 @@ void WriteDeepDrawing(const std::string& top, int levels, const std::string& nam
   close(file);
 }
 
+/// Writes a drawing of `jumps` jump records, each to one byte behind its end (the byte between
+/// is never read), and then an insertion whose attribute TAG holds `value`: a walk that notes
+/// each stretch it met apart needs a node per jump.
+void WriteJumpingDrawing(const std::string& path, int jumps, const std::string& value) {
+  Drawing drawing;
+  AddBlockRecord(&drawing, "PART");
+  AddLayerRecord(&drawing, "0");
+  DrawingFileWriter writer;
+  ASSERT_TRUE(BeginDrawingFile(&writer, path, drawing));
+  for (int jump = 0; jump < jumps; ++jump) {
+    const int64_t position = writer.written + static_cast<int64_t>(writer.pending.size());
+    const uint32_t address = static_cast<uint32_t>(position + 9);
+    // The jump record: type byte 18, flags, length 8, the address in the next four bytes.
+    WriterEntity record;
+    record.type = 13;
+    record.typeByte = 18;
+    record.entityFlags = 0;
+    record.layerIndex = static_cast<int16_t>(address & 0xFFFF);
+    record.optionFlags = static_cast<uint16_t>(address >> 16);
+    AppendDrawingEntity(&writer, record);
+    writer.pending.push_back(0);
+  }
+  AppendDrawingEntity(&writer, MakeInsert(drawing.version, 0, 1.0, 2.0, true));
+  AppendDrawingEntity(&writer, MakeAttrib(drawing.version, "TAG", value));
+  AppendDrawingEntity(&writer, MakeSeqend());
+  ASSERT_TRUE(FinishDrawingFile(&writer));
+}
+
+// The sanitizers reserve more address space than any limit on it leaves.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAddressSpaceLimited = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kAddressSpaceLimited = false;
+#else
+constexpr bool kAddressSpaceLimited = true;
+#endif
+#else
+constexpr bool kAddressSpaceLimited = true;
+#endif
+
 struct HostileCase {
   const char* fault;
   bool posixOnly;  // needs what Wine does not show: paths past PATH_MAX, control characters,
@@ -65,17 +106,20 @@ struct HostileCase {
   int status;
   std::string standardOutput;
   std::string standardError;
-  rlim_t fileLimit = 0;  // RLIMIT_NOFILE of the run, when not 0
+  rlim_t fileLimit = 0;    // RLIMIT_NOFILE of the run, when not 0
+  rlim_t memoryLimit = 0;  // RLIMIT_AS of the run, when not 0
 };
 
 /// Runs tagsift with the case's arguments, under its limits.
 ProgramResult RunUnderLimits(const HostileCase& c, const std::string& workingDir) {
-  if (c.fileLimit == 0) return RunTagsiftBinary(c.arguments, workingDir);
+  if (c.fileLimit == 0 && c.memoryLimit == 0) return RunTagsiftBinary(c.arguments, workingDir);
   std::vector<std::string> command = TagsiftCommand();
   command.insert(command.end(), c.arguments.begin(), c.arguments.end());
   return RunInChildProcess(workingDir, [&] {
     const rlimit files = {c.fileLimit, c.fileLimit};
-    if (setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(125);
+    if (c.fileLimit != 0 && setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(125);
+    const rlimit memory = {c.memoryLimit, c.memoryLimit};
+    if (c.memoryLimit != 0 && setrlimit(RLIMIT_AS, &memory) != 0) _exit(125);
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -108,6 +152,20 @@ TEST_F(HostileConditionsTest, EachFaultGivesItsOutputReportAndStatus) {
        "",  // manyCsv, once made
        "",
        24},
+      {"a drawing of a million jumps reads in little memory, beside others at once",
+       true,
+       [](HostileConditionsTest* test) {
+         test->Folder("jumps");
+         for (const char* name : {"a", "b", "c", "d"}) {
+           WriteJumpingDrawing(test->File(std::string("jumps/") + name + ".dwg"), 1500000, name);
+         }
+       },
+       {"-q", "-j", "4", "-t", "T.TXT", "jumps"},
+       0,
+       "BL:DWGNAME,TAG\r\na,a\r\nb,b\r\nc,c\r\nd,d\r\n",
+       "",
+       0,
+       rlim_t{448} << 20},
       {"a drawing whose path passes PATH_MAX is read",
        true,
        [](HostileConditionsTest* test) {
@@ -171,6 +229,7 @@ TEST_F(HostileConditionsTest, EachFaultGivesItsOutputReportAndStatus) {
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.fault);
     if (c.posixOnly && TagsiftIsWindowsBuild()) continue;
+    if (c.memoryLimit != 0 && !kAddressSpaceLimited) continue;
     c.make(this);
     const ProgramResult result = RunUnderLimits(c, scratch.path);
     EXPECT_FALSE(result.timedOut);

@@ -113,11 +113,19 @@ TEST(WorkLimitsTest, BillionRecordTablesAndJumpCyclesEndAtOnce) {
   DrawingLayout layout;
   BuildDrawing(fromBelow, &layout);
   fromBelow.entitiesStart = static_cast<int32_t>(layout.entityPositions[3]);
-  const std::pair<const char*, const Drawing*> drawings[] = {{"A.DWG", &blocks},
-                                                             {"B.DWG", &layers},
-                                                             {"C.DWG", &mainCycle},
-                                                             {"D.DWG", &extrasCycle},
-                                                             {"E.DWG", &fromBelow}};
+  // More stretches than the walk keeps apart: each jump leads over a LINE to the next, and the
+  // last back to the insertion, after the walk has begun to keep the bytes it met as bits.
+  Drawing manyStretches = OneBlockDrawing();
+  AddTaggedInsert(&manyStretches, "MANY");
+  constexpr size_t kJumps = kMostWalkedStretches + 1000;
+  for (size_t jump = 0; jump < kJumps; ++jump) {
+    AddJump(&manyStretches, ToMain(3 + 2 * (jump + 1)));
+    AddLine(&manyStretches, {0, 0, 0}, {1, 1, 0});
+  }
+  AddJump(&manyStretches, ToMain(0));  // back to the insertion
+  const std::pair<const char*, const Drawing*> drawings[] = {
+      {"A.DWG", &blocks},      {"B.DWG", &layers},    {"C.DWG", &mainCycle},
+      {"D.DWG", &extrasCycle}, {"E.DWG", &fromBelow}, {"F.DWG", &manyStretches}};
   for (const auto& [name, drawing] : drawings) {
     ASSERT_TRUE(WriteDrawingFile(JoinPath(scratch.path, name), *drawing)) << name;
   }
@@ -130,10 +138,10 @@ TEST(WorkLimitsTest, BillionRecordTablesAndJumpCyclesEndAtOnce) {
             "\n\n"
             "\nC:A.DWG -- Damaged drawing file\n\nC:B.DWG -- Damaged drawing file\n"
             "\nC:C.DWG -- Damaged drawing file\n\nC:D.DWG -- Damaged drawing file\n"
-            "\nC:E.DWG -- Damaged drawing file\n");
+            "\nC:E.DWG -- Damaged drawing file\n\nC:F.DWG -- Damaged drawing file\n");
   // A table that the file cannot hold yields no name; a cycle gives each insertion once.
   EXPECT_EQ(ReadFileContent(JoinPath(scratch.path, "OUT.TXT")),
-            "MAIN    \r\nEXTRAS  \r\nSTART   \r\nBELOW   \r\n");
+            "MAIN    \r\nEXTRAS  \r\nSTART   \r\nBELOW   \r\nMANY    \r\n");
 }
 
 TEST(WorkLimitsTest, ExtendedDataItemsAreBoundedByTheirRecord) {

@@ -1,6 +1,7 @@
 // Memory that runs out on the modern command line: the run says so on the error stream in its
-// own words, leaves its output file as it was and ends with status 2, with no error screen and
-// no key wait. This binary fails allocations on demand through its own operator new, so it holds
+// own words, with no error screen and no key wait. Memory that a drawing cannot have skips that
+// drawing; memory that the run itself cannot have leaves its output file as it was and ends with
+// status 2. This binary fails allocations on demand through its own operator new, so it holds
 // these tests only; the run is started in a child process.
 #include <gtest/gtest.h>
 
@@ -21,13 +22,15 @@ namespace {
 /// Which allocations fail.
 enum class Failing {
   kNothing,
-  kLargeBlocks,       // every block of kLargeBlock bytes or more
-  kOffTheMainThread,  // every block a thread other than the run's own asks for
+  kLargeBlocks,            // every block of kLargeBlock bytes or more
+  kOffTheMainThread,       // every block a thread other than the run's own asks for
+  kFirstOffTheMainThread,  // the first block a thread other than the run's own asks for
 };
 
 constexpr size_t kLargeBlock = size_t{1} << 20;
 
 std::atomic<Failing> failing{Failing::kNothing};
+std::atomic<bool> failedOnce{false};
 thread_local bool onRunThread = false;
 
 bool Fails(size_t size) {
@@ -38,6 +41,8 @@ bool Fails(size_t size) {
       return size >= kLargeBlock;
     case Failing::kOffTheMainThread:
       return !onRunThread;
+    case Failing::kFirstOffTheMainThread:
+      return !onRunThread && !failedOnce.exchange(true);
   }
   return false;
 }
@@ -97,6 +102,7 @@ class ModernOutOfMemoryTest : public testing::Test {
       for (std::string& argument : arguments) argv.push_back(argument.data());
       argv.push_back(nullptr);
       onRunThread = true;
+      failedOnce = false;
       failing = mode;
       const int status = RunModernCommandLine(static_cast<int>(argv.size() - 1), argv.data());
       failing = Failing::kNothing;
@@ -120,23 +126,45 @@ TEST_F(ModernOutOfMemoryTest, ATemplateTooLargeEndsTheRun) {
   EXPECT_EQ("the old one\n", ReadFileContent(File("out.csv")));
 }
 
-// A drawing that the workers have no memory to read ends the run at that drawing: the old
-// output file stays, standard output keeps what it took.
-TEST_F(ModernOutOfMemoryTest, ADrawingWithoutTheMemoryToReadItEndsTheRun) {
-  const struct {
-    const char* output;
-    const char* error;
-  } cases[] = {
-      {"out.csv", "tagsift: archive/a.dwg: not enough memory to read it; nothing written\n"},
-      {"-", "tagsift: archive/a.dwg: not enough memory to read it\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.output);
+// A drawing that the workers have no memory to read is skipped, reported, and the run goes on
+// with the others; it ends with status 1.
+TEST_F(ModernOutOfMemoryTest, ADrawingWithoutTheMemoryToReadItIsSkipped) {
+  std::string skipped;
+  for (char name = 'a'; name <= 'h'; ++name) {
+    skipped +=
+        std::string("tagsift: archive/") + name + ".dwg: not enough memory to read it; skipped\n";
+  }
+  {
+    SCOPED_TRACE("every drawing");
     const ProgramResult result = Run(Failing::kOffTheMainThread,
-                                     {"-j", "2", "-q", "-t", "T.TXT", "-o", c.output, "archive"});
-    EXPECT_EQ(2, result.status);
-    EXPECT_EQ(c.error, result.standardError);
+                                     {"-j", "2", "-q", "-t", "T.TXT", "-o", "out.csv", "archive"});
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(skipped +
+                  "tagsift: warning: T.TXT:2: tag TAG matched no attribute in any drawing\n"
+                  "tagsift: warning: no line written: no insertion has an attribute with a tag of "
+                  "the template\n"
+                  "tagsift: warning: out.csv is left as it was, as no line was written\n",
+              result.standardError);
     EXPECT_EQ("the old one\n", ReadFileContent(File("out.csv")));
+  }
+  {
+    SCOPED_TRACE("one drawing");
+    const ProgramResult result = Run(Failing::kFirstOffTheMainThread,
+                                     {"-j", "2", "-q", "-t", "T.TXT", "-o", "-", "archive"});
+    EXPECT_EQ(1, result.status);
+    // Which drawing a worker takes first is the workers' race: the report names it, and the
+    // extract has every other drawing's line.
+    const std::string said = ".dwg: not enough memory to read it; skipped\n";
+    const size_t at = result.standardError.find(said);
+    ASSERT_NE(at, std::string::npos) << result.standardError;
+    ASSERT_GE(at, 1u);
+    const char name = result.standardError[at - 1];
+    EXPECT_EQ(std::string("tagsift: archive/") + name + said, result.standardError);
+    std::string expected = "BL:NAME,TAG\r\n";
+    for (char other = 'a'; other <= 'h'; ++other) {
+      if (other != name) expected += std::string("PART,") + other + "\r\n";
+    }
+    EXPECT_EQ(expected, result.standardOutput);
   }
 }
 
