@@ -23,7 +23,35 @@ uint64_t Head(std::string_view text) {
   return head;
 }
 
-PlannedField Planned(FieldSource source, uint16_t slot, int16_t width, int16_t precision) {
+/// FNV-1a over the tag upper-cased, so that tags equal but for the case of a to z meet.
+uint64_t TagHash(std::string_view tag) {
+  uint64_t hash = 0xcbf29ce484222325u;
+  for (char c : tag) {
+    hash ^= static_cast<unsigned char>(AsciiUpperCase(c));
+    hash *= 0x100000001b3u;
+  }
+  return hash;
+}
+
+/// Puts the tag at `position` of plan->tags into the tag index, which has a free slot.
+void IndexTag(LinePlan* plan, size_t position) {
+  const size_t mask = plan->tagIndex.size() - 1;
+  size_t slot = plan->tags[position].hash & mask;
+  while (plan->tagIndex[slot] != 0) slot = (slot + 1) & mask;
+  plan->tagIndex[slot] = static_cast<uint32_t>(position + 1);
+}
+
+/// Makes the tag index at least twice as large as the tags, putting them in again when it grows.
+void GrowTagIndex(LinePlan* plan) {
+  constexpr size_t kSmallestIndex = 16;
+  if (plan->tagIndex.size() >= 2 * plan->tags.size() && !plan->tagIndex.empty()) return;
+  size_t size = kSmallestIndex;
+  while (size < 4 * plan->tags.size()) size *= 2;
+  std::vector<uint32_t>(size, 0).swap(plan->tagIndex);
+  for (size_t position = 0; position < plan->tags.size(); ++position) IndexTag(plan, position);
+}
+
+PlannedField Planned(FieldSource source, uint32_t slot, int16_t width, int16_t precision) {
   PlannedField field;
   field.source = source;
   field.slot = slot;
@@ -78,20 +106,24 @@ void PlanAttributeField(PlannedField* field, size_t column) {
   const AttributeField& attribute = attributeFields[column];
   const FieldSource source = attribute.valueType == kValueNumeric ? FieldSource::kAttributeNumber
                                                                   : FieldSource::kAttributeText;
-  *field = Planned(source, static_cast<uint16_t>(column), attribute.width, attribute.precision);
+  *field = Planned(source, static_cast<uint32_t>(column), attribute.width, attribute.precision);
 }
 
 }  // namespace
 
 int FindColumn(const LinePlan& plan, std::string_view tag) {
+  if (plan.tagIndex.empty()) return -1;
   const uint64_t head = Head(tag);
-  for (const ColumnTag& entry : plan.tags) {
+  const size_t mask = plan.tagIndex.size() - 1;
+  for (size_t slot = TagHash(tag) & mask;; slot = (slot + 1) & mask) {
+    const uint32_t taken = plan.tagIndex[slot];
+    if (taken == 0) return -1;
+    const ColumnTag& entry = plan.tags[taken - 1];
     if (entry.head != head || entry.length != tag.size()) continue;
     size_t i = 8;
     while (i < tag.size() && AsciiUpperCase(tag[i]) == entry.upperCased[i]) ++i;
-    if (i >= tag.size()) return entry.column;
+    if (i >= tag.size()) return static_cast<int>(entry.column);
   }
-  return -1;
 }
 
 void PlanTemplateField(int16_t kind, int16_t width, int16_t precision) {
@@ -123,11 +155,21 @@ void PlanAttributeColumn() {
   if (FindColumn(plan, tag) >= 0) return;  // a later column with the tag never gets a value
   ColumnTag entry;
   entry.head = Head(tag);
+  entry.hash = TagHash(tag);
   entry.length = tag.size();
   entry.upperCased.resize(tag.size());
   std::transform(tag.begin(), tag.end(), entry.upperCased.begin(), AsciiUpperCase);
-  entry.column = static_cast<uint16_t>(column);
+  entry.column = static_cast<uint32_t>(column);
+  // When memory runs out, the tag is taken whole or not at all.
+  const size_t before = plan.tagIndex.size();
   plan.tags.push_back(std::move(entry));
+  try {
+    GrowTagIndex(&plan);
+  } catch (const std::bad_alloc&) {
+    plan.tags.pop_back();
+    throw;
+  }
+  if (plan.tagIndex.size() == before) IndexTag(&plan, plan.tags.size() - 1);
 }
 
 void ForgetPlannedFields() {
@@ -137,6 +179,7 @@ void ForgetPlannedFields() {
 
 void ForgetPlannedColumns() {
   std::vector<ColumnTag>().swap(linePlan.tags);
+  std::vector<uint32_t>().swap(linePlan.tagIndex);
   linePlan.attributeColumns = 0;
   for (size_t at : linePlan.attributeFieldAt) linePlan.fields[at] = PlannedField{};
 }

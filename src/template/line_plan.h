@@ -40,7 +40,7 @@ enum InsertNumber : uint8_t {
 /// One field of the line.
 struct PlannedField {
   FieldSource source = FieldSource::kNothing;
-  uint16_t slot = 0;      // InsertNumber, or the attribute column's position
+  uint32_t slot = 0;      // InsertNumber, or the attribute column's position
   uint16_t width = 0;     // a negative width in the template counts as 0
   uint8_t precision = 0;  // decimal places: 0 to 10, a larger precision counts as 10
 };
@@ -48,14 +48,19 @@ struct PlannedField {
 /// One distinct attribute column tag, upper-cased, with the first column that has it.
 struct ColumnTag {
   uint64_t head = 0;  // its first eight characters upper-cased, one per byte from the lowest
+  uint64_t hash = 0;  // of the upper-cased tag, where the tag index looks for it first
   size_t length = 0;
   std::string upperCased;
-  uint16_t column = 0;
+  uint32_t column = 0;
 };
 
 struct LinePlan {
-  std::vector<PlannedField> fields;      // in template order
-  std::vector<ColumnTag> tags;           // in the order of their first columns
+  std::vector<PlannedField> fields;  // in template order
+  std::vector<ColumnTag> tags;       // in the order of their first columns
+  // The tags by their hash: an open-addressed table of 1 + a position in `tags` (0: free), its
+  // size a power of two at least twice the tags', so that a tag is found in a look or two
+  // however many columns the template has.
+  std::vector<uint32_t> tagIndex;
   size_t attributeColumns = 0;           // how many attribute values a line has
   std::vector<size_t> attributeFieldAt;  // for each attribute field, its place in `fields`
 };

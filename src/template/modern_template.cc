@@ -8,6 +8,7 @@
 
 #include "base/ascii_case.h"
 #include "dos/file_stream.h"
+#include "template/line_plan.h"
 #include "template/template.h"
 
 namespace {
@@ -63,11 +64,11 @@ void ParseAsClassicLine(const std::string& upper) {
 std::string AddFieldName(const std::string& name, int lineNumber, bool classicSettings,
                          ModernTemplate* result) {
   std::string warning;
-  bool shown = true;
-  for (size_t field = 0; field < result->fieldNames.size() && shown; ++field) {
-    if (!EqualIgnoringCase(result->fieldNames[field], name)) continue;
-    shown = false;
-    const std::string earlier = std::to_string(result->fieldLines[field]);
+  // The first field of the name, through the index of the names: one look, however many.
+  const auto [first, shown] =
+      result->fieldByName.try_emplace(UpperCased(name), result->fieldNames.size());
+  if (!shown) {
+    const std::string earlier = std::to_string(result->fieldLines[first->second]);
     if (name.compare(0, 3, "BL:") == 0) {
       if (!classicSettings) warning = name + " is on line " + earlier + " already; written once";
     } else if (classicSettings) {

@@ -3,6 +3,7 @@
 // the same fields, and a warning with its line number for every line that adds nothing. BL:PATH
 // is a block field here too (the classic line does not know it).
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 /// What reading the template adds to the fields and columns of template.h.
@@ -15,9 +16,10 @@ struct ModernTemplate {
   std::vector<std::string> fieldNames;  // per template field: its name, as above
   std::vector<int> fieldLines;          // per template field: its line in the template
   std::vector<bool> fieldShown;         // per template field: csv and jsonl write it
-  std::vector<int> columnLines;         // per attribute column: its line in the template
-  std::vector<std::string> warnings;    // "LINE: what is wrong; line ignored", in line order
-  bool delimiterOrQuoteSet = false;     // a C:DELIM or C:QUOTE line was met
+  std::unordered_map<std::string, size_t> fieldByName;  // a name upper-cased: its first field
+  std::vector<int> columnLines;       // per attribute column: its line in the template
+  std::vector<std::string> warnings;  // "LINE: what is wrong; line ignored", in line order
+  bool delimiterOrQuoteSet = false;   // a C:DELIM or C:QUOTE line was met
 };
 
 /// Reads the template at the host path `hostPath` into templateFields and attributeFields (both

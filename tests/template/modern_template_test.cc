@@ -7,6 +7,7 @@
 #include "base/run_state.h"
 #include "dos/file_stream.h"
 #include "support/scratch_dir.h"
+#include "template/line_plan.h"
 #include "template/template.h"
 
 namespace {
@@ -105,6 +106,27 @@ TEST_F(ModernTemplateTest, NamesNeverCollideAndAFieldGivenTwiceIsShownOnce) {
                                  "8: tag name is on line 2 already: an attribute fills only the "
                                  "first column, this one stays empty",
                              }));
+}
+
+// A starter template from a large archive has a column for each of many thousand tags: each
+// column keeps its own place past 65,535, and a tag given again is found however far back.
+TEST_F(ModernTemplateTest, TemplatesOfManyThousandColumnsKeepEveryColumnInItsPlace) {
+  constexpr int kColumns = 70000;
+  std::string content;
+  for (int column = 0; column < kColumns; ++column) {
+    content += "Tag" + std::to_string(column) + " C010000\r\n";
+  }
+  content += "tag3 C010000\r\nTAG69999 C010000\r\n";
+  const ModernTemplate result = Read(content);
+  ASSERT_EQ(attributeFields.size(), kColumns + 2u);
+  for (int column : {0, 3, 65535, 65536, 69999}) {
+    EXPECT_EQ(FindColumn(linePlan, "TAG" + std::to_string(column)), column);
+    EXPECT_EQ(linePlan.fields[static_cast<size_t>(column)].slot, static_cast<uint32_t>(column));
+  }
+  EXPECT_EQ(FindColumn(linePlan, "tag70000"), -1);
+  EXPECT_EQ(result.warnings, (std::vector<std::string>{
+                                 "70001: tag tag3 is on line 4 already; written once",
+                                 "70002: tag TAG69999 is on line 70000 already; written once"}));
 }
 
 TEST_F(ModernTemplateTest, CdfSettingsApplyInTheClassicForms) {
