@@ -332,10 +332,39 @@ bool WriteArchive(const std::string& directory, int count, long* parts) {
   return true;
 }
 
+/// The jumping drawing: `jumps` jump records, each to one byte behind its end (the byte between
+/// is never read), then one insertion with an attribute: the walk meets as many stretches apart
+/// as there are jumps. A jump names its target in 26 bits, so at most about 7 million fit.
+bool WriteJumpingDrawing(const std::string& path, int jumps) {
+  Drawing drawing;
+  drawing.version = 4;
+  AddBlockRecord(&drawing, "PUMP");
+  AddLayerRecord(&drawing, "0");
+  DrawingFileWriter file;
+  if (!BeginDrawingFile(&file, path, drawing)) return false;
+  for (int jump = 0; jump < jumps; ++jump) {
+    const int64_t position = file.written + static_cast<int64_t>(file.pending.size());
+    const uint32_t address = static_cast<uint32_t>(position + 9);
+    WriterEntity record;  // type byte 18, flags, length 8, the address in the next four bytes
+    record.type = 13;
+    record.typeByte = 18;
+    record.entityFlags = 0;
+    record.layerIndex = static_cast<int16_t>(address & 0xFFFF);
+    record.optionFlags = static_cast<uint16_t>(address >> 16);
+    AppendDrawingEntity(&file, record);
+    file.pending.push_back(0);
+  }
+  AppendDrawingEntity(&file, MakeInsert(drawing.version, 0, 1.0, 2.0, true));
+  AppendDrawingEntity(&file, MakeAttrib(drawing.version, "PART_NO", "P-100"));
+  AppendDrawingEntity(&file, MakeSeqend());
+  return FinishDrawingFile(&file);
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: make_bench_drawings big PATH [GROUPS]\n"
-               "       make_bench_drawings archive DIR [COUNT]\n");
+               "       make_bench_drawings archive DIR [COUNT]\n"
+               "       make_bench_drawings jumps PATH [JUMPS]\n");
   return 2;
 }
 
@@ -361,6 +390,15 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::printf("%ld\n", parts);
+    return 0;
+  }
+  if (what == "jumps") {
+    const int jumps = argc == 4 ? std::atoi(argv[3]) : 7000000;
+    if (jumps <= 0 || jumps > 7400000 || !WriteJumpingDrawing(path, jumps)) {
+      std::fprintf(stderr, "cannot write %s\n", path.c_str());
+      return 1;
+    }
+    std::printf("1\n");
     return 0;
   }
   return Usage();
