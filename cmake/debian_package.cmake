@@ -64,6 +64,11 @@ set(CPACK_PACKAGE_CONTACT "${TAGSIFT_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TAGSIFT_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Extracts block attributes from AutoCAD drawing files of versions AC1002 to AC1009")
+set(CPACK_PACKAGE_DESCRIPTION
+    "TAGSIFT reads drawing files of AutoCAD for DOS (versions AC1002, AC1003, AC1004, AC1006
+and AC1009) straight from their bytes, finds every block insertion that carries attributes and
+writes one line per insertion as a template says: fixed-width or delimited text, csv or JSON
+Lines. dwgdump shows what the reader sees in a drawing.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 if(TAGSIFT_STATIC)
   # Statically linked programs depend on no package.
