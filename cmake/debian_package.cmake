@@ -71,8 +71,17 @@ writes one line per insertion as a template says: fixed-width or delimited text,
 Lines. dwgdump shows what the reader sees in a drawing.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 if(TAGSIFT_STATIC)
-  # Statically linked programs depend on no package.
+  # Statically linked programs need no shared library, but iconv (the code pages the program has
+  # no table of its own for) loads the C library's converter modules at run time, and those must
+  # come from the C library the programs were linked with: the same upstream version of libc6.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  execute_process(COMMAND getconf GNU_LIBC_VERSION OUTPUT_VARIABLE TAGSIFT_GLIBC
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(TAGSIFT_GLIBC MATCHES "^glibc ([0-9]+)\\.([0-9]+)")
+    math(EXPR TAGSIFT_GLIBC_NEXT "${CMAKE_MATCH_2} + 1")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS
+        "libc6 (>= ${CMAKE_MATCH_1}.${CMAKE_MATCH_2}), libc6 (<< ${CMAKE_MATCH_1}.${TAGSIFT_GLIBC_NEXT})")
+  endif()
 else()
   # The shared libraries' packages and least versions, as dpkg-shlibdeps finds them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

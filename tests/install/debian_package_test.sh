@@ -19,7 +19,12 @@ echo "$maintainer" | grep -Eq '^[^<>]+ <[^@<> ]+@[^@<> ]+\.[a-z]+>$' ||
 echo "$maintainer" | grep -q '\.invalid>' && fail "Maintainer address is invalid: $maintainer"
 depends=$(field Depends)
 if [ "$static" = ON ]; then
-  [ -z "$depends" ] || fail "statically linked programs, yet Depends: $depends"
+  # Linked statically, the programs still load the C library's iconv modules: the same upstream
+  # version of libc6, and no other package.
+  glibc=$(getconf GNU_LIBC_VERSION | sed -n 's/^glibc \([0-9]*\)\.\([0-9]*\).*/\1 \2/p')
+  set -- $glibc
+  expected="libc6 (>= $1.$2), libc6 (<< $1.$(($2 + 1)))"
+  [ "$depends" = "$expected" ] || fail "statically linked programs: Depends: $depends, not $expected"
 else
   echo "$depends" | grep -q 'libc6 (>= ' || fail "Depends without a versioned libc6: $depends"
 fi
