@@ -291,7 +291,12 @@ bool ReadDrawings(Run* run, int jobs) {
                " drawings are read at once");
     }
   }
-  if (!StartDrawingEngine(&engine, std::min({jobs, kMaxDrawingJobs, JobsTheFileHandlesAllow()}))) {
+  // No more workers than drawings; the file handles are counted only when there are two.
+  const size_t found = run->items.size();
+  jobs = std::min({jobs, kMaxDrawingJobs,
+                   found > 1 ? static_cast<int>(std::min<size_t>(found, kMaxDrawingJobs)) : 1});
+  if (jobs > 1) jobs = std::min(jobs, JobsTheFileHandlesAllow());
+  if (!StartDrawingEngine(&engine, jobs)) {
     run->fatal = Fatal(StatusCode::kThreads, "cannot start the threads that read the drawings");
     return false;
   }
