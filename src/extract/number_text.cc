@@ -1,13 +1,75 @@
 // Fixed-point formatting and decimal conversion, independent of the locale.
 #include "extract/number_text.h"
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <charconv>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
+
+// The few numbers the digit arithmetic below does not handle (magnitudes past 2^64, exponents,
+// long digit strings) go to the standard library's floating-point to_chars and from_chars. A
+// standard library without them (the WebAssembly toolchain's libc++) takes the C library's
+// snprintf and strtod instead, with the decimal point made the point whatever the locale.
+
+/// `magnitude` (not negative, finite) with `precision` decimals at `out`; how many characters.
+size_t FixedDigits(double magnitude, int precision, char* out, char* end) {
+#if defined(__cpp_lib_to_chars)
+  return static_cast<size_t>(
+      std::to_chars(out, end, magnitude, std::chars_format::fixed, precision).ptr - out);
+#else
+  const int written =
+      std::snprintf(out, static_cast<size_t>(end - out), "%.*f", precision, magnitude);
+  if (written <= 0) return 0;
+  const size_t length = std::min(static_cast<size_t>(written), static_cast<size_t>(end - out - 1));
+  const char point = *std::localeconv()->decimal_point;
+  for (char* c = out; c < out + length; ++c) {
+    if (*c == point) *c = '.';
+  }
+  return length;
+#endif
+}
+
+/// Reads a decimal number (digits, a point, digits, an exponent) at `text`, as from_chars reads
+/// it in its general form: where it ends, and whether it is out of the range of a double (the
+/// value is then left as it was).
+const char* ReadGeneralDecimal(const char* text, const char* end, double* value, bool* outOfRange) {
+#if defined(__cpp_lib_to_chars)
+  const auto result = std::from_chars(text, end, *value, std::chars_format::general);
+  *outOfRange = result.ec == std::errc::result_out_of_range;
+  return result.ptr;
+#else
+  auto digits = [&](const char* at) {
+    while (at < end && *at >= '0' && *at <= '9') ++at;
+    return at;
+  };
+  const char* at = digits(text);
+  if (at < end && *at == '.') at = digits(at + 1);
+  if (at < end && (*at == 'e' || *at == 'E')) {
+    const char* exponent = at + 1;
+    if (exponent < end && (*exponent == '+' || *exponent == '-')) ++exponent;
+    if (exponent < end && *exponent >= '0' && *exponent <= '9') at = digits(exponent);
+  }
+  std::string copy(text, at);
+  const char point = *std::localeconv()->decimal_point;
+  for (char& c : copy) {
+    if (c == '.') c = point;
+  }
+  errno = 0;
+  const double read = std::strtod(copy.c_str(), nullptr);
+  *outOfRange = errno == ERANGE && (read == 0.0 || std::isinf(read));
+  if (!*outOfRange) *value = read;
+  return at;
+#endif
+}
 
 constexpr uint64_t kPowersOfTen[] = {1,       10,       100,       1000,       10000,      100000,
                                      1000000, 10000000, 100000000, 1000000000, 10000000000};
@@ -111,9 +173,7 @@ size_t FormatFixedGeneral(double value, int precision, char* text) {
   unsigned __int128 scaled;
   if (ScaleMagnitude(bits, kPowersOfTen[precision], &scaled))
     return count + FormatScaled(scaled, precision, text + count);
-  auto result = std::to_chars(text + count, text + kNumberTextSize, magnitude,
-                              std::chars_format::fixed, precision);
-  return static_cast<size_t>(result.ptr - text);
+  return count + FixedDigits(magnitude, precision, text + count, text + kNumberTextSize);
 }
 
 /// The common case with the precision's constants: a scaled value below 2^64 is split into
@@ -147,7 +207,7 @@ size_t FormatFixedAt(double value, char* text) {
   std::memcpy(&bits, &value, sizeof bits);
   const size_t sign = bits >> 63;
   const uint64_t magnitudeBits = bits & ~(uint64_t{1} << 63);
-  uint64_t low;
+  uint64_t low = 0;
   bool small = false;
   if constexpr (kScale <= 1000) small = ScaleSmallMagnitude<kScale>(magnitudeBits, &low);
   if (!small) {
@@ -271,11 +331,10 @@ double AttributeNumber(std::string_view text, const char** end) {
   if (!StartsDecimalNumber(p, textEnd)) return 0.0;
   double value = 0.0;
   if (ReadPlainDecimal(p, textEnd, &value, end)) return negative ? -value : value;
-  auto result = std::from_chars(p, textEnd, value, std::chars_format::general);
-  if (result.ec == std::errc::result_out_of_range) {
-    value = DecimalOverflows(p, result.ptr) ? HUGE_VAL : 0.0;
-  }
-  *end = result.ptr;
+  bool outOfRange = false;
+  const char* numberEnd = ReadGeneralDecimal(p, textEnd, &value, &outOfRange);
+  if (outOfRange) value = DecimalOverflows(p, numberEnd) ? HUGE_VAL : 0.0;
+  *end = numberEnd;
   return negative ? -value : value;
 }
 
