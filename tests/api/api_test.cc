@@ -3,10 +3,14 @@
 // the built tagsift writes for the same drawings, and a process that goes on after every failure.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "drawing_writer/drawing_writer.h"
+#include "support/real_drawings.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "tagsift/tagsift.h"
@@ -418,6 +422,62 @@ TEST_F(ApiTest, StarterTemplateOfChosenBlocks) {
   RecordingSink sink;
   EXPECT_TRUE(tagsift::Extract(tmpl, sources, {}, sink).ok());
   EXPECT_EQ(3u, sink.lines);
+}
+
+}  // namespace
+
+namespace {
+
+// The real drawings, read from their folder and as bytes in memory, give the program's tag
+// inventory and, through the starter template made of it, the program's extract.
+TEST(ApiRealDrawingsTest, FromTheFolderAndFromMemoryAsTheProgramReadsThem) {
+  const std::string folder = RealDrawingsFolder();
+  std::error_code error;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name[0] != '.' && lower.size() > 4 && lower.ends_with(".dwg")) names.push_back(name);
+  }
+  if (error || names.empty()) GTEST_SKIP() << "no real drawings in " << folder;
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> contents;
+  for (const std::string& name : names) contents.push_back(ReadFileContent(folder + "/" + name));
+  std::vector<tagsift::Source> inMemory;
+  for (size_t i = 0; i < names.size(); ++i) {
+    inMemory.push_back(tagsift::Source::Bytes(folder + "/" + names[i], contents[i]));
+  }
+  const tagsift::Source fromFolder[] = {tagsift::Source::Path(folder)};
+
+  tagsift::TagInventory folderTags, memoryTags;
+  ASSERT_FALSE(tagsift::Inventory(fromFolder, {}, &folderTags).fatal());
+  ASSERT_FALSE(tagsift::Inventory(inMemory, {}, &memoryTags).fatal());
+  const ProgramResult tags = RunTagsiftBinary({"--tags", "-q", "-f", "jsonl", folder}, ".");
+  EXPECT_EQ(tags.standardOutput, folderTags.Text(tagsift::InventoryForm::kJsonl));
+  EXPECT_EQ(tags.standardOutput, memoryTags.Text(tagsift::InventoryForm::kJsonl));
+
+  const std::string starter = tagsift::StarterTemplate(folderTags);
+  if (starter.empty()) GTEST_SKIP() << "no attributes in " << folder;
+  ScratchDirectory scratch;
+  ASSERT_TRUE(WriteFileContent(JoinPath(scratch.path, "t.txt"), starter));
+  const ProgramResult program =
+      RunTagsiftBinary({"-q", "-f", "jsonl", "-t", "t.txt", folder}, scratch.path);
+  tagsift::Template tmpl;
+  ASSERT_TRUE(tagsift::ReadTemplate(starter, &tmpl).ok());
+  for (std::span<const tagsift::Source> sources :
+       {std::span<const tagsift::Source>(fromFolder), std::span<const tagsift::Source>(inMemory)}) {
+    std::string bytes;
+    tagsift::FormattingSink sink(tagsift::Formatter::Jsonl(tmpl), [&](std::string_view piece) {
+      bytes.append(piece);
+      return true;
+    });
+    tagsift::Settings settings;
+    settings.jobs = 4;
+    EXPECT_FALSE(tagsift::Extract(tmpl, sources, settings, sink).fatal());
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_TRUE(bytes == program.standardOutput) << sources.size();
+  }
 }
 
 }  // namespace
