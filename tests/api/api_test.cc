@@ -370,8 +370,16 @@ TEST_F(ApiTest, InventoryAndStarterTemplateAreThoseOfTheProgram) {
   tagsift::TagInventory inventory;
   RecordingSink sink;
   const tagsift::Source sources[] = {tagsift::Source::Path(File("archive"))};
-  const tagsift::Status status = tagsift::Inventory(sources, {}, &inventory, &sink);
+  tagsift::Summary summary;
+  const tagsift::Status status = tagsift::Inventory(sources, {}, &inventory, &sink, &summary);
   EXPECT_EQ(tagsift::StatusCode::kDrawingSkipped, status.code);
+  // The summary line, but for the time it took.
+  const std::vector<std::string> said = SplitLines(Run({"--tags", File("archive")}).standardError);
+  ASSERT_FALSE(said.empty());
+  const std::string summaryLine = "tagsift: " + tagsift::SummaryText(summary);
+  EXPECT_EQ(said.back().substr(0, said.back().rfind(", ")),
+            summaryLine.substr(0, summaryLine.rfind(", ")));
+  EXPECT_NE(std::string::npos, summaryLine.find("12,0")) << summaryLine;
   EXPECT_EQ(0u, sink.lines);
   const struct {
     tagsift::InventoryForm form;
