@@ -1,12 +1,12 @@
 // Processors on POSIX hosts: the affinity mask where the host has one, else the processors
-// online.
+// online. Emscripten's C library declares the mask but has no call that fills it.
 #include "dos/processors.h"
 
 #include <sched.h>
 #include <unistd.h>
 
 int UsableProcessorCount() {
-#ifdef CPU_COUNT
+#if defined(CPU_COUNT) && !defined(__EMSCRIPTEN__)
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) {
