@@ -389,9 +389,19 @@ void ClearTemplate() {
   FreeAttributeFields();
 }
 
-Status UnknownCodepage(const std::string& name) {
-  return Fatal(StatusCode::kSetting,
-               "unknown code page " + name + "; use auto, " + CodepageNames());
+/// The code page of `settings` into `form`: fatal, as on the command line, when it is unknown
+/// or a page named for every drawing that this host has no converter for (whose texts would
+/// otherwise lose their letters unsaid).
+Status TakeCodepage(const Settings& settings, ModernLineForm* form) {
+  if (!CodepageOf(settings.codepage, &form->codepage, &form->drawingsOwnCodepage)) {
+    return Fatal(StatusCode::kSetting,
+                 "unknown code page " + settings.codepage + "; use auto, " + CodepageNames());
+  }
+  if (!form->drawingsOwnCodepage && !CodepageAvailable(form->codepage)) {
+    return Fatal(StatusCode::kSetting, std::string("code page ") + CodepageName(form->codepage) +
+                                           " cannot be converted on this system");
+  }
+  return Status{};
 }
 
 }  // namespace
@@ -464,9 +474,7 @@ Status Extract(const Template& tmpl, std::span<const Source> sources, const Sett
                Sink& sink, Summary* summary) {
   auto run = std::make_unique<Run>();
   run->sink = &sink;
-  if (!CodepageOf(settings.codepage, &run->lineForm.codepage, &run->lineForm.drawingsOwnCodepage)) {
-    return UnknownCodepage(settings.codepage);
-  }
+  if (Status codepage = TakeCodepage(settings, &run->lineForm); codepage.fatal()) return codepage;
   Status status;
   try {
     std::lock_guard<std::mutex> lock(CoreLock());
@@ -493,9 +501,7 @@ Status Inventory(std::span<const Source> sources, const Settings& settings, TagI
   run->sink = sink != nullptr ? sink : &run->quiet;
   run->tags = true;
   auto parts = std::make_shared<TagInventory::Parts>();
-  if (!CodepageOf(settings.codepage, &run->lineForm.codepage, &run->lineForm.drawingsOwnCodepage)) {
-    return UnknownCodepage(settings.codepage);
-  }
+  if (Status codepage = TakeCodepage(settings, &run->lineForm); codepage.fatal()) return codepage;
   parts->codepage = run->lineForm.codepage;
   Status status;
   try {
