@@ -15,7 +15,7 @@ BUILD ?= build
 CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
-.PHONY: all build test demo programs install uninstall fresh-check clean windows windows-package windows-test
+.PHONY: all build test demo programs install uninstall fresh-check clean web windows windows-package windows-test
 all: build
 
 # Ninja when it is there, else make; a build folder keeps the generator it was made with.
@@ -82,5 +82,11 @@ windows-test: build
 	$(MAKE) windows WINDOWS_TESTS=1
 	bash tests/windows/run.sh $(BUILD) $(WINDOWS_BUILD)
 
+# The page and the JavaScript module: the public interface built to WebAssembly with Debian's
+# emscripten (and node-acorn) into $(WEB_BUILD)/web, a folder any static host serves as it is.
+WEB_BUILD ?= build-web
+web:
+	bash web/build.sh $(WEB_BUILD) $(JOBS)
+
 clean:
-	rm -rf build build-sanitize build-tsan build-fuzz build-bench build-windows
+	rm -rf build build-sanitize build-tsan build-fuzz build-bench build-windows build-web
