@@ -91,7 +91,7 @@ class Template {
   const std::vector<Status>& warnings() const;
 
   struct Parts;  // the library's own
-  const Parts& parts() const { return *parts_; }
+  const Parts& parts() const;
 
  private:
   friend Status ReadTemplate(std::string_view text, Template* result);

@@ -472,6 +472,9 @@ std::string SummaryText(const Summary& summary) {
 
 Status Extract(const Template& tmpl, std::span<const Source> sources, const Settings& settings,
                Sink& sink, Summary* summary) {
+  if (tmpl.columns().empty()) {
+    return Fatal(StatusCode::kNoColumn, "no template was read, so no line could be written");
+  }
   auto run = std::make_unique<Run>();
   run->sink = &sink;
   if (Status codepage = TakeCodepage(settings, &run->lineForm); codepage.fatal()) return codepage;

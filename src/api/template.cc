@@ -71,6 +71,11 @@ std::shared_ptr<Template::Parts> ReadParts(std::string_view text) {
 
 }  // namespace
 
+const Template::Parts& Template::parts() const {
+  static const Parts none;
+  return parts_ ? *parts_ : none;
+}
+
 const std::vector<Column>& Template::columns() const {
   static const std::vector<Column> none;
   return parts_ ? parts_->columns : none;

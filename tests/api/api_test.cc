@@ -208,6 +208,9 @@ TEST_F(ApiTest, BadTemplateIsAStatusAndTheProcessGoesOn) {
     EXPECT_NE(std::string::npos, status.text.find(c.says)) << status.text;
     EXPECT_EQ(4u, kept.columns().size()) << "a failed read leaves the template as it was";
   }
+  RecordingSink none;
+  EXPECT_EQ(tagsift::StatusCode::kNoColumn, tagsift::Extract({}, {}, {}, none).code);
+  EXPECT_TRUE(none.events.empty());
   // And the next run is whole.
   RecordingSink sink;
   const tagsift::Source sources[] = {tagsift::Source::Path(File("archive/Plant A.dwg"))};
