@@ -175,6 +175,13 @@ test('a template that gives no line is an error, and nothing is read', async () 
     (error) => error instanceof tagsift.TagsiftError && error.code === 'setting');
 });
 
+test('the version is the program\'s', async () => {
+  const program = spawnSync(env.TAGSIFT_PROGRAM, ['--version']).stdout.toString().split('\n')[0];
+  assert.equal(`tagsift ${await tagsift.version()}`, program);
+  const packageJson = JSON.parse(fs.readFileSync(path.join(env.TAGSIFT_WEB, 'package.json'), 'utf8'));
+  assert.match(`${packageJson.version}`, new RegExp(`^${(await tagsift.version()).replace('.', '\\.')}(\\.0)?$`));
+});
+
 test('runs in one process do not see each other', async () => {
   const first = await tagsift.extract(bomTemplate, drawings);
   const other = await tagsift.extract('BL:DWGNAME C010000\nDESC C030000\n', drawings.slice(2, 4), { format: 'jsonl' });
