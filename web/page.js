@@ -353,8 +353,9 @@ function tagsiftPage(app, scriptUrl) {
     setBusy(true);
     const formats = [csvFormat(), { format: 'jsonl' }];
     try {
-      const result = await ask({ type: 'extract', template: $('template').value, files: state.files,
-        settings: settings(), formats });
+      const request = { type: 'extract', template: $('template').value, files: state.files,
+        settings: settings(), formats };
+      const result = await ask(request);
       if (result.status.severity === 'fatal') {
         showError('Nothing was extracted: ' + result.status.text);
         $('result-section').hidden = true;
@@ -363,7 +364,7 @@ function tagsiftPage(app, scriptUrl) {
       }
       showProgress(result.summary.done, result.summary.found, null);
       showWarnings(result.template.warnings.concat(result.warnings));
-      state.result = { outputs: result.outputs, formats, columns: result.template.columns };
+      state.result = { outputs: result.outputs, formats, template: request.template, settings: request.settings };
       $('result-summary').textContent = result.summaryText;
       showPreview(result.outputs[1], result.template.columns);
       $('result-section').hidden = false;
@@ -406,8 +407,10 @@ function tagsiftPage(app, scriptUrl) {
 
   async function download(index, name, type) {
     let result = state.result;
-    // The csv choices changed since the extract: it is made again with them.
-    if (index === 0 && result && !sameFormat(result.formats[0], csvFormat())) result = await extract();
+    // The template, the reading or the csv choices changed since the extract: it is made again.
+    const changed = result && (result.template !== $('template').value ||
+      !sameFormat(result.settings, settings()) || (index === 0 && !sameFormat(result.formats[0], csvFormat())));
+    if (changed) result = await extract();
     if (!result) return;
     const url = URL.createObjectURL(new Blob([result.outputs[index]], { type }));
     const link = element('a');

@@ -300,8 +300,23 @@ class PageTest(unittest.TestCase):
         stderr = self.compare_extract(SHARED_DWG, names, ["--delimiter", ";", "--no-bom"],
                                       csv_bytes, jsonl_bytes, template_path)
         self.assertEqual(reports_of(stderr), self.texts("problems"))
+        # The template edited after the extract: the download is made with the new one.
+        area = self.element("template")
+        edited = "\n".join(line for line in area.get_property("value").splitlines()
+                           if not line.startswith("BL:PATH "))
+        self.driver.execute_script("arguments[0].value = arguments[1]", area, edited)
+        downloads = os.path.join(self.scratch, "downloads-edited")
+        self.downloads_into(downloads)
+        jsonl_bytes = self.download("download-jsonl", downloads, "extract.jsonl")
+        edited_path = os.path.join(self.scratch, "EDITED.TXT")
+        with open(edited_path, "w", encoding="utf-8") as file:
+            file.write(edited)
+        out = os.path.join(self.scratch, "edited.jsonl")
+        tagsift(["-t", edited_path, "-f", "jsonl", "-o", out, *names], SHARED_DWG)
+        with open(out, "rb") as file:
+            self.assertEqual(file.read(), jsonl_bytes)
+        self.assertNotIn(b"BL:PATH", jsonl_bytes)
         self.assert_own_requests_only()
-
 
     def test_the_page_works_from_a_local_folder(self):
         folder = os.path.join(self.scratch, "local")
