@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t kColumns = 7;
+constexpr size_t kColumns = kInventoryColumns;
 constexpr std::array<const char*, kColumns> kColumnNames = {
     "block", "tag", "insertions", "drawings", "width", "numeric", "sample"};
 // Whether a column of the table is aligned to the right.
@@ -85,6 +85,20 @@ std::string InventoryCsv(const TagInventory& inventory, Codepage codepage, bool 
     csv += kCsvLineEnd;
   }
   return csv;
+}
+
+const char* InventoryColumnName(size_t column) { return kColumnNames[column]; }
+
+bool InventoryColumnIsCount(size_t column) { return kRightAligned[column]; }
+
+std::vector<std::vector<std::string>> InventoryRows(const TagInventory& inventory,
+                                                    Codepage codepage) {
+  std::vector<std::vector<std::string>> rows;
+  for (const TagEntry* entry : SortedTagEntries(inventory)) {
+    const Row row = RowOf(*entry, codepage, "true", "false");
+    rows.emplace_back(row.begin(), row.end());
+  }
+  return rows;
 }
 
 std::string InventoryJsonl(const TagInventory& inventory, Codepage codepage) {

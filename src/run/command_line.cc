@@ -73,10 +73,8 @@ struct FormatName {
 };
 
 constexpr FormatName kFormatNames[] = {
-    {"csv", ExtractForm::kCsv},
-    {"jsonl", ExtractForm::kJsonLines},
-    {"sdf", ExtractForm::kSdf},
-    {"cdf", ExtractForm::kCdf},
+    {"csv", ExtractForm::kCsv}, {"jsonl", ExtractForm::kJsonLines}, {"xlsx", ExtractForm::kXlsx},
+    {"sdf", ExtractForm::kSdf}, {"cdf", ExtractForm::kCdf},
 };
 
 struct InventoryFormName {
@@ -88,6 +86,7 @@ constexpr InventoryFormName kInventoryFormNames[] = {
     {"table", InventoryForm::kTable},
     {"csv", InventoryForm::kCsv},
     {"jsonl", InventoryForm::kJsonLines},
+    {"xlsx", InventoryForm::kXlsx},
 };
 
 constexpr int kMaxJobs = 1024;
@@ -317,7 +316,7 @@ bool ChooseForm(const std::string& formatName, ModernOptions* options, std::stri
         return true;
       }
     }
-    *error = "unknown format '" + formatName + "' for --tags (table, csv or jsonl)";
+    *error = "unknown format '" + formatName + "' for --tags (table, csv, jsonl or xlsx)";
     return false;
   }
   for (const FormatName& format : kFormatNames) {
@@ -326,7 +325,7 @@ bool ChooseForm(const std::string& formatName, ModernOptions* options, std::stri
       return true;
     }
   }
-  *error = "unknown format '" + formatName + "' (csv, jsonl, sdf or cdf)";
+  *error = "unknown format '" + formatName + "' (csv, jsonl, xlsx, sdf or cdf)";
   return false;
 }
 
@@ -448,7 +447,7 @@ std::vector<std::string> MergePathLists(const ModernOptions& options,
 
 const char* ModernHelpText() {
   return "Usage: tagsift [OPTIONS] -t TEMPLATE PATH...\n"
-         "       tagsift --tags [-f table|csv|jsonl] [-o FILE] PATH...\n"
+         "       tagsift --tags [-f table|csv|jsonl|xlsx] [-o FILE] PATH...\n"
          "       tagsift --tags --starter-template NEW.TXT [--force] PATH...\n"
          "       tagsift DRAWINGS TEMPLATE.TXT SDF|CDF OUTFILE   (the classic command line)\n"
          "\n"
@@ -457,7 +456,9 @@ const char* ModernHelpText() {
          "template, its fields as the template lists them.\n"
          "\n"
          "  -t, --template FILE  the template: BL: fields (DWGNAME, PATH, NAME, X, ...) and tags\n"
-         "  -f, --format FORMAT  csv (default), jsonl, sdf or cdf\n"
+         "  -f, --format FORMAT  csv (default), jsonl, xlsx, sdf or cdf; xlsx (a workbook of\n"
+         "                       typed cells and a sheet of the drawings read) goes to a file\n"
+         "                       or a pipe, not to a terminal\n"
          "  -o, --output FILE    the extract; default, or -, standard output; a file is\n"
          "                       written beside it under a temporary name and renamed at the end\n"
          "      --no-header      csv: no first line of column names\n"
@@ -483,7 +484,7 @@ const char* ModernHelpText() {
          "      --tags           instead of an extract, the inventory of the PATHs: every block\n"
          "                       with attributes and its tags, with the insertions and drawings\n"
          "                       they occur in, the longest value, whether every value is a\n"
-         "                       number, and a sample; -f table (default), csv or jsonl\n"
+         "                       number, and a sample; -f table (default), csv, jsonl or xlsx\n"
          "      --starter-template NEW.TXT\n"
          "                       with --tags: write a template with a column for every tag\n"
          "                       found instead; an existing file is kept unless --force\n"

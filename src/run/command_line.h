@@ -11,10 +11,10 @@
 enum class ModernMode { kExtract, kHelp, kVersion };
 
 /// The extract forms of the modern command line.
-enum class ExtractForm { kCsv, kJsonLines, kSdf, kCdf };
+enum class ExtractForm { kCsv, kJsonLines, kXlsx, kSdf, kCdf };
 
 /// The written forms of the tag inventory (--tags).
-enum class InventoryForm { kTable, kCsv, kJsonLines };
+enum class InventoryForm { kTable, kCsv, kJsonLines, kXlsx };
 
 /// Whether a csv output begins with the UTF-8 byte order mark.
 enum class ByteOrderMark {
@@ -41,7 +41,7 @@ struct ModernOptions {
   ByteOrderMark byteOrderMark = ByteOrderMark::kAuto;
   Codepage codepage = kDefaultCodepage;  // named by --codepage, or for drawings that record none
   bool codepageAuto = true;              // each drawing's texts in the code page it records
-  int jobs = 0;  // drawings read at once; 0: TAGSIFT_JOBS, else the cores
+  int jobs = 0;                          // drawings read at once; 0: TAGSIFT_JOBS, else the cores
   bool quiet = false;
   std::vector<std::string> paths;   // host paths of drawings and folders, in command-line order
   std::vector<PathList> pathLists;  // --files-from, in command-line order

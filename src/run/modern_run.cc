@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "dos/open_files.h"
 #include "dos/path_patterns.h"
 #include "dos/safe_output.h"
+#include "dos/terminal.h"
 #include "dwg/drawing_reader.h"
 #include "extract/codepage.h"
 #include "extract/csv_jsonl_text.h"
@@ -29,15 +31,25 @@
 #include "extract/drawing_pass.h"
 #include "extract/inventory_text.h"
 #include "extract/modern_record_writer.h"
+#include "extract/number_text.h"
 #include "extract/starter_template.h"
 #include "extract/tag_inventory.h"
 #include "run/command_line.h"
 #include "run/run_report.h"
+#include "run/xlsx_output.h"
 #include "select/host_drawings.h"
+#include "template/line_plan.h"
 #include "template/modern_template.h"
 #include "template/template.h"
+#include "xlsx/xlsx_workbook.h"
 
 namespace {
+
+/// What the xlsx output cut of one column's values in the drawing being taken back.
+struct ColumnCuts {
+  uint64_t lines = 0;
+  size_t mostCharacters = 0;
+};
 
 /// Everything the run keeps from its start to its end.
 struct ModernRun {
@@ -57,11 +69,24 @@ struct ModernRun {
   std::string outputKept;           // why the output was left as it was
   bool listEmpty = false;           // a --files-from list named no PATH
   bool codepageMissed = false;      // a drawing records a code page that is not converted
+  // -f xlsx (and --tags -f xlsx)
+  XlsxOutput xlsx;
+  std::vector<std::string> xlsxColumnNames;  // per cell of a line: its column's name
+  std::vector<ModernCell> lineCells;
+  std::vector<XlsxCell> xlsxCells;
+  std::vector<ColumnCuts> columnCuts;  // per cell of a line, for the drawing being taken back
   std::chrono::steady_clock::time_point start;
 };
 
 bool IsLineForm(ExtractForm form) {
-  return form == ExtractForm::kCsv || form == ExtractForm::kJsonLines;
+  return form == ExtractForm::kCsv || form == ExtractForm::kJsonLines || form == ExtractForm::kXlsx;
+}
+
+/// Whether the run writes an xlsx workbook: the extract, or the tag inventory.
+bool WritesXlsx(const ModernOptions& options) {
+  return options.tags
+             ? options.inventoryForm == InventoryForm::kXlsx && options.starterTemplatePath.empty()
+             : options.form == ExtractForm::kXlsx;
 }
 
 /// A line on the error stream, after the progress line is taken off it; the names and tags in
@@ -99,6 +124,7 @@ bool ReadTheTemplate(ModernRun* run) {
   }
   extractSettings.outputFormat = cdf ? kOutputCdf : kOutputSdf;
   run->lineForm.jsonLines = options.form == ExtractForm::kJsonLines;
+  run->lineForm.cells = options.form == ExtractForm::kXlsx;
   run->lineForm.delimiter = options.delimiter;
   run->lineForm.codepage = options.codepage;
   run->lineForm.escapeFormulas = options.escapeFormulas;
@@ -153,6 +179,111 @@ bool WantsByteOrderMark(const ModernRun& run, bool header) {
   return header && OutputPath(run) != "-" && SafeOutputIsFile(run.output);
 }
 
+/// The extract's columns as the xlsx table has them: the fields csv writes, with their header
+/// names, numbers with their decimal places.
+std::vector<XlsxColumn> ExtractColumns(ModernRun* run) {
+  std::vector<XlsxColumn> columns;
+  const ModernLineForm& form = run->lineForm;
+  for (size_t field = 0; field < form.fieldNames.size(); ++field) {
+    if (field < form.fieldShown.size() && !form.fieldShown[field]) continue;
+    XlsxColumn column;
+    AppendAsUtf8(form.fieldNames[field], form.codepage, &column.name);
+    if (field < linePlan.fields.size()) {
+      const PlannedField& planned = linePlan.fields[field];
+      column.number = planned.source == FieldSource::kInsertNumber ||
+                      planned.source == FieldSource::kAttributeNumber;
+      column.precision = planned.precision;
+    }
+    run->xlsxColumnNames.push_back(column.name);
+    columns.push_back(std::move(column));
+  }
+  return columns;
+}
+
+/// Starts the xlsx workbook, which is binary: written to a file or a pipe, never to a terminal.
+/// False after reporting why it cannot be.
+bool OpenTheWorkbook(ModernRun* run) {
+  if (run->output.standardOutput && StandardOutputIsTerminal()) {
+    Say(run, "xlsx is not written to a terminal: name a file with -o, or send it to a pipe");
+    return false;
+  }
+  std::vector<XlsxColumn> columns;
+  if (run->options.tags) {
+    for (size_t column = 0; column < kInventoryColumns; ++column) {
+      columns.push_back({InventoryColumnName(column), InventoryColumnIsCount(column), 0});
+    }
+  } else {
+    columns = ExtractColumns(run);
+  }
+  run->columnCuts.assign(columns.size(), ColumnCuts{});
+  if (!OpenXlsxOutput(&run->xlsx, run->options.tags ? "Tags" : "Lines", columns,
+                      run->options.tags ? "insertions" : "lines")) {
+    Say(run, "cannot write " + OutputPath(*run) + ": " + run->xlsx.error + NothingWritten(*run));
+    return false;
+  }
+  return true;
+}
+
+/// Writes one row of the xlsx's first table; false (the error kept) when the workbook failed.
+/// A sheet the table goes on to is told of.
+bool AddWorkbookRow(ModernRun* run) {
+  XlsxWriter& writer = run->xlsx.writer;
+  const size_t sheets = XlsxTableSheets(writer);
+  run->xlsx.cuts.clear();
+  if (!AddXlsxRow(&writer, run->xlsxCells.data(), run->xlsxCells.size(), &run->xlsx.cuts)) {
+    run->xlsx.error = writer.error;
+    return false;
+  }
+  for (const XlsxCut& cut : run->xlsx.cuts) {
+    ColumnCuts& cuts = run->columnCuts[cut.column];
+    ++cuts.lines;
+    cuts.mostCharacters = std::max(cuts.mostCharacters, cut.characters);
+  }
+  if (XlsxTableSheets(writer) > sheets) {
+    const uint64_t rows = writer.sheetRows - 1;
+    Say(run, "more " + std::string(run->options.tags ? "tags" : "lines") + " than a sheet holds (" +
+                 GroupedCount(rows) + " below its header): those after " +
+                 GroupedCount(rows * sheets) + " go on the sheet " +
+                 (run->options.tags ? "Tags " : "Lines ") + std::to_string(sheets + 1));
+  }
+  return true;
+}
+
+/// The lines of cells in `bytes` as rows of the xlsx: each number as the csv writes it (its
+/// digits read back), a number the sheet has none for (an infinity) as its text.
+void WriteWorkbookLines(ModernRun* run, std::string_view bytes) {
+  while (run->xlsx.error.empty() && TakeCellLine(&bytes, &run->lineCells)) {
+    run->xlsxCells.assign(run->lineCells.size(), XlsxCell{});
+    for (size_t at = 0; at < run->lineCells.size(); ++at) {
+      const ModernCell& cell = run->lineCells[at];
+      XlsxCell& out = run->xlsxCells[at];
+      out.text = cell.text;
+      if (cell.type == ModernCellType::kText) out.type = XlsxCellType::kText;
+      if (cell.type == ModernCellType::kNumber) {
+        out.number = AttributeNumber(cell.text);
+        out.type = std::isfinite(cell.number) ? XlsxCellType::kNumber : XlsxCellType::kText;
+      }
+    }
+    if (!AddWorkbookRow(run)) return;
+  }
+}
+
+/// Reports the values of a drawing that the xlsx cut, one line per column.
+void ReportCuts(ModernRun* run, const std::string& drawingPath) {
+  for (size_t column = 0; column < run->columnCuts.size(); ++column) {
+    ColumnCuts& cuts = run->columnCuts[column];
+    if (cuts.lines == 0) continue;
+    const std::string name = column < run->xlsxColumnNames.size() ? run->xlsxColumnNames[column]
+                                                                  : std::string("a column");
+    Warn(run, drawingPath + ": " + name + " has " + GroupedCount(cuts.mostCharacters) +
+                  " characters, more than a cell holds (" + GroupedCount(kXlsxCellCharacters) +
+                  "); cut to " + GroupedCount(kXlsxCellCharacters) + " in " +
+                  Counted(cuts.lines, "line", "lines"));
+    run->valueChanged = true;
+    cuts = ColumnCuts{};
+  }
+}
+
 /// Opens the output; false after reporting why it cannot be written.
 bool OpenTheOutput(ModernRun* run) {
   const std::string& path = OutputPath(*run);
@@ -172,6 +303,7 @@ bool OpenTheOutput(ModernRun* run) {
                  : "cannot create " + path + ": " + SafeOutputErrorText(run->output));
     return false;
   }
+  if (WritesXlsx(run->options)) return OpenTheWorkbook(run);
   if (run->options.tags || run->options.form != ExtractForm::kCsv) return true;
   if (WantsByteOrderMark(*run, run->options.header)) {
     WriteSafeOutput(&run->output, kUtf8ByteOrderMark);
@@ -183,7 +315,9 @@ bool OpenTheOutput(ModernRun* run) {
 /// Hands a drawing's extract bytes to the output: sdf and cdf lines with the classic line ends.
 void WriteExtractBytes(ModernRun* run, DrawingContext* context) {
   std::string& bytes = context->extractBytes;
-  if (IsLineForm(run->options.form)) {
+  if (run->lineForm.cells) {
+    WriteWorkbookLines(run, bytes);
+  } else if (IsLineForm(run->options.form)) {
     WriteSafeOutput(&run->output, bytes);
   } else {
     std::string text;
@@ -336,6 +470,45 @@ void ReportOutcome(ModernRun* run, const DrawingContext& context, DrawingOutcome
   run->drawingSkipped = true;
 }
 
+/// A drawing as the xlsx's drawings sheet lists it: read, damaged with where, or skipped with
+/// why. False for a drawing whose reading was stopped.
+bool DrawingRowOf(const DrawingContext& context, DrawingOutcome outcome, uint64_t lines,
+                  XlsxDrawingRow* row) {
+  row->path = context.drawingPath;
+  row->lines = lines;
+  const bool entitiesDamaged = context.damagedPart == DamagedPart::kEntities;
+  switch (outcome) {
+    case DrawingOutcome::kRead:
+    case DrawingOutcome::kDamaged:
+      if (entitiesDamaged) {
+        row->status = "damaged";
+        row->detail = WhereTheDamageIs(context.entityDamage);
+      } else if (outcome == DrawingOutcome::kDamaged) {
+        row->status = "skipped";
+        row->detail = DamagedPartName(context.damagedPart);
+      } else {
+        row->status = "read";
+      }
+      return true;
+    case DrawingOutcome::kCannotOpen:
+      row->status = "skipped";
+      row->detail = "cannot be opened (" + context.openError + ")";
+      return true;
+    case DrawingOutcome::kOtherVersion:
+      row->status = "skipped";
+      row->detail = WhatTheFileIs(context);
+      return true;
+    case DrawingOutcome::kOutOfMemory:
+      row->status = lines == 0 ? "skipped" : "damaged";
+      row->detail =
+          lines == 0 ? "not enough memory to read it" : "not enough memory to read it all";
+      return true;
+    case DrawingOutcome::kStopped:
+      break;
+  }
+  return false;
+}
+
 /// Reports the values of N columns that a drawing gave and that are no numbers, shown in the
 /// drawing's code page.
 void ReportNumbers(ModernRun* run, const DrawingContext& context, Codepage codepage) {
@@ -362,7 +535,7 @@ std::unique_ptr<DrawingContext> PrepareDrawing(ModernRun* run, DrawingEngine* en
   // it is.
   context->handOverExtractBytes = [run](DrawingContext* full) {
     WriteExtractBytes(run, full);
-    return run->output.error == 0;
+    return run->output.error == 0 && run->xlsx.error.empty();
   };
   return context;
 }
@@ -416,6 +589,13 @@ void CommitDrawing(ModernRun* run, DrawingContext* context, DrawingOutcome outco
   }
   ++run->counts.done;
   ReportOutcome(run, *context, outcome, context->linesWritten);
+  if (WritesXlsx(run->options)) {
+    ReportCuts(run, context->drawingPath);
+    XlsxDrawingRow row;
+    if (DrawingRowOf(*context, outcome, context->linesWritten, &row)) {
+      run->xlsx.drawings.push_back(std::move(row));
+    }
+  }
   if (outcome != DrawingOutcome::kStopped) ReportNumbers(run, *context, codepage);
   ShowProgress(&run->progress, run->counts, context->drawingPath);
 }
@@ -438,8 +618,8 @@ bool TakeCommitted(ModernRun* run, DrawingEngine* engine, bool wait) {
 }
 
 /// Whether the reading goes on: not after an output that takes no more (a full disk, a closed
-/// pipe).
-bool GoingOn(const ModernRun& run) { return run.output.error == 0; }
+/// pipe), nor after the workbook failed.
+bool GoingOn(const ModernRun& run) { return run.output.error == 0 && run.xlsx.error.empty(); }
 
 /// The drawings that may be read at once with the file handles the process has left: each may
 /// hold its file and, while a path longer than one call takes is opened, a folder; a few stay
@@ -536,6 +716,18 @@ bool WriteTheInventory(ModernRun* run) {
       }
       case InventoryForm::kJsonLines:
         WriteSafeOutput(&run->output, InventoryJsonl(inventory, Codepage::kUtf8));
+        break;
+      case InventoryForm::kXlsx:
+        for (const std::vector<std::string>& row : InventoryRows(inventory, Codepage::kUtf8)) {
+          run->xlsxCells.assign(row.size(), XlsxCell{});
+          for (size_t column = 0; column < row.size(); ++column) {
+            const bool count = InventoryColumnIsCount(column);
+            run->xlsxCells[column] = {count ? XlsxCellType::kNumber : XlsxCellType::kText,
+                                      row[column], count ? AttributeNumber(row[column]) : 0};
+          }
+          if (!AddWorkbookRow(run)) break;
+        }
+        ReportCuts(run, "the tag inventory");
         break;
     }
     return true;
@@ -695,12 +887,24 @@ int ExtractRun(ModernRun* run) {
     AbandonSafeOutput(&run->output);
     return kModernStatusFailed;
   }
+  if (!run->xlsx.error.empty()) {
+    AbandonSafeOutput(&run->output);
+    Say(run, "cannot write the workbook " + OutputPath(*run) + ": " + run->xlsx.error +
+                 NothingWritten(*run));
+    return kModernStatusFailed;
+  }
   ClearProgress(&run->progress);
   if (run->options.tags && !WriteTheInventory(run)) {
     AbandonSafeOutput(&run->output);
     Warn(run, "no tag found, so no template written to " + OutputPath(*run));
   } else if (KeepTheOldOutput(run)) {
     run->starterSummary.clear();
+  } else if (WritesXlsx(run->options) &&
+             (!run->xlsx.error.empty() || !FinishXlsxOutput(&run->xlsx, &run->output))) {
+    AbandonSafeOutput(&run->output);
+    Say(run, "cannot write the workbook " + OutputPath(*run) + ": " + run->xlsx.error +
+                 NothingWritten(*run));
+    return kModernStatusFailed;
   } else if (!FinishSafeOutput(&run->output)) {
     const bool standardOutput = run->output.standardOutput;
     Say(run, "cannot write " +
@@ -711,6 +915,12 @@ int ExtractRun(ModernRun* run) {
   if (run->options.headerOnly) return kModernStatusComplete;
   WarnAtTheEnd(run);
   if (!run->outputKept.empty()) Warn(run, run->outputKept);
+  if (run->xlsx.drawingPathsCut > 0) {
+    Warn(run, "the sheet Drawings: " + Counted(run->xlsx.drawingPathsCut, "path", "paths") +
+                  " longer than a cell holds (" + GroupedCount(kXlsxCellCharacters) +
+                  " characters), cut to it");
+    run->valueChanged = true;
+  }
   if (!run->starterSummary.empty() && !run->options.quiet) Say(run, run->starterSummary);
   if (!run->options.quiet) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - run->start;

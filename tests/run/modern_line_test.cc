@@ -211,7 +211,7 @@ TEST_F(ModernLineTest, ExitStatusesOfRunsThatGiveNothing) {
        "tagsift: template BLOCKS.TXT names no attribute tag, so no line could be written\n"},
       {{"-t", "bom template", "-f", "xml", "plan.dwg"},
        2,
-       "tagsift: unknown format 'xml' (csv, jsonl, sdf or cdf)\n"
+       "tagsift: unknown format 'xml' (csv, jsonl, xlsx, sdf or cdf)\n"
        "Try 'tagsift --help' for more information.\n"},
       {{"-t", "bom template", "-o", "bom template", "plan.dwg"},
        2,

@@ -101,7 +101,7 @@ TEST(ModernOptionsTest, UsageErrorsSayWhatIsWrong) {
       {{"a", "-t"}, "option -t needs a value"},
       {{"a", "--output"}, "option --output needs a value"},
       {{"--quiet=yes", "-t", "t", "a"}, "option --quiet takes no value"},
-      {{"-t", "t", "-f", "xls", "a"}, "unknown format 'xls' (csv, jsonl, sdf or cdf)"},
+      {{"-t", "t", "-f", "xls", "a"}, "unknown format 'xls' (csv, jsonl, xlsx, sdf or cdf)"},
       {{"-t", "t", "--codepage", "koi8", "a"},
        "unknown codepage 'koi8' (auto, " + CodepageNames() + ")"},
       {{"-t", "t", "-j", "0", "a"}, "-j needs a number from 1 to 1024, not '0'"},
@@ -140,8 +140,8 @@ TEST(ModernOptionsTest, TagsTakeTheirFormsAndNoTemplate) {
     const char* error;
   };
   const Case cases[] = {
-      {{"--tags", "-f", "sdf", "a"}, "unknown format 'sdf' for --tags (table, csv or jsonl)"},
-      {{"-t", "t", "-f", "table", "a"}, "unknown format 'table' (csv, jsonl, sdf or cdf)"},
+      {{"--tags", "-f", "sdf", "a"}, "unknown format 'sdf' for --tags (table, csv, jsonl or xlsx)"},
+      {{"-t", "t", "-f", "table", "a"}, "unknown format 'table' (csv, jsonl, xlsx, sdf or cdf)"},
       {{"--tags", "-t", "t", "a"}, "--tags reads no template: give no -t"},
       {{"--tags", "--no-header", "a"},
        "--tags writes its csv with a header: give no --no-header or --header-only"},

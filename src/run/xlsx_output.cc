@@ -1,0 +1,100 @@
+// The xlsx output: the workbook in a temporary folder, then its bytes to the run's output.
+#include "run/xlsx_output.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/host_file.h"
+#include "dos/host_temporary.h"
+
+namespace {
+
+/// The time the document properties give: SOURCE_DATE_EPOCH when set (for workbooks that are
+/// the same byte for byte from the same drawings), else 0, for now.
+int64_t CreatedTime() {
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch == nullptr || *epoch == '\0') return 0;
+  char* end = nullptr;
+  const long long seconds = std::strtoll(epoch, &end, 10);
+  return *end == '\0' && seconds > 0 ? seconds : 0;
+}
+
+/// Appends the bytes of the file `path` to `safe`; false when it cannot be read whole.
+bool CopyFileTo(const std::string& path, SafeOutput* safe, std::string* error) {
+  const int handle = OpenHostFileForReading(path);
+  if (handle < 0) {
+    *error = std::string("cannot read the workbook made: ") + std::strerror(errno);
+    return false;
+  }
+  char piece[1 << 16];
+  int64_t got;
+  while ((got = ReadHostFile(handle, piece, sizeof piece)) > 0) {
+    WriteSafeOutput(safe, std::string_view(piece, static_cast<size_t>(got)));
+  }
+  if (got < 0) *error = std::string("cannot read the workbook made: ") + std::strerror(errno);
+  CloseHostFile(handle);
+  return got == 0;
+}
+
+}  // namespace
+
+XlsxFolder::~XlsxFolder() {
+  if (!path.empty()) RemoveHostTemporaryFolder(path);
+}
+
+bool OpenXlsxOutput(XlsxOutput* output, const std::string& sheetName,
+                    const std::vector<XlsxColumn>& columns, const std::string& countName) {
+  output->countName = countName;
+  if (!XlsxBuiltIn()) {
+    output->error = "xlsx not built in (" + std::string(XlsxBuiltFrom()) + ")";
+    return false;
+  }
+  output->folder = std::make_unique<XlsxFolder>();
+  if (!MakeHostTemporaryFolder(&output->folder->path)) {
+    output->error = std::string("cannot make a temporary folder: ") + std::strerror(errno);
+    return false;
+  }
+  if (!OpenXlsxWriter(&output->writer, output->folder->path + "/extract.xlsx", output->folder->path,
+                      CreatedTime()) ||
+      !AddXlsxTable(&output->writer, sheetName, columns)) {
+    output->error = output->writer.error;
+    return false;
+  }
+  return true;
+}
+
+bool FinishXlsxOutput(XlsxOutput* output, SafeOutput* safe) {
+  XlsxWriter& writer = output->writer;
+  const std::vector<XlsxColumn> columns = {{"drawing", false, 0},
+                                           {"status", false, 0},
+                                           {"detail", false, 0},
+                                           {output->countName, true, 0}};
+  bool written = AddXlsxTable(&writer, "Drawings", columns);
+  std::vector<XlsxCut> cuts;
+  for (const XlsxDrawingRow& drawing : output->drawings) {
+    if (!written) break;
+    const std::string count = std::to_string(drawing.lines);
+    const XlsxCell cells[] = {
+        {XlsxCellType::kText, drawing.path, 0},
+        {XlsxCellType::kText, drawing.status, 0},
+        {drawing.detail.empty() ? XlsxCellType::kAbsent : XlsxCellType::kText, drawing.detail, 0},
+        {XlsxCellType::kNumber, count, static_cast<double>(drawing.lines)}};
+    cuts.clear();
+    written = AddXlsxRow(&writer, cells, std::size(cells), &cuts);
+    output->drawingPathsCut += !cuts.empty();
+  }
+  if (!written || !FinishXlsxWriter(&writer)) {
+    output->error = writer.error;
+    DiscardXlsxOutput(output);
+    return false;
+  }
+  const bool copied = CopyFileTo(output->folder->path + "/extract.xlsx", safe, &output->error);
+  output->folder.reset();
+  return copied;
+}
+
+void DiscardXlsxOutput(XlsxOutput* output) {
+  DiscardXlsxWriter(&output->writer);
+  output->folder.reset();
+}
