@@ -247,6 +247,9 @@ class WorkbookTest(XlsxTest):
 
 
 if __name__ == "__main__":
+    if os.environ.get("CI") == "true" and not BUILT_IN:
+        print("a build under CI has the xlsx writer (./run fetches its source)", file=sys.stderr)
+        sys.exit(1)
     if openpyxl is None:
         print("openpyxl cannot be imported by %s" % sys.executable, file=sys.stderr)
         sys.exit(1 if os.environ.get("CI") == "true" else 77)
