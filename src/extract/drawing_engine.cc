@@ -76,12 +76,11 @@ bool OutOfFileHandles(const DrawingContext& context) {
   return context.openErrorCode == EMFILE || context.openErrorCode == ENFILE;
 }
 
-/// Waits until another worker finishes a drawing (and closes its file); false when no other
-/// worker is reading one, so that none will, or the engine stops.
-bool WaitForAFinishedDrawing(DrawingEngine* engine) {
+/// Waits until another worker has finished a drawing (and closed its file) since `finished`
+/// were; false when no other worker is reading one, so that none will, or the engine stops.
+bool WaitForAFinishedDrawing(DrawingEngine* engine, uint64_t finished) {
   constexpr auto kLongestWait = std::chrono::milliseconds(100);
   std::unique_lock<std::mutex> lock(engine->mutex);
-  const uint64_t finished = engine->drawingsFinished;
   for (;;) {
     if (engine->stopping) return false;
     if (engine->drawingsFinished != finished) return true;
@@ -98,9 +97,11 @@ DrawingOutcome ReadSlot(DrawingEngine* engine, EngineSlot* slot) {
     return HandOverPiece(engine, slot);
   };
   for (;;) {
+    // Taken before the open: a drawing finished after it may have given back the handle.
+    const uint64_t finished = engine->drawingsFinished.load(std::memory_order_acquire);
     const DrawingOutcome outcome = ReadDrawing(context);
     if (outcome != DrawingOutcome::kCannotOpen || !OutOfFileHandles(*context) ||
-        !WaitForAFinishedDrawing(engine)) {
+        !WaitForAFinishedDrawing(engine, finished)) {
       return outcome;
     }
   }
@@ -128,7 +129,7 @@ void RunWorker(DrawingEngine* engine) {
     slot->outcome = outcome;
     slot->state = State::kDone;
     --engine->reading;
-    ++engine->drawingsFinished;
+    engine->drawingsFinished.fetch_add(1, std::memory_order_release);
     engine->drawingFinished.notify_all();
     NoteChange(engine);
     if (slot == &engine->slots.front()) engine->headChanged.notify_one();

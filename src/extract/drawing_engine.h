@@ -71,7 +71,7 @@ struct DrawingEngine {
   // Workers reading a drawing now (not waiting for the run to take a piece), and the drawings
   // they have finished: a drawing that found no file handle free waits for one to finish.
   size_t reading = 0;
-  uint64_t drawingsFinished = 0;
+  std::atomic<uint64_t> drawingsFinished{0};  // written under the mutex, read before an open
   std::condition_variable drawingFinished;
   size_t wakeBatch = 1;  // drawings queued before an idle worker is woken
   bool stopping = false;

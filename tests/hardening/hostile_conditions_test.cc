@@ -2,6 +2,7 @@
 // drawing deeper than one path can name, an entry the host cannot examine, names and values
 // made to fool a terminal or a spreadsheet. Each case is one fault, with the output, the report
 // and the status it must give.
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/resource.h>
@@ -10,11 +11,14 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "drawing_writer/drawing_writer.h"
+#include "extract/drawing_engine.h"
 #include "run/whole_program_test.h"
+#include "template/template.h"
 
 namespace {
 
@@ -84,17 +88,32 @@ void WriteJumpingDrawing(const std::string& path, int jumps, const std::string& 
   ASSERT_TRUE(FinishDrawingFile(&writer));
 }
 
-// The sanitizers reserve more address space than any limit on it leaves.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kAddressSpaceLimited = false;
+// Whether the tests run under a sanitizer, whose runtime reserves more address space than any
+// limit on it leaves; the address sanitizer's build checks types with the undefined behaviour
+// sanitizer too, which opens a pipe of its own in the middle of a check.
+#if defined(__SANITIZE_ADDRESS__)
+#define TAGSIFT_TEST_ASAN 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kAddressSpaceLimited = false;
-#else
-constexpr bool kAddressSpaceLimited = true;
+#if __has_feature(address_sanitizer)
+#define TAGSIFT_TEST_ASAN 1
 #endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define TAGSIFT_TEST_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TAGSIFT_TEST_TSAN 1
+#endif
+#endif
+#ifdef TAGSIFT_TEST_ASAN
+constexpr bool kAddressSanitized = true;
 #else
-constexpr bool kAddressSpaceLimited = true;
+constexpr bool kAddressSanitized = false;
+#endif
+#ifdef TAGSIFT_TEST_TSAN
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = kAddressSanitized;
 #endif
 
 struct HostileCase {
@@ -229,7 +248,7 @@ TEST_F(HostileConditionsTest, EachFaultGivesItsOutputReportAndStatus) {
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.fault);
     if (c.posixOnly && TagsiftIsWindowsBuild()) continue;
-    if (c.memoryLimit != 0 && !kAddressSpaceLimited) continue;
+    if (c.memoryLimit != 0 && kSanitized) continue;
     c.make(this);
     const ProgramResult result = RunUnderLimits(c, scratch.path);
     EXPECT_FALSE(result.timedOut);
@@ -237,6 +256,68 @@ TEST_F(HostileConditionsTest, EachFaultGivesItsOutputReportAndStatus) {
     EXPECT_EQ(result.standardOutput, c.standardOutput.empty() ? manyCsv : c.standardOutput);
     EXPECT_EQ(result.standardError, c.standardError);
   }
+}
+
+/// The descriptors the process has open now (less the one that lists them).
+rlim_t OpenDescriptors() {
+  rlim_t count = 0;
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (const dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+    closedir(dir);
+  }
+  return count > 0 ? count - 1 : 0;
+}
+
+// Past the run's own cap on the jobs (a file handle taken by something else meanwhile): with
+// room for two open files, eight workers read every drawing, each that finds no handle free
+// waiting for another drawing to be read. In the test's own process, with its own engine.
+TEST_F(HostileConditionsTest, ADrawingThatFindsNoFileHandleWaitsForAnotherToBeRead) {
+  if (kAddressSanitized) {
+    GTEST_SKIP() << "a sanitizer's checks open pipes of their own, which two free handles do not "
+                    "leave room for";
+  }
+  constexpr int kDrawings = 64;
+  for (int i = 0; i < kDrawings; ++i) {
+    ASSERT_TRUE(WriteDrawingFile(File("d" + std::to_string(i) + ".dwg"),
+                                 TaggedDrawing("TAG", std::to_string(i))));
+  }
+  const ProgramResult result = RunInChildProcess(scratch.path, [] {
+    if (ReadTemplate("TAGS.TXT") != 0) _exit(3);
+    rlimit files;
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0) _exit(4);
+    const rlimit before = files;
+    files.rlim_cur = OpenDescriptors() + 2;
+    if (setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(5);
+    DrawingEngine engine;
+    if (!StartDrawingEngine(&engine, 8)) _exit(6);
+    int read = 0, unopened = 0;
+    auto take = [&](bool wait) {
+      CommittedItem item;
+      if (!NextCommitted(&engine, &item, wait)) return false;
+      if (item.kind == CommittedKind::kDrawing) {
+        if (item.outcome == DrawingOutcome::kRead) ++read;
+        if (item.outcome == DrawingOutcome::kCannotOpen) ++unopened;
+      }
+      if (item.drawing != nullptr) item.drawing->extractBytes.clear();
+      DoneWithCommitted(&engine);
+      return true;
+    };
+    for (int i = 0; i < kDrawings; ++i) {
+      while (EngineFull(&engine)) take(true);
+      std::unique_ptr<DrawingContext> drawing = TakeDrawingContext(&engine);
+      drawing->drawingPath = "d" + std::to_string(i) + ".dwg";
+      drawing->openAsHostPath = true;
+      SubmitDrawing(&engine, std::move(drawing));
+    }
+    while (take(true)) {
+    }
+    StopDrawingEngine(&engine);
+    // The limit as it was, for what the process does at its exit (a sanitizer's leak check).
+    setrlimit(RLIMIT_NOFILE, &before);
+    std::printf("%d read, %d not opened\n", read, unopened);
+  });
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardOutput, std::to_string(kDrawings) + " read, 0 not opened\n");
 }
 
 }  // namespace

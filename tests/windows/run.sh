@@ -48,6 +48,7 @@ posix_only=(
 in_process=(
   'VanishingDrawingTest.*' 'ReplacedDrawingTest.*' '*DwgdumpPrintsJsonLines*'
   'WorkLimitsTest.ExtendedDataItemsAreBoundedByTheirRecord'
+  'HostileConditionsTest.ADrawingThatFindsNoFileHandleWaitsForAnotherToBeRead'
   'WorkLimitsTest.HeapOfThePassDoesNotGrowWithTheEntities' 'ModernOptionsTest.*' 'RunReportTest.*'
 )
 excluded=$(IFS=:; echo "${posix_only[*]}:${in_process[*]}")
