@@ -15,11 +15,10 @@
 #include <memory>
 #include <string>
 
-#include "base/error_exit.h"
-#include "base/run_state.h"
+#include "dos/file_stream.h"
 #include "drawing_writer/drawing_writer.h"
-#include "extract/classic_drawing.h"
-#include "extract/drawing_engine.h"
+#include "extract/drawing_context.h"
+#include "extract/drawing_pass.h"
 #include "fuzz_harness.h"
 #include "fuzz_targets.h"
 #include "select/enumeration.h"
@@ -88,11 +87,38 @@ bool ArgumentStaysInScratchTree(const char* argument) {
   return true;
 }
 
+/// Reads every drawing the enumeration finds through the drawing pass into the extract file.
+class PassedDrawings : public FoundDrawings {
+ public:
+  PassedDrawings(const LineTemplate* lineTemplate, TextOutputStream* extract)
+      : lineTemplate_(lineTemplate), extract_(extract) {
+    enumeration.found = this;
+  }
+  void Drawing(const char* path) override {
+    if (path != enumeration.currentDrawingPath) FuzzFailure("a drawing not named by its path");
+    context_->drawingPath = path;
+    context_->lineTemplate = lineTemplate_;
+    SetExtractDrawingName(context_.get(), path);
+    // Every drawing the search delivers can be opened: else it is a name that leads nowhere.
+    if (ExtractDrawing(context_.get()) == DrawingOutcome::kCannotOpen) {
+      FuzzFailure(std::string("a drawing found cannot be opened: ") + path);
+    }
+    WriteText(extract_, context_->extractBytes.data(), context_->extractBytes.size());
+    ResetDrawingContext(context_.get());
+  }
+  void Message(std::string) override {}
+  Enumeration enumeration;
+
+ private:
+  const LineTemplate* lineTemplate_;
+  TextOutputStream* extract_;
+  std::unique_ptr<DrawingContext> context_ = std::make_unique<DrawingContext>();
+};
+
 }  // namespace
 
 int FuzzDrawingArgument(const uint8_t* data, size_t size) {
   MakeScratchTree();
-  ResetRunState();
   char argument[kLongestArgument + 1];
   const size_t length = strnlen(reinterpret_cast<const char*>(data),
                                 size < kLongestArgument ? size : kLongestArgument);
@@ -100,44 +126,34 @@ int FuzzDrawingArgument(const uint8_t* data, size_t size) {
   argument[length] = '\0';
   if (!ArgumentStaysInScratchTree(argument)) return 0;
 
-  std::jmp_buf landing;
-  errorExitLanding = &landing;
-  if (setjmp(landing) == 0) ParseDrawingSpecs(argument);
-  if (errorExitCode != 0) {
+  DrawingSpecList specs;
+  SpecRejection rejection;
+  if (const int code = ParseDrawingSpecs(argument, &specs, &rejection)) {
     // The codes of a rejected drawing argument; every one names the specification but 5 and 6.
-    const int code = errorExitCode;
     if (code != 1 && code != 2 && code != 3 && code != 7 && code != 5 && code != 6)
-      FuzzFailure("the drawing argument ended the run with code " + std::to_string(code));
-    if (code != 5 && code != 6 && offendingName == nullptr)
+      FuzzFailure("the drawing argument was rejected with code " + std::to_string(code));
+    if (code != 5 && code != 6 && rejection.name.empty())
       FuzzFailure("a rejected specification is not shown");
-    errorExitLanding = nullptr;
     return 0;
   }
-  for (const std::string& spec : drawingSpecs.specs) {
+  for (const std::string& spec : specs.specs) {
     // A DOS path at most, and the three characters of the subdirectory mark "**\".
     const size_t longest = spec.find("**") == std::string::npos ? 79 : 82;
     if (spec.size() > longest) FuzzFailure("a specification longer than a DOS path: " + spec);
-    if (!StaysInScratchTree(spec)) {
-      errorExitLanding = nullptr;
-      return 0;
-    }
+    if (!StaysInScratchTree(spec)) return 0;
   }
-  if (drawingSpecs.specs.size() > kEnumeratedSpecs) drawingSpecs.specs.resize(kEnumeratedSpecs);
-  // Made before the landing is set; two workers, so that the order of the results is at stake.
-  auto engine = std::make_unique<DrawingEngine>();
-  if (setjmp(landing) == 0) {
-    if (ReadTemplate("TAGS.TXT") != 0) FuzzFailure("the tree's template cannot be read");
-    OpenScratchExtract();
-    if (!StartDrawingEngine(engine.get(), 2)) FuzzFailure("no worker can be started");
-    EnumerateSpecs(&drawingSpecs, engine.get());
-    FinishEnumeratedDrawings(engine.get());
+  if (specs.specs.size() > kEnumeratedSpecs) specs.specs.resize(kEnumeratedSpecs);
+  LineTemplate read;
+  TemplateFailure failure;
+  if (ReadTemplate("TAGS.TXT", &read, &failure) != 0) {
+    FuzzFailure("the tree's template cannot be read");
+    return 0;
   }
-  errorExitLanding = nullptr;
-  // Every drawing the search delivers can be opened: a 3 here is a name that leads nowhere.
-  if (errorExitCode != 0)
-    FuzzFailure("the enumeration ended the run with code " + std::to_string(errorExitCode) +
-                " at " + currentDrawingPath);
-  CloseScratchExtract();
+  TextOutputStream extractFile;
+  OpenScratchExtract(&extractFile);
+  auto passed = std::make_unique<PassedDrawings>(&read, &extractFile);
+  EnumerateSpecs(&specs, &passed->enumeration);
+  CloseScratchExtract(&extractFile);
   return 0;
 }
 

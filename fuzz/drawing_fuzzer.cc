@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "base/run_state.h"
+#include "dos/file_stream.h"
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_stream.h"
 #include "extract/drawing_context.h"
@@ -78,7 +78,6 @@ bool TagsAgreeWithTheExtract(const std::string& path, DrawingOutcome outcome, ui
 }  // namespace
 
 int FuzzDrawing(const uint8_t* data, size_t size) {
-  ResetRunState();
   static bool templateWritten = false;
   if (!templateWritten) {
     WriteScratchFile("DRAWING.TXT", reinterpret_cast<const uint8_t*>(kDrawingTemplate),
@@ -86,29 +85,26 @@ int FuzzDrawing(const uint8_t* data, size_t size) {
     templateWritten = true;
   }
   WriteScratchFile("FUZZ.DWG", data, size);
-  // Made before the landing is set: a landing skips the destructors of what lies between.
   static const std::string templatePath = ScratchPath("DRAWING.TXT");
   static const std::string drawingPath = ScratchPath("FUZZ.DWG");
+  LineTemplate read;
+  TemplateFailure failure;
+  if (ReadTemplate(templatePath.c_str(), &read, &failure) != 0) {
+    FuzzFailure("the drawing template cannot be read");
+    return 0;
+  }
   auto drawing = std::make_unique<DrawingContext>();
   DrawingContext* context = drawing.get();
   context->drawingPath = drawingPath;
+  context->lineTemplate = &read;
+  context->outputFormat = size % 2 == 1 ? kOutputCdf : kOutputSdf;
   SetExtractDrawingName(context, drawingPath.c_str());
-  // Read after the landing's setjmp returns once more only when the run ended, which fails first.
-  volatile DrawingOutcome outcome = DrawingOutcome::kRead;
-  std::jmp_buf landing;
-  errorExitLanding = &landing;
-  if (setjmp(landing) == 0) {
-    if (ReadTemplate(templatePath.c_str()) != 0) FuzzFailure("the drawing template cannot be read");
-    extractSettings.outputFormat = size % 2 == 1 ? kOutputCdf : kOutputSdf;
-    OpenScratchExtract();
-    outcome = ExtractDrawing(context);
-    if (outcome == DrawingOutcome::kCannotOpen) FuzzFailure("the drawing file cannot be opened");
-    WriteText(&extractFile, context->extractBytes.data(), context->extractBytes.size());
-  }
-  errorExitLanding = nullptr;
-  // A drawing file that can be opened never ends the run, however damaged it is.
-  if (errorExitCode != 0)
-    FuzzFailure("the drawing ended the run with code " + std::to_string(errorExitCode));
+  TextOutputStream extractFile;
+  OpenScratchExtract(&extractFile);
+  // A drawing file that can be opened is read to an outcome, however damaged it is.
+  const DrawingOutcome outcome = ExtractDrawing(context);
+  if (outcome == DrawingOutcome::kCannotOpen) FuzzFailure("the drawing file cannot be opened");
+  WriteText(&extractFile, context->extractBytes.data(), context->extractBytes.size());
 
   // The work is bounded by the file: every record met counts at least four of its bytes
   // against twice the file size, and a table holds no more records of 33 bytes or more than
@@ -130,7 +126,7 @@ int FuzzDrawing(const uint8_t* data, size_t size) {
     FuzzFailure("the pass's walk and the decoding walk differ");
   if (!TagsAgreeWithTheExtract(drawingPath, outcome, context->linesWritten))
     FuzzFailure("the tag inventory's pass and the extract pass differ");
-  CloseScratchExtract();
+  CloseScratchExtract(&extractFile);
   return 0;
 }
 

@@ -9,13 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/error_exit.h"
-#include "base/run_state.h"
-#include "select/spec_list.h"
-#include "template/template.h"
+#include "dos/file_stream.h"
 
-std::jmp_buf* errorExitLanding = nullptr;
-int errorExitCode = 0;
 std::vector<std::string> fuzzFailures;
 
 namespace {
@@ -91,22 +86,13 @@ std::string ReadScratchFile(const char* name) {
   return content;
 }
 
-void ResetRunState() {
-  offendingName = nullptr;
-  FreeTemplateFields();
-  FreeAttributeFields();
-  FreeSpecList(&drawingSpecs);
-  extractSettings = ExtractSettings{};
-  errorExitCode = 0;
-}
-
-void OpenScratchExtract() {
+void OpenScratchExtract(TextOutputStream* extract) {
   static const std::string path = ScratchPath("EXTRACT.TXT");
-  if (!CreateTextOutput(&extractFile, path.c_str())) std::abort();
+  if (!CreateTextOutput(extract, path.c_str())) std::abort();
 }
 
-void CloseScratchExtract() {
-  if (!CloseTextOutput(&extractFile)) FuzzFailure("a write to the extract file was lost");
+void CloseScratchExtract(TextOutputStream* extract) {
+  if (!CloseTextOutput(extract)) FuzzFailure("a write to the extract file was lost");
   CheckWholeLines(ReadScratchFile("EXTRACT.TXT"));
 }
 
@@ -119,9 +105,4 @@ void CheckWholeLines(const std::string& text) {
       return;
     }
   }
-}
-
-void CheckErrorCode(int code) {
-  if (code < 1 || code > kErrorCodeCount)
-    FuzzFailure("ErrorExit with code " + std::to_string(code) + ", outside the table");
 }

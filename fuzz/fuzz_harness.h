@@ -1,22 +1,14 @@
 #pragma once
 // What the fuzz targets share: a scratch directory that becomes the process's current directory,
-// an error exit that lands back in the target instead of ending the process, the reset of the
-// run state between inputs, and the checks that every input must pass.
+// the scratch extract file, and the checks that every input must pass. The code the targets run
+// keeps no state between inputs and never ends the process: each call returns what it found.
 //
 // The same targets build as libFuzzer programs (TAGSIFT_LIBFUZZER: a broken check aborts, which
 // is a finding) and into the corpus replay test (a broken check is collected and reported).
-#include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-/// Where ErrorExit lands while a target runs the program's code; nullptr outside (ErrorExit
-/// then aborts: no code of the program may end the process unasked).
-extern std::jmp_buf* errorExitLanding;
-
-/// The code of the last ErrorExit since ResetRunState, 0 when none.
-extern int errorExitCode;
 
 /// The checks that failed since the replay driver last looked (replay builds only).
 extern std::vector<std::string> fuzzFailures;
@@ -42,20 +34,14 @@ void WriteScratchFile(const char* name, const uint8_t* data, size_t size);
 /// The whole content of the file `name` of the scratch directory.
 std::string ReadScratchFile(const char* name);
 
-/// Brings every process-wide record of the run back to its state at program start: lists
-/// emptied, settings at their initial values, no offending name. (A drawing's state lives in
-/// the target's own drawing context.)
-void ResetRunState();
+struct TextOutputStream;
 
-/// Creates the extract file "EXTRACT.TXT" in the scratch directory as extractFile.
-void OpenScratchExtract();
+/// Creates the extract file "EXTRACT.TXT" in the scratch directory as `extract`.
+void OpenScratchExtract(TextOutputStream* extract);
 
-/// Closes extractFile and checks what it holds: no write lost, and whole CR LF lines only.
-void CloseScratchExtract();
+/// Closes `extract` and checks what it holds: no write lost, and whole CR LF lines only.
+void CloseScratchExtract(TextOutputStream* extract);
 
 /// Checks that `text` is empty or whole lines, every line feed preceded by a carriage return
 /// and the last character a line feed.
 void CheckWholeLines(const std::string& text);
-
-/// Checks that an ErrorExit code is one of the table's, 1 to 13.
-void CheckErrorCode(int code);

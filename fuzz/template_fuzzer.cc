@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "base/run_state.h"
+#include "dos/file_stream.h"
 #include "extract/attribute_values.h"
 #include "extract/drawing_context.h"
 #include "extract/record_writer.h"
@@ -47,34 +47,28 @@ void FillInsertion(DrawingContext* context) {
 }  // namespace
 
 int FuzzTemplate(const uint8_t* data, size_t size) {
-  ResetRunState();
   WriteScratchFile("FUZZ.TXT", data, size);
-  // Made before the landing is set: a landing skips the destructors of what lies between.
   static const std::string templatePath = ScratchPath("FUZZ.TXT");
   auto drawing = std::make_unique<DrawingContext>();
   DrawingContext* context = drawing.get();
-  std::jmp_buf landing;
-  errorExitLanding = &landing;
-  int code = 0;
-  if (setjmp(landing) == 0) {
-    code = ReadTemplate(templatePath.c_str());
-    FillInsertion(context);
-    ClearAttributeValues(context);
-    size_t next = 0;
-    for (const AttributeField& column : attributeFields) {
-      MatchAttribute(context, column.tag.c_str(), kValues[next++ % std::size(kValues)]);
-    }
-    OpenScratchExtract();
-    extractSettings.outputFormat = kOutputSdf;
-    WriteExtractRecord(context, linePlan);
-    extractSettings.outputFormat = kOutputCdf;
-    WriteExtractRecord(context, linePlan);
-    WriteText(&extractFile, context->extractBytes.data(), context->extractBytes.size());
+  LineTemplate read;
+  TemplateFailure failure;
+  const int code = ReadTemplate(templatePath.c_str(), &read, &failure);
+  if (code != 0) FuzzFailure("a template that exists was not read: code " + std::to_string(code));
+  context->lineTemplate = &read;
+  FillInsertion(context);
+  ClearAttributeValues(context);
+  size_t next = 0;
+  for (const AttributeField& column : read.columns) {
+    MatchAttribute(context, column.tag.c_str(), kValues[next++ % std::size(kValues)]);
   }
-  errorExitLanding = nullptr;
-  if (errorExitCode != 0)
-    FuzzFailure("the template ended the run with code " + std::to_string(errorExitCode));
-  if (code != 0) FuzzFailure("a template that exists was not read");
+  TextOutputStream extractFile;
+  OpenScratchExtract(&extractFile);
+  context->outputFormat = kOutputSdf;
+  WriteExtractRecord(context, read.plan);
+  context->outputFormat = kOutputCdf;
+  WriteExtractRecord(context, read.plan);
+  WriteText(&extractFile, context->extractBytes.data(), context->extractBytes.size());
   if (!CloseTextOutput(&extractFile)) FuzzFailure("a write to the extract file was lost");
   const std::string extract = ReadScratchFile("EXTRACT.TXT");
   CheckWholeLines(extract);

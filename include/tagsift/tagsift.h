@@ -6,14 +6,12 @@
 // value (a Status, a drawing's report, a warning) and the process goes on, whatever the template
 // or the drawings hold.
 //
-// Threads. Any thread may call any function here, at any time. For now, ReadTemplate, Extract
-// and Inventory of a process take turns: one holds a lock of the library for its whole call, as
-// the reading core below keeps the template of the run being read in process-wide records; a
-// second call waits for the first (calls from a sink's own methods back into the library would
-// wait for ever, and are not allowed). Extract reads the drawings with Settings::jobs threads of
-// its own; the sink is called on the calling thread only, one call at a time, in the order of
-// the drawings. Template, TagInventory and the formatters are immutable values: they may be
-// shared by threads and used at the same time.
+// Threads. Any thread may call any function here, at any time, and calls on several threads run
+// at the same time: each run keeps its state to itself, and shares only the immutable values it
+// is given (a sink's own methods may call the library too). Extract reads the drawings with
+// Settings::jobs threads of its own; the sink is called on the calling thread only, one call at a
+// time, in the order of the drawings. Template, TagInventory and the formatters are immutable
+// values: they may be shared by threads and used at the same time.
 //
 // Nothing here writes to the screen, ends the process or touches a signal handler.
 #include <cstddef>

@@ -1,6 +1,5 @@
 #pragma once
 // What the library's values hold inside, and the lock its calls take turns with.
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,12 +12,10 @@
 
 namespace tagsift {
 
-/// A template as the reading core takes it: the field lists and the line plan it installs for a
-/// run, and the names of the fields.
+/// A template as the reading core takes it: the fields, columns and line plan that its runs
+/// read, shared by every run of it, and the names of the fields.
 struct Template::Parts {
-  std::vector<TemplateField> fields;
-  std::vector<AttributeField> attributes;
-  LinePlan plan;
+  LineTemplate lines;
   std::vector<std::string> fieldNames;  // per field: its name (BL:NAME, or the tag as written)
   std::vector<bool> fieldShown;         // per field: a column (not a name an earlier one has)
   std::vector<int> columnLines;         // per attribute column: its line
@@ -38,11 +35,6 @@ struct TagInventory::Parts {
   Codepage codepage = kDefaultCodepage;
   std::vector<InventoryRow> rows;
 };
-
-/// The reading core keeps the template of the run it reads in process-wide records (the field
-/// lists, the line plan, the run settings): until it holds them in values of its own, the calls
-/// that read a template or drawings hold this lock for their whole length.
-std::mutex& CoreLock();
 
 /// The code page `name` names, and whether it is "auto" (each drawing's own, the default for
 /// drawings that record none); false when none has that name.

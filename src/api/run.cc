@@ -10,7 +10,6 @@
 #include "api/parts.h"
 #include "api/reports.h"
 #include "base/ascii_case.h"
-#include "base/run_state.h"
 #include "base/version.h"
 #include "dos/open_files.h"
 #include "dwg/drawing_reader.h"
@@ -32,11 +31,15 @@ struct Item {
 };
 
 /// Everything a run keeps from its start to its end.
+/// The template of an inventory, which writes no lines.
+const LineTemplate kNoTemplate;
+
 struct Run {
   Sink* sink = nullptr;
   Sink quiet;               // when the caller gives none
   bool tags = false;        // the inventory: tags are taken instead of lines
   ModernLineForm lineForm;  // the cells form
+  const LineTemplate* lineTemplate = &kNoTemplate;  // the template's, for an extraction
   std::vector<int> columnLines;
   std::vector<bool> columnMatched;
   ::TagInventory inventory;      // the tags as the drawings hold them
@@ -173,7 +176,7 @@ void ReportNumbers(Run* run, const DrawingContext& context, Codepage codepage) {
     std::string value;
     AppendAsUtf8(number.value, codepage, &value);
     Warn(run, StatusCode::kNotANumber,
-         context.drawingPath + ": " + attributeFields[number.column].tag + " '" + value +
+         context.drawingPath + ": " + run->lineTemplate->columns[number.column].tag + " '" + value +
              "' is not a number; written as " + number.written);
     run->valueChanged = true;
   }
@@ -219,6 +222,7 @@ std::unique_ptr<DrawingContext> PrepareDrawing(Run* run, DrawingEngine* engine, 
   }
   context->extractDrawingName = HostDrawingName(item.path);
   context->collectTags = run->tags;
+  context->lineTemplate = run->lineTemplate;
   context->reportNumbers = !run->tags;
   if (!run->tags) context->lineForm = &run->lineForm;
   // Read inline (one job), a piece of the drawing's lines is delivered at once.
@@ -314,14 +318,14 @@ bool ReadDrawings(Run* run, int jobs) {
 
 /// Whether an attribute column before `column` has its tag (that column takes its values, and
 /// the template's reading has said so).
-bool AnEarlierColumnHasTheTag(size_t column) {
+bool AnEarlierColumnHasTheTag(const std::vector<AttributeField>& columns, size_t column) {
   for (size_t earlier = 0; earlier < column; ++earlier) {
-    if (attributeFields[earlier].tag == attributeFields[column].tag) return true;
+    if (columns[earlier].tag == columns[column].tag) return true;
   }
   return false;
 }
 
-/// The run from its sources to its status; under the core lock.
+/// The run from its sources to its status.
 Status RunDrawings(Run* run, std::span<const Source> sources, const Settings& settings) {
   const auto start = std::chrono::steady_clock::now();
   run->counts.countsInsertions = run->tags;
@@ -334,10 +338,11 @@ Status RunDrawings(Run* run, std::span<const Source> sources, const Settings& se
       Warn(run, StatusCode::kNoLine, "no insertion in any drawing has an attribute");
     }
     for (size_t column = 0; !run->tags && column < run->columnMatched.size(); ++column) {
-      if (run->columnMatched[column] || AnEarlierColumnHasTheTag(column)) continue;
+      const std::vector<AttributeField>& columns = run->lineTemplate->columns;
+      if (run->columnMatched[column] || AnEarlierColumnHasTheTag(columns, column)) continue;
       run->tagUnmatched = true;
       Warn(run, StatusCode::kTagUnmatched,
-           std::to_string(run->columnLines[column]) + ": tag " + attributeFields[column].tag +
+           std::to_string(run->columnLines[column]) + ": tag " + columns[column].tag +
                " matched no attribute in any drawing",
            run->columnLines[column]);
     }
@@ -376,19 +381,6 @@ Status RunDrawings(Run* run, std::span<const Source> sources, const Settings& se
   return Status{};
 }
 
-/// Installs the template into the records the reading core reads it from.
-void InstallTemplate(const Template::Parts& parts) {
-  templateFields = parts.fields;
-  attributeFields = parts.attributes;
-  linePlan = parts.plan;
-  extractSettings.outputFormat = kOutputSdf;
-}
-
-void ClearTemplate() {
-  FreeTemplateFields();
-  FreeAttributeFields();
-}
-
 /// The code page of `settings` into `form`: fatal, as on the command line, when it is unknown
 /// or a page named for every drawing that this host has no converter for (whose texts would
 /// otherwise lose their letters unsaid).
@@ -405,11 +397,6 @@ Status TakeCodepage(const Settings& settings, ModernLineForm* form) {
 }
 
 }  // namespace
-
-std::mutex& CoreLock() {
-  static std::mutex lock;
-  return lock;
-}
 
 bool CodepageOf(const std::string& name, Codepage* codepage, bool* drawingsOwn) {
   const bool own = EqualIgnoringCase(name, "auto");
@@ -480,18 +467,15 @@ Status Extract(const Template& tmpl, std::span<const Source> sources, const Sett
   if (Status codepage = TakeCodepage(settings, &run->lineForm); codepage.fatal()) return codepage;
   Status status;
   try {
-    std::lock_guard<std::mutex> lock(CoreLock());
     const Template::Parts& parts = tmpl.parts();
-    InstallTemplate(parts);
+    run->lineTemplate = &parts.lines;
     run->lineForm.cells = true;
     run->lineForm.fieldNames = parts.fieldNames;
     run->lineForm.fieldShown = parts.fieldShown;
     run->columnLines = parts.columnLines;
-    run->columnMatched.assign(parts.attributes.size(), false);
+    run->columnMatched.assign(parts.lines.columns.size(), false);
     status = RunDrawings(run.get(), sources, settings);
-    ClearTemplate();
   } catch (const std::bad_alloc&) {
-    ClearTemplate();
     return Fatal(StatusCode::kOutOfMemory, "not enough memory");
   }
   if (summary != nullptr) *summary = run->counts;
@@ -508,8 +492,6 @@ Status Inventory(std::span<const Source> sources, const Settings& settings, TagI
   parts->codepage = run->lineForm.codepage;
   Status status;
   try {
-    std::lock_guard<std::mutex> lock(CoreLock());
-    ClearTemplate();
     status = RunDrawings(run.get(), sources, settings);
     if (status.fatal()) return status;
     parts->tags = std::move(run->inventory);

@@ -13,13 +13,14 @@ namespace {
 /// The type, decimals and kind of the template's field at `index`.
 Column ColumnOf(const Template::Parts& parts, size_t index) {
   Column column;
-  const PlannedField& planned = parts.plan.fields[index];
+  const PlannedField& planned = parts.lines.plan.fields[index];
   const bool number = planned.source == FieldSource::kInsertNumber ||
                       planned.source == FieldSource::kAttributeNumber;
   column.type = number ? ColumnType::kNumber : ColumnType::kText;
   column.precision = number ? planned.precision : 0;
-  column.width = parts.fields[index].width > 0 ? parts.fields[index].width : 0;
-  column.attribute = parts.fields[index].kind == kFieldAttribute;
+  const TemplateField& field = parts.lines.fields[index];
+  column.width = field.width > 0 ? field.width : 0;
+  column.attribute = field.kind == kFieldAttribute;
   AppendAsUtf8(parts.fieldNames[index], kDefaultCodepage, &column.name);
   return column;
 }
@@ -44,8 +45,6 @@ void ForEachLine(std::string_view text, Take take) {
 std::shared_ptr<Template::Parts> ReadParts(std::string_view text) {
   auto parts = std::make_shared<Template::Parts>();
   ModernTemplate read;
-  FreeTemplateFields();
-  FreeAttributeFields();
   ForEachLine(text, [&](const std::string& line, int number) {
     const std::string warning = TakeModernTemplateLine(line, number, false, &read);
     if (!warning.empty()) {
@@ -53,19 +52,15 @@ std::shared_ptr<Template::Parts> ReadParts(std::string_view text) {
                                            std::to_string(number) + ": " + warning, number));
     }
   });
-  parts->fields = templateFields;
-  parts->attributes = attributeFields;
-  parts->plan = linePlan;
+  parts->lines = std::move(read.lines);
   parts->fieldNames = std::move(read.fieldNames);
   parts->fieldShown = std::move(read.fieldShown);
   parts->columnLines = std::move(read.columnLines);
-  for (size_t index = 0; index < parts->fields.size(); ++index) {
+  for (size_t index = 0; index < parts->lines.fields.size(); ++index) {
     if (index < parts->fieldShown.size() && !parts->fieldShown[index]) continue;
     parts->columns.push_back(ColumnOf(*parts, index));
     parts->columns.back().line = read.fieldLines[index];
   }
-  FreeTemplateFields();
-  FreeAttributeFields();
   return parts;
 }
 
@@ -89,13 +84,12 @@ const std::vector<Status>& Template::warnings() const {
 Status ReadTemplate(std::string_view text, Template* result) {
   std::shared_ptr<Template::Parts> parts;
   try {
-    std::lock_guard<std::mutex> lock(CoreLock());
     parts = ReadParts(text);
   } catch (const std::bad_alloc&) {
     return MakeStatus(Severity::kFatal, StatusCode::kOutOfMemory,
                       "not enough memory to read the template");
   }
-  if (parts->attributes.empty()) {
+  if (parts->lines.columns.empty()) {
     std::string said = "the template names no attribute tag, so no line could be written";
     int line = 0;
     if (!parts->warnings.empty()) {

@@ -10,9 +10,10 @@
 #include "template/template.h"
 
 void ClearAttributeValues(DrawingContext* context) {
-  if (context->attributeValues.size() != attributeFields.size()) {
-    context->attributeValues.assign(attributeFields.size(), AttributeValue{});
-    context->columnMatched.assign(attributeFields.size(), false);
+  const size_t columns = context->lineTemplate ? context->lineTemplate->columns.size() : 0;
+  if (context->attributeValues.size() != columns) {
+    context->attributeValues.assign(columns, AttributeValue{});
+    context->columnMatched.assign(columns, false);
     context->valuesSet = false;
   }
   if (!context->valuesSet) return;
@@ -25,7 +26,7 @@ void ClearAttributeValues(DrawingContext* context) {
 
 void MatchAttribute(DrawingContext* context, std::string_view tag, std::string_view value) {
   // One look at the tag finds the first column that has it.
-  const int found = FindColumn(linePlan, tag);
+  const int found = FindColumn(context->lineTemplate->plan, tag);
   if (found < 0 || static_cast<size_t>(found) >= context->attributeValues.size()) return;
   AttributeValue& column = context->attributeValues[static_cast<size_t>(found)];
   column.present = true;

@@ -2,8 +2,8 @@
 // One drawing's state through the drawing pass: the reader and its walk, the drawing's block and
 // layer names, the insertion whose attributes are being gathered, the values found for the
 // template's attribute columns, and the extract lines the drawing has produced. One context per
-// drawing, passed to every function that reads or writes it; the run's template and settings
-// are only read while drawings are read.
+// drawing, passed to every function that reads or writes it; the run's template, which it
+// points to, is only read while drawings are read.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -16,6 +16,10 @@
 #include "extract/name_index.h"
 #include "extract/tag_inventory.h"
 #include "template/template.h"
+
+/// The line forms of the classic command line.
+inline constexpr int16_t kOutputSdf = 1;
+inline constexpr int16_t kOutputCdf = 2;
 
 /// How the drawing pass ended for one drawing.
 enum class DrawingOutcome {
@@ -68,6 +72,11 @@ struct ModernLineForm;
 
 struct DrawingContext {
   DrawingReader drawingReader;
+  /// The run's template, which the drawing's lines are written by: set by the caller, and only
+  /// read while the drawing is (the run's workers share it).
+  const LineTemplate* lineTemplate = nullptr;
+  /// With no lineForm: the classic form of the lines, kOutputSdf or kOutputCdf.
+  int16_t outputFormat = kOutputSdf;
   /// The drawing's path as it was found (a DOS path such as "C:WORK\FLOOR1.DWG", or on the
   /// modern command line a host path), and whether it is a host path, opened as it is.
   std::string drawingPath;

@@ -195,7 +195,7 @@ bool GatherAttributes(DrawingContext* context) {
     return streamEnded;
   }
   if (context->attributesFound != 0) {
-    WriteExtractRecord(context, linePlan);
+    WriteExtractRecord(context, context->lineTemplate->plan);
     ++context->linesWritten;
     if (context->extractBytes.size() >= kExtractBytesBound && context->handOverExtractBytes &&
         !context->handOverExtractBytes(context)) {

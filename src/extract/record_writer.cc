@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/run_state.h"
 #include "extract/csv_jsonl_text.h"
 #include "extract/drawing_context.h"
 #include "extract/line_writer.h"
@@ -22,9 +21,10 @@ constexpr size_t kLocalColumns = 32;
 /// A terminated text, up to its first NUL.
 std::string_view TextOf(const char* text, size_t most) { return {text, strnlen(text, most)}; }
 
-CdfMarks RunMarks() {
-  return CdfMarks{TextOf(extractSettings.delimiter, sizeof extractSettings.delimiter),
-                  TextOf(extractSettings.quote, sizeof extractSettings.quote)};
+CdfMarks RunMarks(const DrawingContext* context) {
+  const LineTemplate& read = *context->lineTemplate;
+  return CdfMarks{TextOf(read.delimiter, sizeof read.delimiter),
+                  TextOf(read.quote, sizeof read.quote)};
 }
 
 /// Hands the line written into lineBytes to the extract bytes.
@@ -93,10 +93,10 @@ void WriteExtractRecord(DrawingContext* context, const LinePlan& plan) {
     const ModernLineForm& form = *context->lineForm;
     WriteModernLine(plan, form, DrawingCodepageOf(form, context->drawingReader.header.codePage),
                     values, &context->lineBytes);
-  } else if (extractSettings.outputFormat == kOutputSdf) {
+  } else if (context->outputFormat == kOutputSdf) {
     WriteSdfLine(plan, values, &context->lineBytes);
   } else {
-    WriteCdfLine(plan, RunMarks(), values, &context->lineBytes);
+    WriteCdfLine(plan, RunMarks(context), values, &context->lineBytes);
   }
   TakeLine(context);
   context->fieldWritten = plan.fields.empty() ? 0 : 1;
@@ -105,20 +105,22 @@ void WriteExtractRecord(DrawingContext* context, const LinePlan& plan) {
 void WriteTextField(DrawingContext* context, const char* text, int16_t width) {
   const size_t fieldWidth = FieldWidth(width);
   const std::string_view shown = TextOf(text, fieldWidth);
-  if (extractSettings.outputFormat == kOutputSdf) {
+  if (context->outputFormat == kOutputSdf) {
     AppendSdfText(&context->lineBytes, shown, fieldWidth);
   } else {
-    AppendCdfText(&context->lineBytes, RunMarks(), context->fieldWritten != 1, shown, fieldWidth);
+    AppendCdfText(&context->lineBytes, RunMarks(context), context->fieldWritten != 1, shown,
+                  fieldWidth);
   }
   TakeLine(context);
 }
 
 void WriteNumberField(DrawingContext* context, double value, int16_t width, int16_t precision) {
   const int places = std::clamp<int>(precision, 0, kMaxPrecision);
-  if (extractSettings.outputFormat == kOutputSdf) {
+  if (context->outputFormat == kOutputSdf) {
     AppendSdfNumber(&context->lineBytes, value, FieldWidth(width), places);
   } else {
-    AppendCdfNumber(&context->lineBytes, RunMarks(), context->fieldWritten != 1, value, places);
+    AppendCdfNumber(&context->lineBytes, RunMarks(context), context->fieldWritten != 1, value,
+                    places);
   }
   TakeLine(context);
 }

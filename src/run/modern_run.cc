@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/run_state.h"
 #include "dos/console_text.h"
 #include "dos/file_stream.h"
 #include "dos/host_file.h"
@@ -55,6 +54,7 @@ struct ColumnCuts {
 struct ModernRun {
   ModernOptions options;
   ModernTemplate templateLines;
+  int16_t outputFormat = kOutputSdf;  // sdf or cdf, the form of the lines when no csv or jsonl
   ModernLineForm lineForm;
   HostDrawingSearch search;
   SafeOutput output;
@@ -117,12 +117,12 @@ bool ReadTheTemplate(ModernRun* run) {
   for (const std::string& warning : run->templateLines.warnings) {
     Warn(run, options.templatePath + ":" + warning);
   }
-  if (attributeFields.empty()) {
+  if (run->templateLines.lines.columns.empty()) {
     Say(run, "template " + options.templatePath +
                  " names no attribute tag, so no line could be written");
     return false;
   }
-  extractSettings.outputFormat = cdf ? kOutputCdf : kOutputSdf;
+  run->outputFormat = cdf ? kOutputCdf : kOutputSdf;
   run->lineForm.jsonLines = options.form == ExtractForm::kJsonLines;
   run->lineForm.cells = options.form == ExtractForm::kXlsx;
   run->lineForm.delimiter = options.delimiter;
@@ -131,7 +131,7 @@ bool ReadTheTemplate(ModernRun* run) {
   run->lineForm.drawingsOwnCodepage = options.codepageAuto;
   run->lineForm.fieldNames = run->templateLines.fieldNames;
   run->lineForm.fieldShown = run->templateLines.fieldShown;
-  run->columnMatched.assign(attributeFields.size(), false);
+  run->columnMatched.assign(run->templateLines.lines.columns.size(), false);
   return true;
 }
 
@@ -188,8 +188,9 @@ std::vector<XlsxColumn> ExtractColumns(ModernRun* run) {
     if (field < form.fieldShown.size() && !form.fieldShown[field]) continue;
     XlsxColumn column;
     AppendAsUtf8(form.fieldNames[field], form.codepage, &column.name);
-    if (field < linePlan.fields.size()) {
-      const PlannedField& planned = linePlan.fields[field];
+    const LinePlan& plan = run->templateLines.lines.plan;
+    if (field < plan.fields.size()) {
+      const PlannedField& planned = plan.fields[field];
       column.number = planned.source == FieldSource::kInsertNumber ||
                       planned.source == FieldSource::kAttributeNumber;
       column.precision = planned.precision;
@@ -515,8 +516,8 @@ void ReportNumbers(ModernRun* run, const DrawingContext& context, Codepage codep
   for (const NumberReport& report : context.numberReports) {
     std::string value;
     AppendAsUtf8(report.value, codepage, &value);
-    Warn(run, context.drawingPath + ": " + attributeFields[report.column].tag + " '" + value +
-                  "' is not a number; written as " + report.written);
+    Warn(run, context.drawingPath + ": " + run->templateLines.lines.columns[report.column].tag +
+                  " '" + value + "' is not a number; written as " + report.written);
     run->valueChanged = true;
   }
 }
@@ -529,6 +530,8 @@ std::unique_ptr<DrawingContext> PrepareDrawing(ModernRun* run, DrawingEngine* en
   context->openAsHostPath = true;
   context->extractDrawingName = HostDrawingName(drawing.path);
   context->collectTags = run->options.tags;
+  context->lineTemplate = &run->templateLines.lines;
+  context->outputFormat = run->outputFormat;
   context->reportNumbers = !run->options.tags;
   if (IsLineForm(run->options.form) && !run->options.tags) context->lineForm = &run->lineForm;
   // Read inline (one job), a piece of the drawing's lines is written at once: everything before
@@ -747,9 +750,9 @@ bool WriteTheInventory(ModernRun* run) {
 
 /// Whether an attribute column before `column` has its tag (that column takes its values, and
 /// the template's reading has said so).
-bool AnEarlierColumnHasTheTag(size_t column) {
+bool AnEarlierColumnHasTheTag(const std::vector<AttributeField>& columns, size_t column) {
   for (size_t earlier = 0; earlier < column; ++earlier) {
-    if (attributeFields[earlier].tag == attributeFields[column].tag) return true;
+    if (columns[earlier].tag == columns[column].tag) return true;
   }
   return false;
 }
@@ -764,10 +767,13 @@ void WarnAtTheEnd(ModernRun* run) {
     return;
   }
   for (size_t column = 0; column < run->columnMatched.size(); ++column) {
-    if (run->columnMatched[column] || AnEarlierColumnHasTheTag(column)) continue;
+    if (run->columnMatched[column] ||
+        AnEarlierColumnHasTheTag(run->templateLines.lines.columns, column))
+      continue;
     Warn(run, run->options.templatePath + ":" +
                   std::to_string(run->templateLines.columnLines[column]) + ": tag " +
-                  attributeFields[column].tag + " matched no attribute in any drawing");
+                  run->templateLines.lines.columns[column].tag +
+                  " matched no attribute in any drawing");
     run->tagUnmatched = true;
   }
   if (run->counts.lines == 0) {

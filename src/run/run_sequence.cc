@@ -4,16 +4,15 @@
 #include <cstring>
 
 #include "base/ascii_case.h"
-#include "base/error_exit.h"
 #include "base/path_limits.h"
-#include "base/run_state.h"
 #include "base/version.h"
 #include "dos/console.h"
 #include "dos/file_identity.h"
 #include "dos/path.h"
 #include "dos/terminal.h"
-#include "extract/classic_drawing.h"
 #include "extract/drawing_engine.h"
+#include "run/classic_drawing.h"
+#include "run/error_exit.h"
 #include "select/enumeration.h"
 #include "select/spec_list.h"
 #include "template/template.h"
@@ -34,13 +33,6 @@ constexpr const char* kUsageLines[] = {
     " ",
 };
 
-/// Empties every list of the run.
-void ReleaseRunState() {
-  FreeTemplateFields();
-  FreeAttributeFields();
-  FreeSpecList(&drawingSpecs);
-}
-
 }  // namespace
 
 void ShowTitle() {
@@ -55,17 +47,14 @@ void ShowUsage() {
   ConsoleWaitKey();
 }
 
-void SelectOutputFormat(const char* format) {
-  if (EqualIgnoringCase(format, "SDF")) {
-    extractSettings.outputFormat = kOutputSdf;
-  } else if (EqualIgnoringCase(format, "CDF")) {
-    extractSettings.outputFormat = kOutputCdf;
-  } else {
-    ErrorExit(11);
-  }
+int16_t SelectOutputFormat(const char* format) {
+  if (EqualIgnoringCase(format, "SDF")) return kOutputSdf;
+  if (EqualIgnoringCase(format, "CDF")) return kOutputCdf;
+  ErrorExit(11);
 }
 
-void OpenExtractFile(char* name, const char* templateName) {
+void OpenExtractFile(ClassicRun* run, char* name, const char* templateName) {
+  char* extractFilePath = run->extractFilePath;
   DosUpperCase(name);
   // A name beyond the DOS limits would lose characters in the split and could truncate some
   // other file: it cannot be created.
@@ -75,11 +64,8 @@ void OpenExtractFile(char* name, const char* templateName) {
   if (!parts.name[0]) ErrorExit(3);  // a directory, or nothing: no ".TXT" file is made
   DosMergePath(extractFilePath, parts.drive, parts.dir, parts.name, ".TXT");
   // Truncating the template would lose the user's file: nothing is created.
-  if (DosPathsNameOneFile(templateName, extractFilePath)) {
-    offendingName = extractFilePath;
-    ErrorExit(12);
-  }
-  if (!CreateTextOutput(&extractFile, extractFilePath)) ErrorExit(3);
+  if (DosPathsNameOneFile(templateName, extractFilePath)) ErrorExit(12, extractFilePath);
+  if (!CreateTextOutput(&run->extractFile, extractFilePath)) ErrorExit(3);
 }
 
 int RunTagsift(int argc, char** argv) {
@@ -88,28 +74,30 @@ int RunTagsift(int argc, char** argv) {
     ShowUsage();
     return 1;
   }
-  offendingName = nullptr;
-  ReleaseRunState();
-  ParseDrawingSpecs(argv[1]);
-  int templateCode = ReadTemplate(argv[2]);
-  if (templateCode != 0) {
-    FreeSpecList(&drawingSpecs);
-    ErrorExit(templateCode);
+  // An error exit below ends the process with the run still here: its extract file is flushed
+  // and closed then.
+  ClassicRun classicRun;
+  ClassicRun* run = &classicRun;
+  DrawingSpecList specs;
+  SpecRejection rejection;
+  if (int code = ParseDrawingSpecs(argv[1], &specs, &rejection)) {
+    ErrorExit(code, rejection.name.empty() ? nullptr : rejection.name.c_str());
   }
-  SelectOutputFormat(argv[3]);
-  OpenExtractFile(argv[4], argv[2]);
-  if (drawingSpecs.specs.empty()) ErrorExit(1);
-  if (attributeFields.empty()) {
-    FreeSpecList(&drawingSpecs);
-    ErrorExit(10);
+  TemplateFailure templateFailure;
+  if (int code = ReadTemplate(argv[2], &run->lineTemplate, &templateFailure)) {
+    std::fputs(templateFailure.text.c_str(), ErrorStream());
+    ErrorExit(code);
   }
+  run->outputFormat = SelectOutputFormat(argv[3]);
+  OpenExtractFile(run, argv[4], argv[2]);
+  if (specs.specs.empty()) ErrorExit(1);
+  if (run->lineTemplate.columns.empty()) ErrorExit(10);
   // The drawings are read by the engine's workers and written in the order they are found.
-  DrawingEngine engine;
-  if (!StartDrawingEngine(&engine, DrawingJobs())) ErrorExit(5);
-  EnumerateSpecs(&drawingSpecs, &engine);
-  FinishEnumeratedDrawings(&engine);
-  ReleaseRunState();
+  if (!StartDrawingEngine(&run->engine, DrawingJobs())) ErrorExit(5);
+  run->enumeration.found = run;
+  EnumerateSpecs(&specs, &run->enumeration);
+  FinishEnumeratedDrawings(run);
   // Lines lost to a full disk must not end as a complete run.
-  if (!CloseTextOutput(&extractFile)) ExtractFileWriteFailed();
+  if (!CloseTextOutput(&run->extractFile)) ExtractFileWriteFailed(run);
   return 0;
 }

@@ -2,13 +2,9 @@
 
 #include <cstring>
 
-#include "base/error_exit.h"
 #include "base/path_limits.h"
 #include "dos/drive.h"
 #include "dos/find.h"
-
-char capturedDrive[kDosDriveSize];
-char capturedDir[kDosDirSize];
 
 namespace {
 
@@ -51,7 +47,7 @@ bool NamesDirectory(const char* path) {
          find.name[0] != '.';
 }
 
-void CaptureDriveDir(const char* spec) {
+void CaptureDriveDir(const char* spec, CapturedSpec* captured) {
   char copy[kDosPathSize];
   DosCopyPath(copy, spec);
   // A directory too deep for its pattern keeps its own parts; ApplySpecDefaults rejects it.
@@ -59,12 +55,13 @@ void CaptureDriveDir(const char* spec) {
   DosUpperCase(copy);
   DosPathParts parts;
   DosSplitPath(copy, &parts);
-  strcpy(capturedDrive, parts.drive);
-  strcpy(capturedDir, parts.dir);
-  if (capturedDrive[0] < 'A' || capturedDrive[0] > 'Z') {
-    capturedDrive[0] = static_cast<char>('A' + DosCurrentDrive());
-    capturedDrive[1] = ':';
-    capturedDrive[2] = '\0';
+  char* drive = captured->drive;
+  strcpy(drive, parts.drive);
+  strcpy(captured->dir, parts.dir);
+  if (drive[0] < 'A' || drive[0] > 'Z') {
+    drive[0] = static_cast<char>('A' + DosCurrentDrive());
+    drive[1] = ':';
+    drive[2] = '\0';
   }
 }
 
@@ -95,7 +92,7 @@ bool ApplySpecDefaults(char* spec) {
   return true;
 }
 
-int ValidateSpec(char* spec) {
+int ValidateSpec(char* spec, const CapturedSpec& captured, const char** offendingName) {
   DosUpperCase(spec);
   DosPathParts parts;
   DosSplitPath(spec, &parts);
@@ -111,9 +108,9 @@ int ValidateSpec(char* spec) {
     code = 2;  // the extension is upper case by now, and a wildcard in it is rejected here
   }
   if (code != 0) {
-    offendingName = spec;
+    *offendingName = spec;
     return code;
   }
-  DosMergePath(spec, capturedDrive, capturedDir, parts.name, parts.ext);
+  DosMergePath(spec, captured.drive, captured.dir, parts.name, parts.ext);
   return 0;
 }

@@ -2,9 +2,12 @@
 // One drawing specification: its drive and directory, its ".DWG" defaults, and its validation.
 #include "dos/path.h"
 
-/// The drive ("C:") and the directory ("WORK\") of the specification handled last.
-extern char capturedDrive[kDosDriveSize];
-extern char capturedDir[kDosDirSize];
+/// The drive ("C:") and the directory ("WORK\") of a specification, which the files it finds
+/// are named with.
+struct CapturedSpec {
+  char drive[kDosDriveSize] = "";
+  char dir[kDosDirSize] = "";
+};
 
 /// The code that rejects a specification that is, or becomes once completed, longer than a DOS
 /// path (79 characters): "Can't open input file", since no such drawing can be opened.
@@ -14,9 +17,9 @@ inline constexpr int kSpecTooLong = 3;
 /// directory other than "." and "..".
 bool NamesDirectory(const char* path);
 
-/// Sets capturedDrive and capturedDir from `spec` (a directory counts as its "*.DWG" pattern);
-/// without a drive in `spec`, capturedDrive is the current drive.
-void CaptureDriveDir(const char* spec);
+/// The drive and directory of `spec` (a directory counts as its "*.DWG" pattern); without a
+/// drive in `spec`, the current drive.
+void CaptureDriveDir(const char* spec, CapturedSpec* captured);
 
 /// Completes `spec` (kDosPathSize bytes) in place: a bare drive or a directory becomes its
 /// "*.DWG" pattern, an empty name "*", an empty extension ".DWG". False, with `spec` unchanged,
@@ -24,7 +27,7 @@ void CaptureDriveDir(const char* spec);
 bool ApplySpecDefaults(char* spec);
 
 /// Checks `spec` (kDosPathSize bytes): 0 when it can name drawings, after rebuilding it from
-/// capturedDrive, capturedDir and its own name and extension; otherwise 7 (a directory below
-/// the current one or the root), 1 (no file name) or 2 (extension neither ".DWG" nor ".BAK"),
-/// with offendingName set to `spec`, upper-cased but not rebuilt.
-int ValidateSpec(char* spec);
+/// the captured drive and directory and its own name and extension; otherwise 7 (a directory
+/// below the current one or the root), 1 (no file name) or 2 (extension neither ".DWG" nor
+/// ".BAK"), with `*offendingName` set to `spec`, upper-cased but not rebuilt.
+int ValidateSpec(char* spec, const CapturedSpec& captured, const char** offendingName);

@@ -2,61 +2,57 @@
 
 #include <cstring>
 
-#include "base/run_state.h"
 #include "dos/find.h"
-#include "extract/classic_drawing.h"
 #include "select/drawing_spec.h"
 #include "select/subdirectory_mark.h"
 #include "select/subdirectory_walk.h"
 
-char currentSpec[kDosPathSize];
-char currentDrawingPath[kDosPathSize];
-
 namespace {
 
-/// Hands every ordinary file that matches currentSpec to the drawing engine, once capturedDrive
-/// and capturedDir describe it.
-void EnumerateCapturedSpec(DrawingEngine* engine) {
+/// Hands every ordinary file that matches the current specification to the run, once the
+/// captured drive and directory describe it.
+void EnumerateCapturedSpec(Enumeration* enumeration) {
   // Both validations only rebuild: the specification passed when it was parsed, and a file
   // found by it has its name and extension.
-  ValidateSpec(currentSpec);
+  ValidateSpec(enumeration->currentSpec, enumeration->captured, &enumeration->offendingName);
   DosFindData find;
-  if (!DosFindFirst(currentSpec, 0, &find)) return;
+  if (!DosFindFirst(enumeration->currentSpec, 0, &find)) return;
   do {
-    DosCopyPath(currentDrawingPath, find.name);
-    ValidateSpec(currentDrawingPath);
-    SubmitEnumeratedDrawing(engine, currentDrawingPath);
+    char* path = enumeration->currentDrawingPath;
+    DosCopyPath(path, find.name);
+    ValidateSpec(path, enumeration->captured, &enumeration->offendingName);
+    enumeration->found->Drawing(path);
   } while (DosFindNext(&find));
 }
 
 }  // namespace
 
-void EnumerateSpecs(const DrawingSpecList* list, DrawingEngine* engine) {
+void EnumerateSpecs(const DrawingSpecList* list, Enumeration* enumeration) {
   for (const std::string& spec : list->specs) {
     char plain[kDosPathSize];
-    extractSettings.walkSubdirectories = TakeSubdirectoryMark(spec.c_str(), spec.size(), plain);
-    EnumerateSpec(plain, engine);
-    if (extractSettings.walkSubdirectories) {
+    const bool walkSubdirectories = TakeSubdirectoryMark(spec.c_str(), spec.size(), plain);
+    EnumerateSpec(plain, enumeration);
+    if (walkSubdirectories) {
       char directory[kDosPathSize];
-      DosMergePath(directory, capturedDrive, capturedDir, "", "");
-      WalkSubdirectories(directory, plain, engine);
+      DosMergePath(directory, enumeration->captured.drive, enumeration->captured.dir, "", "");
+      WalkSubdirectories(directory, plain, enumeration);
     }
   }
-  extractSettings.walkSubdirectories = false;
 }
 
-void EnumerateSpec(const char* spec, DrawingEngine* engine) {
-  DosCopyPath(currentSpec, spec);
-  CaptureDriveDir(currentSpec);
-  EnumerateCapturedSpec(engine);
+void EnumerateSpec(const char* spec, Enumeration* enumeration) {
+  DosCopyPath(enumeration->currentSpec, spec);
+  CaptureDriveDir(enumeration->currentSpec, &enumeration->captured);
+  EnumerateCapturedSpec(enumeration);
 }
 
-void EnumerateDirectorySpec(const char* spec, DrawingEngine* engine) {
-  DosCopyPath(currentSpec, spec);
-  DosUpperCase(currentSpec);
+void EnumerateDirectorySpec(const char* spec, Enumeration* enumeration) {
+  char* current = enumeration->currentSpec;
+  DosCopyPath(current, spec);
+  DosUpperCase(current);
   DosPathParts parts;
-  DosSplitPath(currentSpec, &parts);
-  strcpy(capturedDrive, parts.drive);
-  strcpy(capturedDir, parts.dir);
-  EnumerateCapturedSpec(engine);
+  DosSplitPath(current, &parts);
+  strcpy(enumeration->captured.drive, parts.drive);
+  strcpy(enumeration->captured.dir, parts.dir);
+  EnumerateCapturedSpec(enumeration);
 }

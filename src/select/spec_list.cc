@@ -3,61 +3,62 @@
 #include <cstring>
 #include <new>
 
-#include "base/error_exit.h"
 #include "dos/path.h"
 #include "select/drawing_spec.h"
 #include "select/subdirectory_mark.h"
-
-DrawingSpecList drawingSpecs;
 
 namespace {
 
 constexpr const char kSeparators[] = "; /";
 
-/// The specification being parsed; a rejected one stays here for the error exit to show.
-char specBuffer[kDosPathSize];
-
-/// A specification too long for specBuffer, kept whole for the error exit to show.
-std::string overlongSpec;
-
-/// Ends the run for a specification longer than a DOS path, showing it as given.
-[[noreturn]] void RejectOverlongSpec(const char* text, size_t length) {
+/// Rejects a specification longer than a DOS path, to be shown as given.
+int RejectOverlongSpec(const char* text, size_t length, SpecRejection* rejection) {
   try {
-    overlongSpec.assign(text, length);
+    rejection->name.assign(text, length);
   } catch (const std::bad_alloc&) {
-    ErrorExit(6);
+    return rejection->code = 6;
   }
-  offendingName = overlongSpec.c_str();
-  ErrorExit(kSpecTooLong);
+  return rejection->code = kSpecTooLong;
 }
 
 /// Completes, keeps and validates the specification of `length` characters at `text`. One with
 /// the subdirectory mark is completed and validated without it and kept with it.
-void TakeSpecification(const char* text, size_t length) {
+int TakeSpecification(const char* text, size_t length, DrawingSpecList* list,
+                      SpecRejection* rejection) {
   if (LengthWithoutMark(text, length) > static_cast<size_t>(kDosPathSize - 1)) {
-    RejectOverlongSpec(text, length);
+    return RejectOverlongSpec(text, length, rejection);
   }
-  bool marked = TakeSubdirectoryMark(text, length, specBuffer);
-  CaptureDriveDir(specBuffer);
-  if (!ApplySpecDefaults(specBuffer)) RejectOverlongSpec(text, length);
+  char spec[kDosPathSize];
+  bool marked = TakeSubdirectoryMark(text, length, spec);
+  CapturedSpec captured;
+  CaptureDriveDir(spec, &captured);
+  if (!ApplySpecDefaults(spec)) return RejectOverlongSpec(text, length, rejection);
+  int appended = 0;
   if (marked) {
     char markedSpec[kMarkedSpecSize];
-    PutSubdirectoryMark(specBuffer, markedSpec);
-    AppendSpec(&drawingSpecs, markedSpec);
+    PutSubdirectoryMark(spec, markedSpec);
+    appended = AppendSpec(list, markedSpec);
   } else {
-    AppendSpec(&drawingSpecs, specBuffer);
+    appended = AppendSpec(list, spec);
   }
-  int code = ValidateSpec(specBuffer);
-  if (code == 0) return;
+  if (appended != 0) return rejection->code = appended;
+  const char* offending = nullptr;
+  int code = ValidateSpec(spec, captured, &offending);
+  if (code == 0) return 0;
   // The rejected specification is shown as it is kept, with its mark.
-  if (marked) offendingName = drawingSpecs.specs.back().c_str();
-  ErrorExit(code);
+  try {
+    rejection->name = marked ? list->specs.back().c_str() : offending;
+  } catch (const std::bad_alloc&) {
+    return rejection->code = 6;
+  }
+  return rejection->code = code;
 }
 
 }  // namespace
 
-void ParseDrawingSpecs(char* argument) {
-  if (!argument[0]) return;
+int ParseDrawingSpecs(char* argument, DrawingSpecList* list, SpecRejection* rejection) {
+  *rejection = SpecRejection{};
+  if (!argument[0]) return 0;
   DosUpperCase(argument);
   const char* at = argument;
   while (*at) {
@@ -66,23 +67,23 @@ void ParseDrawingSpecs(char* argument) {
       continue;
     }
     size_t length = strcspn(at, kSeparators);
-    TakeSpecification(at, length);
+    if (int code = TakeSpecification(at, length, list, rejection)) return code;
     at += length;
   }
+  return 0;
 }
 
-void AppendSpec(DrawingSpecList* list, const char* text) {
+int AppendSpec(DrawingSpecList* list, const char* text) {
   std::string copy;
   try {
     copy = text;
   } catch (const std::bad_alloc&) {
-    ErrorExit(6);
+    return 6;
   }
   try {
     list->specs.push_back(std::move(copy));
   } catch (const std::bad_alloc&) {
-    ErrorExit(5);
+    return 5;
   }
+  return 0;
 }
-
-void FreeSpecList(DrawingSpecList* list) { std::vector<std::string>().swap(list->specs); }

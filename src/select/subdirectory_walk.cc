@@ -6,23 +6,9 @@
 #include "base/path_limits.h"
 #include "dos/directory_identity.h"
 #include "dos/find.h"
-#include "extract/classic_drawing.h"
 #include "select/enumeration.h"
 
-char walkBuffer[kDosPathSize];
-
 namespace {
-
-// Every level adds at least a one-character name and its "\" to a directory part of at most
-// 65 characters, so the walk's path holds at most this many directories besides its start.
-constexpr int kMaxWalkDepth = (kDosDirSize - 1) / 2;
-
-/// The directories from the walk's start down to the one it is in.
-DosDirectoryIdentity walkPath[kMaxWalkDepth + 1];
-int walkDepth = 0;
-
-/// The name and extension the walk looks for in every directory.
-DosPathParts walkSpec;
 
 /// Appends `text` to the text in `buffer` of `size` bytes, as far as it fits.
 void AppendCut(char* buffer, size_t size, const char* text) {
@@ -32,9 +18,10 @@ void AppendCut(char* buffer, size_t size, const char* text) {
 }
 
 /// True when `identity` is that of a directory on the walk's path.
-bool OnWalkPath(const DosDirectoryIdentity& identity) {
-  for (int level = 0; level < walkDepth; ++level) {
-    if (walkPath[level].device == identity.device && walkPath[level].inode == identity.inode) {
+bool OnWalkPath(const SubdirectoryWalk& walk, const DosDirectoryIdentity& identity) {
+  for (int level = 0; level < walk.depth; ++level) {
+    if (walk.levels[level].device == identity.device &&
+        walk.levels[level].inode == identity.inode) {
       return true;
     }
   }
@@ -44,7 +31,8 @@ bool OnWalkPath(const DosDirectoryIdentity& identity) {
 /// Appends `name` and "\" to the walk buffer, which ends at `end`. False, with the buffer as
 /// it was, when the result would pass the DOS limits: the directory is then reported, as far
 /// as its path fits in a DOS path, and never cut into another name.
-bool EnterName(size_t end, const char* name, DrawingEngine* engine) {
+bool EnterName(size_t end, const char* name, Enumeration* enumeration) {
+  char* walkBuffer = enumeration->walk.path;
   walkBuffer[end] = '\0';
   char path[kDosPathSize + kDosFileNameSize] = "";
   for (const char* part : {static_cast<const char*>(walkBuffer), name, "\\"}) {
@@ -54,32 +42,34 @@ bool EnterName(size_t end, const char* name, DrawingEngine* engine) {
     char message[kDosPathSize + 64];
     snprintf(message, sizeof message, "\n%.*s -- Path too long, directory skipped\n",
              kDosPathSize - 1, path);
-    SubmitEnumeratedMessage(engine, message);
+    enumeration->found->Message(message);
     return false;
   }
   strcpy(walkBuffer, path);
   return true;
 }
 
-void WalkLevel(DrawingEngine* engine);
+void WalkLevel(Enumeration* enumeration);
 
-/// Enumerates the directory in the walk buffer and walks below it, unless it is on the walk's
+/// Enumerates the directory in the walk's path and walks below it, unless it is on the walk's
 /// path already.
-void VisitDirectory(DrawingEngine* engine) {
+void VisitDirectory(Enumeration* enumeration) {
+  SubdirectoryWalk& walk = enumeration->walk;
   // A directory that cannot be identified cannot be searched either.
   DosDirectoryIdentity identity;
-  if (!DosDirectoryIdentityOf(walkBuffer, &identity) || OnWalkPath(identity)) return;
-  if (walkDepth > kMaxWalkDepth) return;
-  walkPath[walkDepth++] = identity;
+  if (!DosDirectoryIdentityOf(walk.path, &identity) || OnWalkPath(walk, identity)) return;
+  if (walk.depth > kMaxWalkDepth) return;
+  walk.levels[walk.depth++] = identity;
   char subSpec[kDosPathSize];
-  DosMergePath(subSpec, nullptr, walkBuffer, walkSpec.name, walkSpec.ext);
-  EnumerateDirectorySpec(subSpec, engine);
-  WalkLevel(engine);
-  --walkDepth;
+  DosMergePath(subSpec, nullptr, walk.path, walk.spec.name, walk.spec.ext);
+  EnumerateDirectorySpec(subSpec, enumeration);
+  WalkLevel(enumeration);
+  --walk.depth;
 }
 
-/// Visits every subdirectory of the directory in the walk buffer, in directory order.
-void WalkLevel(DrawingEngine* engine) {
+/// Visits every subdirectory of the directory in the walk's path, in directory order.
+void WalkLevel(Enumeration* enumeration) {
+  char* walkBuffer = enumeration->walk.path;
   size_t end = strlen(walkBuffer);
   char pattern[kDosPathSize] = "";
   AppendCut(pattern, sizeof pattern, walkBuffer);
@@ -88,20 +78,21 @@ void WalkLevel(DrawingEngine* engine) {
   for (bool found = DosFindFirst(pattern, kDosAttrDirectory, &find); found;
        found = DosFindNext(&find)) {
     if (!(find.attributes & kDosAttrDirectory) || find.name[0] == '.') continue;
-    if (EnterName(end, find.name, engine)) VisitDirectory(engine);
+    if (EnterName(end, find.name, enumeration)) VisitDirectory(enumeration);
     walkBuffer[end] = '\0';
   }
 }
 
 }  // namespace
 
-void WalkSubdirectories(const char* directory, const char* spec, DrawingEngine* engine) {
-  walkBuffer[0] = '\0';
-  AppendCut(walkBuffer, sizeof walkBuffer, directory);
-  DosUpperCase(walkBuffer);
-  DosSplitPath(spec, &walkSpec);
-  walkDepth = 0;
+void WalkSubdirectories(const char* directory, const char* spec, Enumeration* enumeration) {
+  SubdirectoryWalk& walk = enumeration->walk;
+  walk.path[0] = '\0';
+  AppendCut(walk.path, sizeof walk.path, directory);
+  DosUpperCase(walk.path);
+  DosSplitPath(spec, &walk.spec);
+  walk.depth = 0;
   DosDirectoryIdentity start;
-  if (DosDirectoryIdentityOf(walkBuffer, &start)) walkPath[walkDepth++] = start;
-  WalkLevel(engine);
+  if (DosDirectoryIdentityOf(walk.path, &start)) walk.levels[walk.depth++] = start;
+  WalkLevel(enumeration);
 }

@@ -5,10 +5,7 @@
 #include <new>
 
 #include "base/ascii_case.h"
-#include "base/error_exit.h"
 #include "template/template.h"
-
-LinePlan linePlan;
 
 namespace {
 
@@ -102,8 +99,8 @@ PlannedField PlanBlockField(int16_t kind, int16_t width, int16_t precision) {
 }
 
 /// An attribute field takes its column's type, width and precision.
-void PlanAttributeField(PlannedField* field, size_t column) {
-  const AttributeField& attribute = attributeFields[column];
+void PlanAttributeField(const LineTemplate& read, PlannedField* field, size_t column) {
+  const AttributeField& attribute = read.columns[column];
   const FieldSource source = attribute.valueType == kValueNumeric ? FieldSource::kAttributeNumber
                                                                   : FieldSource::kAttributeText;
   *field = Planned(source, static_cast<uint32_t>(column), attribute.width, attribute.precision);
@@ -126,8 +123,8 @@ int FindColumn(const LinePlan& plan, std::string_view tag) {
   }
 }
 
-void PlanTemplateField(int16_t kind, int16_t width, int16_t precision) {
-  LinePlan& plan = linePlan;
+void PlanTemplateField(LineTemplate* result, int16_t kind, int16_t width, int16_t precision) {
+  LinePlan& plan = result->plan;
   if (kind != kFieldAttribute) {
     plan.fields.push_back(PlanBlockField(kind, width, precision));
     return;
@@ -136,22 +133,16 @@ void PlanTemplateField(int16_t kind, int16_t width, int16_t precision) {
   const size_t column = plan.attributeFieldAt.size();
   plan.attributeFieldAt.push_back(plan.fields.size());
   plan.fields.push_back(PlannedField{});
-  if (column < attributeFields.size()) PlanAttributeField(&plan.fields.back(), column);
+  if (column < result->columns.size()) PlanAttributeField(*result, &plan.fields.back(), column);
 }
 
-void ReplanLastTemplateField() {
-  const TemplateField& field = templateFields.back();
-  if (field.kind != kFieldAttribute)
-    linePlan.fields.back() = PlanBlockField(field.kind, field.width, field.precision);
-}
-
-void PlanAttributeColumn() {
-  LinePlan& plan = linePlan;
-  const size_t column = attributeFields.size() - 1;
-  plan.attributeColumns = attributeFields.size();
+void PlanAttributeColumn(LineTemplate* result) {
+  LinePlan& plan = result->plan;
+  const size_t column = result->columns.size() - 1;
+  plan.attributeColumns = result->columns.size();
   if (column < plan.attributeFieldAt.size())
-    PlanAttributeField(&plan.fields[plan.attributeFieldAt[column]], column);
-  const std::string& tag = attributeFields[column].tag;
+    PlanAttributeField(*result, &plan.fields[plan.attributeFieldAt[column]], column);
+  const std::string& tag = result->columns[column].tag;
   if (FindColumn(plan, tag) >= 0) return;  // a later column with the tag never gets a value
   ColumnTag entry;
   entry.head = Head(tag);
@@ -170,16 +161,4 @@ void PlanAttributeColumn() {
     throw;
   }
   if (plan.tagIndex.size() == before) IndexTag(&plan, plan.tags.size() - 1);
-}
-
-void ForgetPlannedFields() {
-  std::vector<PlannedField>().swap(linePlan.fields);
-  std::vector<size_t>().swap(linePlan.attributeFieldAt);
-}
-
-void ForgetPlannedColumns() {
-  std::vector<ColumnTag>().swap(linePlan.tags);
-  std::vector<uint32_t>().swap(linePlan.tagIndex);
-  linePlan.attributeColumns = 0;
-  for (size_t at : linePlan.attributeFieldAt) linePlan.fields[at] = PlannedField{};
 }

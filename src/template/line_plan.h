@@ -3,7 +3,7 @@
 // says where the field's value comes from, how wide it is and with how many decimals, for any
 // line form (SDF, CDF, ...); and the attribute columns' tags made ready for finding the column
 // of an attribute with one look at its tag. Kept in step with the template's two lists by the
-// functions that append to them and empty them.
+// functions that append to them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -65,17 +65,13 @@ struct LinePlan {
   std::vector<size_t> attributeFieldAt;  // for each attribute field, its place in `fields`
 };
 
-/// The plan of the template's fields and columns.
-extern LinePlan linePlan;
-
 /// The position of the first attribute column whose tag equals `tag` without regard to the case
 /// of a to z, or -1 when none has it. `tag` holds no NUL.
 int FindColumn(const LinePlan& plan, std::string_view tag);
 
-/// For the field lists: a field appended to templateFields, a column appended to
-/// attributeFields (its last), and the lists emptied. May throw std::bad_alloc.
-void PlanTemplateField(int16_t kind, int16_t width, int16_t precision);
-void ReplanLastTemplateField();
-void PlanAttributeColumn();
-void ForgetPlannedFields();
-void ForgetPlannedColumns();
+struct LineTemplate;
+
+/// For the field lists of `result`: a field appended (its last), a column appended (its last).
+/// May throw std::bad_alloc.
+void PlanTemplateField(LineTemplate* result, int16_t kind, int16_t width, int16_t precision);
+void PlanAttributeColumn(LineTemplate* result);

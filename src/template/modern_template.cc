@@ -8,55 +8,23 @@
 
 #include "base/ascii_case.h"
 #include "dos/file_stream.h"
-#include "template/line_plan.h"
 #include "template/template.h"
 
 namespace {
 
-// The keywords of the block fields, with the kind each gives.
-struct BlockKeyword {
-  const char* name;
-  int16_t kind;
-};
-
-constexpr BlockKeyword kBlockKeywords[] = {
-    {"DWGNAME", kFieldDwgName},
-    {"LEVEL", kFieldLevel},
-    {"NAME", kFieldName},
-    {"X", kFieldX},
-    {"Y", kFieldY},
-    {"Z", kFieldZ},
-    {"NUMBER", kFieldNumber},
-    {"HANDLE", kFieldHandle},
-    {"LAYER", kFieldLayer},
-    {"ORIENT", kFieldOrient},
-    {"XSCALE", kFieldXScale},
-    {"YSCALE", kFieldYScale},
-    {"ZSCALE", kFieldZScale},
-    {"XEXTRUDE", kFieldXExtrude},
-    {"YEXTRUDE", kFieldYExtrude},
-    {"ZEXTRUDE", kFieldZExtrude},
-    {"PATH", kFieldPath},
-};
-
 constexpr const char* kWhiteSpace = " \t\n\v\f\r";
-
-const BlockKeyword* FindKeyword(std::string_view name) {
-  for (const BlockKeyword& keyword : kBlockKeywords) {
-    if (name == keyword.name) return &keyword;
-  }
-  return nullptr;
-}
 
 /// True when nothing but white space follows `from`.
 bool NothingAfter(const std::string& line, size_t from) {
   return from >= line.size() || line.find_first_not_of(kWhiteSpace, from) == line.npos;
 }
 
-/// Parses `upper` as the classic line does, with the line feed it has in the file. Memory that
-/// cannot be had ends the reading as any other allocation here does.
-void ParseAsClassicLine(const std::string& upper) {
-  if (ParseTemplateLine((upper + "\n").c_str()) != 0) throw std::bad_alloc();
+/// Parses `upper` as the classic line does (BL:PATH known besides), with the line feed it has in
+/// the file. Memory that cannot be had ends the reading as any other allocation here does.
+void ParseAsClassicLine(const std::string& upper, ModernTemplate* result) {
+  if (ParseTemplateLine((upper + "\n").c_str(), &result->lines, TemplateDialect::kModern) != 0) {
+    throw std::bad_alloc();
+  }
 }
 
 /// Appends a field named `name` from line `lineNumber`; the warning when an earlier field has
@@ -88,20 +56,13 @@ std::string TakeBlockFieldLine(const std::string& line, const std::string& upper
                                bool classicSettings, ModernTemplate* result) {
   const size_t nameEnd = std::min(upper.find_first_of(kWhiteSpace, 3), upper.size());
   const std::string name = upper.substr(3, nameEnd - 3);
-  const BlockKeyword* keyword = FindKeyword(name);
-  if (keyword == nullptr) {
+  if (BlockKeywordKind(name, TemplateDialect::kModern) < 0) {
     return "unknown block field " + line.substr(0, nameEnd) + "; line ignored";
   }
   if (NothingAfter(upper, nameEnd)) {
     return "BL:" + name + " has no field code (as C008000); line ignored";
   }
-  if (keyword->kind == kFieldPath) {
-    // Its field code is read as any block field's is; only the kind differs.
-    ParseAsClassicLine("BL:X" + upper.substr(nameEnd));
-    ChangeLastTemplateFieldKind(kFieldPath);
-  } else {
-    ParseAsClassicLine(upper);
-  }
+  ParseAsClassicLine(upper, result);
   return AddFieldName("BL:" + name, lineNumber, classicSettings, result);
 }
 
@@ -117,7 +78,7 @@ std::string TakeAttributeLine(const std::string& line, const std::string& upper,
   if (NothingAfter(upper, tagEnd)) {
     return "tag " + tag + " has no field code (as C010000 or N005000); line ignored";
   }
-  ParseAsClassicLine(upper);
+  ParseAsClassicLine(upper, result);
   result->columnLines.push_back(lineNumber);
   return AddFieldName(tag, lineNumber, classicSettings, result);
 }
@@ -135,7 +96,7 @@ std::string TakeModernTemplateLine(const std::string& line, int lineNumber, bool
   const std::string name = upper.substr(0, nameEnd);
   if (nameEnd != upper.npos && (name == "C:DELIM" || name == "C:QUOTE")) {
     if (!classicSettings) return name + " applies to the cdf form only; line ignored";
-    ParseAsClassicLine(upper);
+    ParseAsClassicLine(upper, result);
     result->delimiterOrQuoteSet = true;
     return "";
   }
@@ -144,8 +105,6 @@ std::string TakeModernTemplateLine(const std::string& line, int lineNumber, bool
 
 bool ReadModernTemplate(const std::string& hostPath, bool classicSettings, ModernTemplate* result) {
   *result = ModernTemplate{};
-  FreeTemplateFields();
-  FreeAttributeFields();
   TextInputStream stream;
   if (!OpenHostTextInput(&stream, hostPath.c_str())) return false;
   char piece[kTemplateLineSize];

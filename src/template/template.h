@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "template/line_plan.h"
+
 /// What a TemplateField writes: 0 to 15 come from the keyword of a "BL:" line, 16 from an
 /// attribute line.
 enum FieldKind : int16_t {
@@ -48,35 +50,47 @@ struct AttributeField {
   int16_t precision;
 };
 
-/// The template's output fields and attribute columns, in the order of its lines; the n-th
-/// field of kind 16 stands for the n-th attribute column.
-extern std::vector<TemplateField> templateFields;
-extern std::vector<AttributeField> attributeFields;
-
 inline constexpr int kTemplateLineSize = 256;  // a line is read in pieces of 255 characters
 
-/// Reads the template file: 0 when read, 9 when it cannot be opened. Ends the process itself
-/// with 13 (extension other than ".TXT"), 5 or 6.
-int ReadTemplate(const char* path);
+/// A template as read: its output fields and attribute columns in the order of its lines (the
+/// n-th field of kind 16 stands for the n-th attribute column), the plan of its lines, and the
+/// CDF marks its C:DELIM and C:QUOTE lines set. Made once by the reader, then only read: a run
+/// and its workers share it.
+struct LineTemplate {
+  std::vector<TemplateField> fields;
+  std::vector<AttributeField> columns;
+  LinePlan plan;
+  char delimiter[2] = ",";  // written between CDF fields; may be made empty
+  char quote[2] = "'";      // encloses CDF text fields; may be made empty
+};
+
+/// The dialects of the template's lines: the modern command line knows BL:PATH as well.
+enum class TemplateDialect { kClassic, kModern };
+
+/// A failed template reading: the run's code and the text to show before its message.
+struct TemplateFailure {
+  int code = 0;
+  std::string text;
+};
+
+/// Reads the template file at the DOS path `path` into `result`: 0 when read; else the code
+/// (13: its extension is not ".TXT"; 9: it cannot be opened, `failure->text` then says why as
+/// "Error opening template file: ...\n"; 5 or 6: memory ran out) in `failure`.
+int ReadTemplate(const char* path, LineTemplate* result, TemplateFailure* failure);
+
+/// The field kind of the block field keyword `name` in `dialect`, or -1 when it names none.
+int BlockKeywordKind(std::string_view name, TemplateDialect dialect);
 
 /// Appends an output field at the end of the field list: 0, or 5 when out of memory.
-int AppendTemplateField(int16_t kind, int16_t width, int16_t precision);
+int AppendTemplateField(LineTemplate* result, int16_t kind, int16_t width, int16_t precision);
 
-/// Makes the last output field one of `kind` (not an attribute field), its width and precision
-/// kept.
-void ChangeLastTemplateFieldKind(int16_t kind);
-
-/// Appends an attribute column with a copy of `tag` and an empty value: 0, or 5 when the column,
-/// 6 when the copy of the tag cannot be allocated.
-int AppendAttributeField(std::string_view tag, int16_t valueType, int16_t width, int16_t precision);
+/// Appends an attribute column with a copy of `tag`: 0, or 5 when the column, 6 when the copy of
+/// the tag cannot be allocated.
+int AppendAttributeField(LineTemplate* result, std::string_view tag, int16_t valueType,
+                         int16_t width, int16_t precision);
 
 /// Sorts one upper-cased template line (its line feed included when it has one) into its class
-/// and appends its field, its column or its CDF setting: 0, or the code (5 or 6) of the memory
-/// that could not be had.
-int ParseTemplateLine(const char* line);
-
-/// Empties the field list.
-void FreeTemplateFields();
-
-/// Empties the attribute column list.
-void FreeAttributeFields();
+/// and appends its field, its column or its CDF setting to `result`: 0, or the code (5 or 6) of
+/// the memory that could not be had.
+int ParseTemplateLine(const char* line, LineTemplate* result,
+                      TemplateDialect dialect = TemplateDialect::kClassic);

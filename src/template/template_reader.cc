@@ -1,11 +1,9 @@
 // Reading the template file: the ".TXT" test, then every line, in pieces of 255 characters.
-#include <cstdio>
 #include <cstring>
+#include <string>
 
-#include "base/error_exit.h"
 #include "dos/file_stream.h"
 #include "dos/path.h"
-#include "dos/terminal.h"
 #include "template/template.h"
 
 namespace {
@@ -21,19 +19,24 @@ bool HasTemplateExtension(const char* path) {
 
 }  // namespace
 
-int ReadTemplate(const char* path) {
-  if (!HasTemplateExtension(path)) ErrorExit(13);
+int ReadTemplate(const char* path, LineTemplate* result, TemplateFailure* failure) {
+  *result = LineTemplate{};
+  *failure = TemplateFailure{};
+  if (!HasTemplateExtension(path)) return failure->code = 13;
   TextInputStream stream;
   if (!OpenTextInput(&stream, path)) {
-    std::fprintf(ErrorStream(), "Error opening template file: %s\n", OpenErrorText());
-    return 9;
+    failure->text = std::string("Error opening template file: ") + OpenErrorText() + "\n";
+    return failure->code = 9;
   }
   // Each piece ends at its line feed or after 255 characters and is parsed as a line of its own.
   // A NUL byte ends the text of its piece: what follows it in that piece is not looked at.
   char line[kTemplateLineSize];
   while (ReadTextLine(&stream, line, kTemplateLineSize) > 0) {
     DosUpperCase(line);
-    if (int failed = ParseTemplateLine(line)) ErrorExit(failed);
+    if (int failed = ParseTemplateLine(line, result)) {
+      CloseTextInput(&stream);
+      return failure->code = failed;
+    }
   }
   CloseTextInput(&stream);
   return 0;

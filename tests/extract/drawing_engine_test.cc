@@ -34,6 +34,7 @@ using DrawingEngineTest = ExtractFileTest;
 /// A run over the engine as the classic and the modern line drive it, keeping what it took back,
 /// item by item: "message:TEXT", "piece:PATH:BYTES" or "drawing:PATH:BYTES".
 struct RecordingRun {
+  const LineTemplate* lineTemplate = nullptr;
   DrawingEngine engine;
   std::vector<std::string> taken;
   size_t largestPiece = 0;
@@ -64,6 +65,7 @@ struct RecordingRun {
   void SubmitPath(const std::string& path) {
     std::unique_ptr<DrawingContext> drawing = TakeDrawingContext(&engine);
     drawing->drawingPath = path;
+    drawing->lineTemplate = lineTemplate;
     drawing->openAsHostPath = true;
     drawing->handOverExtractBytes = [this](DrawingContext* full) {
       TakePiece(full);  // read inline: the piece is the run's at once
@@ -85,6 +87,7 @@ TEST_F(DrawingEngineTest, ResultsComeBackInSubmissionOrderAndBigDrawingsInBounde
   for (int jobs : {1, 2, 4}) {
     SCOPED_TRACE(std::to_string(jobs) + " jobs");
     RecordingRun run;
+    run.lineTemplate = &this->run->lineTemplate;
     ASSERT_TRUE(StartDrawingEngine(&run.engine, jobs));
     for (size_t i = 0; i < std::size(order); ++i) {
       SubmitMessage(&run.engine, "before " + std::to_string(i));

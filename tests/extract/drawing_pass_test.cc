@@ -78,7 +78,7 @@ TEST_F(DrawingPassTest, OneLinePerAttributedInsertionInEntityOrder) {
 TEST_F(DrawingPassTest, CdfLines) {
   Drawing drawing = PlantDrawing();
   AddAttributedInsert(&drawing, 1, -2.0, {{"TAG2", "V2"}}, 1);
-  extractSettings.outputFormat = kOutputCdf;
+  context->outputFormat = kOutputCdf;
   Extract(drawing);
   EXPECT_EQ("'VALVE','PIPES',-2.0,'','V2'\r\n", Written());
 }

@@ -57,7 +57,7 @@ void WalkDecodingEverything(DrawingContext* context) {
       if (!entity.erased && entity.entityType == kEntityAttrib)
         MatchAttribute(context, entity.attribTag, entity.attribValue);
     } while (entity.entityType != kEntitySeqend);
-    if (context->attributesFound != 0) WriteExtractRecord(context, linePlan);
+    if (context->attributesFound != 0) WriteExtractRecord(context, context->lineTemplate->plan);
     if (streamEnded) return;
   }
 }

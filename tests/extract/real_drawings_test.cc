@@ -62,8 +62,8 @@ TEST_F(AllRealDrawingsTest, EveryDrawingIsReadWithoutAMessage) {
       EXPECT_EQ(attributed ? "BLOCK2  4   \r\n" : "", Written()) << name;
     }
     std::remove(extractPath.c_str());
-    CloseTextOutput(&extractFile);
-    ASSERT_TRUE(CreateTextOutput(&extractFile, extractPath.c_str()));
+    CloseTextOutput(&run->extractFile);
+    ASSERT_TRUE(CreateTextOutput(&run->extractFile, extractPath.c_str()));
     ++drawings;
   }
   closedir(folder);

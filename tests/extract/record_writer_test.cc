@@ -39,15 +39,15 @@ class RecordWriterTest : public ExtractFileTest {
 
 TEST_F(RecordWriterTest, PumpLineInSdfAndCdf) {
   SetUpPump();
-  WriteExtractRecord(context, linePlan);
+  WriteExtractRecord(context, run->lineTemplate.plan);
   const std::string sdf = "PUMP        12.500    -3.250012A    P-100           4";
   ASSERT_EQ(53u, sdf.size());
   EXPECT_EQ(sdf + "\r\n", Written());
 
-  extractSettings.outputFormat = kOutputCdf;
-  WriteExtractRecord(context, linePlan);
-  std::strcpy(extractSettings.delimiter, ",");
-  WriteExtractRecord(context, linePlan);
+  context->outputFormat = kOutputCdf;
+  WriteExtractRecord(context, run->lineTemplate.plan);
+  std::strcpy(run->lineTemplate.delimiter, ",");
+  WriteExtractRecord(context, run->lineTemplate.plan);
   EXPECT_EQ(sdf + "\r\n" +
                 "'PUMP'; 12.500;-3.250;'012A';'P-100'; 4\r\n"
                 "'PUMP', 12.500,-3.250,'012A','P-100', 4\r\n",
@@ -56,10 +56,10 @@ TEST_F(RecordWriterTest, PumpLineInSdfAndCdf) {
 
 TEST_F(RecordWriterTest, EmptyDelimiterAndQuote) {
   SetUpPump();
-  extractSettings.outputFormat = kOutputCdf;
-  extractSettings.delimiter[0] = '\0';
-  extractSettings.quote[0] = '\0';
-  WriteExtractRecord(context, linePlan);
+  context->outputFormat = kOutputCdf;
+  run->lineTemplate.delimiter[0] = '\0';
+  run->lineTemplate.quote[0] = '\0';
+  WriteExtractRecord(context, run->lineTemplate.plan);
   EXPECT_EQ("PUMP 12.500-3.250012AP-100 4\r\n", Written());
 }
 
@@ -69,9 +69,9 @@ TEST_F(RecordWriterTest, UnmatchedColumnsAndUnknownNamesWriteEmptyFields) {
   AppendNameIndex(&context->layerNames, "0", 0);
   context->insertSnapshot.blockIndex = 2;  // skipped from the name list
   context->insertSnapshot.layerIndex = 0;
-  WriteExtractRecord(context, linePlan);
-  extractSettings.outputFormat = kOutputCdf;
-  WriteExtractRecord(context, linePlan);
+  WriteExtractRecord(context, run->lineTemplate.plan);
+  context->outputFormat = kOutputCdf;
+  WriteExtractRecord(context, run->lineTemplate.plan);
   EXPECT_EQ(
       "      0            0.00\r\n"
       "'','0','','', 0.00\r\n",
@@ -82,9 +82,9 @@ TEST_F(RecordWriterTest, LevelOrNumberFirstWritesNothingButCountsAsAField) {
   UseTemplate("BL:LEVEL C005000\nBL:X N005001\nBL:NUMBER N005000\nT C003000\n");
   context->insertSnapshot.insertPoint.x = 2.0;
   std::strcpy(context->attributeValues[0].text, "ABCD");
-  WriteExtractRecord(context, linePlan);
-  extractSettings.outputFormat = kOutputCdf;
-  WriteExtractRecord(context, linePlan);
+  WriteExtractRecord(context, run->lineTemplate.plan);
+  context->outputFormat = kOutputCdf;
+  WriteExtractRecord(context, run->lineTemplate.plan);
   EXPECT_EQ("  2.0ABC\r\n, 2.0,'ABC'\r\n", Written());
 }
 
@@ -98,7 +98,7 @@ TEST_F(RecordWriterTest, EveryBlockFieldTakesItsOwnValue) {
   context->insertSnapshot.rotation = 2.0;
   context->insertSnapshot.scale = {3.0, 4.0, 5.0};
   context->insertSnapshot.extrusion = {6.0, 7.0, 8.0};
-  WriteExtractRecord(context, linePlan);
+  WriteExtractRecord(context, run->lineTemplate.plan);
   EXPECT_EQ("FLOOR1   1.0 2.0 3.0 4.0 5.0 6.0 7.0 8.0 \r\n", Written());
 }
 
@@ -106,7 +106,7 @@ TEST_F(RecordWriterTest, NumericColumnReadsTheValueAsANumber) {
   UseTemplate("A N008002\nB N008002\nC N008002\nD N008002\n");
   const char* values[] = {"  +4.5mm", "abc", "", "-1e2"};
   for (int i = 0; i < 4; ++i) std::strcpy(context->attributeValues[i].text, values[i]);
-  WriteExtractRecord(context, linePlan);
+  WriteExtractRecord(context, run->lineTemplate.plan);
   EXPECT_EQ("    4.50    0.00    0.00 -100.00\r\n", Written());
 }
 
@@ -129,10 +129,10 @@ class FieldTest : public ExtractFileTest, public ::testing::WithParamInterface<F
 
 TEST_P(FieldTest, WritesExactly) {
   const FieldCase& c = GetParam();
-  extractSettings.outputFormat = c.format;
+  context->outputFormat = c.format;
   context->fieldWritten = c.fieldWritten;
-  std::strcpy(extractSettings.delimiter, c.delimiter);
-  std::strcpy(extractSettings.quote, c.quote);
+  std::strcpy(run->lineTemplate.delimiter, c.delimiter);
+  std::strcpy(run->lineTemplate.quote, c.quote);
   if (c.number) {
     WriteNumberField(context, c.value, c.width, c.precision);
   } else {

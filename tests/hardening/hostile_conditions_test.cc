@@ -282,7 +282,9 @@ TEST_F(HostileConditionsTest, ADrawingThatFindsNoFileHandleWaitsForAnotherToBeRe
                                  TaggedDrawing("TAG", std::to_string(i))));
   }
   const ProgramResult result = RunInChildProcess(scratch.path, [] {
-    if (ReadTemplate("TAGS.TXT") != 0) _exit(3);
+    LineTemplate lineTemplate;
+    TemplateFailure failure;
+    if (ReadTemplate("TAGS.TXT", &lineTemplate, &failure) != 0) _exit(3);
     rlimit files;
     if (getrlimit(RLIMIT_NOFILE, &files) != 0) _exit(4);
     const rlimit before = files;
@@ -306,6 +308,7 @@ TEST_F(HostileConditionsTest, ADrawingThatFindsNoFileHandleWaitsForAnotherToBeRe
       while (EngineFull(&engine)) take(true);
       std::unique_ptr<DrawingContext> drawing = TakeDrawingContext(&engine);
       drawing->drawingPath = "d" + std::to_string(i) + ".dwg";
+      drawing->lineTemplate = &lineTemplate;
       drawing->openAsHostPath = true;
       SubmitDrawing(&engine, std::move(drawing));
     }

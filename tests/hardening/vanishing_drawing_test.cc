@@ -1,6 +1,6 @@
 // Drawings that change under the run. One vanishes between the directory search and its
-// opening: the drawing pass is wrapped (the linker's --wrap) so that the file is removed just
-// before the real pass opens it. The run then ends with code 3 after naming the drawing, and
+// opening: the run's hand-over of a found drawing is overridden so that the file is removed
+// just before the run opens it. The run then ends with code 3 after naming the drawing, and
 // the lines of the drawings before it stay in the extract file. Another is replaced right after
 // it was opened: the opening of files is wrapped as well, and the pass reads the file it opened.
 #include <gtest/gtest.h>
@@ -8,33 +8,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "base/run_state.h"
 #include "drawing_writer/drawing_writer.h"
-#include "extract/classic_drawing.h"
 #include "extract/drawing_engine.h"
+#include "run/classic_drawing.h"
 #include "select/enumeration.h"
 #include "select/spec_list.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 #include "template/template.h"
-
-/// The drawing (its DOS path) that the wrapped pass removes before it opens it, and its file.
-std::string vanishingDrawing, vanishingFile;
-
-// The linker's names for the real hand-over of a found drawing and for its wrapper, which
-// every call from the enumeration reaches instead
-// (-Wl,--wrap=_Z23SubmitEnumeratedDrawingP13DrawingEnginePKc, the mangled
-// SubmitEnumeratedDrawing).
-extern "C" void __real__Z23SubmitEnumeratedDrawingP13DrawingEnginePKc(DrawingEngine* engine,
-                                                                      const char* path);
-
-extern "C" void __wrap__Z23SubmitEnumeratedDrawingP13DrawingEnginePKc(DrawingEngine* engine,
-                                                                      const char* path) {
-  if (path == vanishingDrawing) unlink(vanishingFile.c_str());
-  __real__Z23SubmitEnumeratedDrawingP13DrawingEnginePKc(engine, path);
-}
 
 /// The drawing (its DOS path) that is replaced by `replacementFile` right after it is opened,
 /// and how many times it was opened.
@@ -54,6 +38,16 @@ extern "C" int __wrap__Z21OpenDosFileForReadingPKc(const char* dosPath) {
 
 namespace {
 
+/// A classic run that removes the drawing `vanishingDrawing` (its DOS path; its file
+/// `vanishingFile`) when it is found, before the run opens it.
+struct VanishingRun : ClassicRun {
+  void Drawing(const char* path) override {
+    if (path == vanishingDrawing) unlink(vanishingFile.c_str());
+    ClassicRun::Drawing(path);
+  }
+  std::string vanishingDrawing, vanishingFile;
+};
+
 void WriteTaggedDrawing(const std::string& path, const std::string& value) {
   ASSERT_TRUE(WriteDrawingFile(path, TaggedDrawing("TAG", value)));
 }
@@ -66,15 +60,20 @@ TEST(VanishingDrawingTest, DrawingGoneAfterTheSearchEndsTheRunAndEarlierLinesSta
     WriteTaggedDrawing(JoinPath(scratch.path, std::string(name) + ".DWG"), name);
   }
   ProgramResult result = RunInChildProcess(scratch.path, [] {
-    vanishingDrawing = "C:B.DWG";
-    vanishingFile = "B.DWG";  // in the current directory, the scratch directory
+    auto run = std::make_unique<VanishingRun>();
+    run->vanishingDrawing = "C:B.DWG";
+    run->vanishingFile = "B.DWG";  // in the current directory, the scratch directory
     char argument[] = "*";
-    ParseDrawingSpecs(argument);
-    if (ReadTemplate("TAGS.TXT") != 0 || !CreateTextOutput(&extractFile, "OUT.TXT")) _exit(125);
-    DrawingEngine engine;
-    if (!StartDrawingEngine(&engine, 4)) _exit(125);
-    EnumerateSpecs(&drawingSpecs, &engine);
-    FinishEnumeratedDrawings(&engine);
+    DrawingSpecList specs;
+    SpecRejection rejection;
+    TemplateFailure failure;
+    if (ParseDrawingSpecs(argument, &specs, &rejection) != 0) _exit(125);
+    if (ReadTemplate("TAGS.TXT", &run->lineTemplate, &failure) != 0) _exit(125);
+    if (!CreateTextOutput(&run->extractFile, "OUT.TXT")) _exit(125);
+    if (!StartDrawingEngine(&run->engine, 4)) _exit(125);
+    run->enumeration.found = run.get();
+    EnumerateSpecs(&specs, &run->enumeration);
+    FinishEnumeratedDrawings(run.get());
   });
   EXPECT_EQ(result.status, 3);
   EXPECT_EQ(result.standardOutput, "\nError opening file C:B.DWG\nERROR(3):  ");
@@ -110,12 +109,14 @@ TEST(ReplacedDrawingTest, ADrawingReplacedAfterItWasOpenedIsReadAsOpened) {
     replacedDrawing = "C:PLAN.DWG";
     replacementFile = "NEW.DWG";
     replacedFile = "PLAN.DWG";
-    if (ReadTemplate("TAGS.TXT") != 0 || !CreateTextOutput(&extractFile, "OUT.TXT")) _exit(125);
-    DrawingEngine engine;
-    if (!StartDrawingEngine(&engine, 1)) _exit(125);
-    SubmitEnumeratedDrawing(&engine, replacedDrawing.c_str());
-    FinishEnumeratedDrawings(&engine);
-    CloseTextOutput(&extractFile);
+    auto run = std::make_unique<ClassicRun>();
+    TemplateFailure failure;
+    if (ReadTemplate("TAGS.TXT", &run->lineTemplate, &failure) != 0) _exit(125);
+    if (!CreateTextOutput(&run->extractFile, "OUT.TXT")) _exit(125);
+    if (!StartDrawingEngine(&run->engine, 1)) _exit(125);
+    run->Drawing(replacedDrawing.c_str());
+    FinishEnumeratedDrawings(run.get());
+    CloseTextOutput(&run->extractFile);
     _exit(replacedDrawingOpens);
   });
   EXPECT_EQ(result.status, 1);  // opened once

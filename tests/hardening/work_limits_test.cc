@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "base/run_state.h"
 #include "base/version.h"
+#include "dos/file_stream.h"
 #include "drawing_writer/drawing_writer.h"
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_stream.h"
@@ -205,7 +205,10 @@ TEST(WorkLimitsTest, HeapOfThePassDoesNotGrowWithTheEntities) {
   const std::string templatePath = "TAGS.TXT";
   ASSERT_TRUE(
       WriteFileContent(templatePath, "BL:NAME C008000\r\nBL:LAYER C008000\r\nTAG C012000\r\n"));
-  ASSERT_EQ(ReadTemplate(templatePath.c_str()), 0);
+  LineTemplate lineTemplate;
+  TemplateFailure failure;
+  ASSERT_EQ(ReadTemplate(templatePath.c_str(), &lineTemplate, &failure), 0);
+  TextOutputStream extractFile;
   ASSERT_TRUE(CreateTextOutput(&extractFile, "OUT.TXT"));
   size_t growth[2] = {};
   const int counts[2] = {10, 50000};
@@ -219,7 +222,8 @@ TEST(WorkLimitsTest, HeapOfThePassDoesNotGrowWithTheEntities) {
       // bound, and at its end.
       auto context = std::make_unique<DrawingContext>();
       context->drawingPath = path;
-      context->handOverExtractBytes = [](DrawingContext* full) {
+      context->lineTemplate = &lineTemplate;
+      context->handOverExtractBytes = [&extractFile](DrawingContext* full) {
         WriteText(&extractFile, full->extractBytes.data(), full->extractBytes.size());
         full->extractBytes.clear();
         return true;
@@ -233,8 +237,6 @@ TEST(WorkLimitsTest, HeapOfThePassDoesNotGrowWithTheEntities) {
     growth[i] = heapPeak - before;
   }
   EXPECT_TRUE(CloseTextOutput(&extractFile));
-  FreeTemplateFields();
-  FreeAttributeFields();
   // The names of the tables are all the pass keeps; five thousand times the entities add
   // nothing to it.
   EXPECT_LE(growth[1], growth[0] + 1024) << growth[0] << " " << growth[1];

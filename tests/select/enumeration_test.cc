@@ -39,8 +39,9 @@ TEST_F(EnumerationTest, EachMatchGetsTheDriveAndDirectoryOfItsSpecification) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.spec);
     ProgramResult result = RunInChildProcess(scratch.path, [&] {
-      EnumerateSpec(c.spec, nullptr);
-      printf("currentSpec %s\n", currentSpec);
+      RecordedDrawings recorded;
+      EnumerateSpec(c.spec, &recorded.enumeration);
+      printf("currentSpec %s\n", recorded.enumeration.currentSpec);
     });
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standardOutput, std::string(c.paths) + "currentSpec " + c.currentSpec + "\n");

@@ -1,8 +1,10 @@
 #pragma once
 // A scratch directory in which the drawing argument is parsed and enumerated in a child
-// process, with a drawing pass that only writes the paths it gets, one per line.
+// process, handing what it finds to a recorder that only writes the paths it gets, one per line.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -11,21 +13,38 @@
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
+/// Writes every path it is given to standard output, one per line, and marks a path that is not
+/// the one in the enumeration's currentDrawingPath; messages go to standard output as they come.
+class RecordedDrawings : public FoundDrawings {
+ public:
+  RecordedDrawings() { enumeration.found = this; }
+  void Drawing(const char* path) override {
+    const bool current = strcmp(path, enumeration.currentDrawingPath) == 0;
+    printf("%s%s\n", path, current ? "" : " (not currentDrawingPath)");
+  }
+  void Message(std::string text) override { fputs(text.c_str(), stdout); }
+  Enumeration enumeration;
+};
+
 class SelectionTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(scratch.path.empty()); }
 
   std::string File(const std::string& name) const { return JoinPath(scratch.path, name); }
 
-  /// Parses `argument` and enumerates the specifications in a child process, then runs
-  /// `after` there; its standard output is the paths given to the drawing pass.
-  ProgramResult ParseAndEnumerate(const std::string& argument,
-                                  const std::function<void()>& after = {}) {
+  /// Parses `argument` and enumerates the specifications in a child process; its standard
+  /// output is the paths given to the run.
+  ProgramResult ParseAndEnumerate(const std::string& argument) {
     return RunInChildProcess(scratch.path, [&] {
       std::string text = argument;
-      ParseDrawingSpecs(text.data());
-      EnumerateSpecs(&drawingSpecs, nullptr);
-      if (after) after();
+      DrawingSpecList specs;
+      SpecRejection rejection;
+      if (ParseDrawingSpecs(text.data(), &specs, &rejection) != 0) {
+        printf("rejected %d %s\n", rejection.code, rejection.name.c_str());
+        return;
+      }
+      RecordedDrawings recorded;
+      EnumerateSpecs(&specs, &recorded.enumeration);
     });
   }
 

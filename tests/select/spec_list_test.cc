@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/error_exit.h"
 #include "dos/drive.h"
+#include "run/error_exit.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -30,8 +30,12 @@ ProgramResult Parse(const std::string& dir, const std::string& argument,
     SetDriveCFolder(driveFolder);
     std::vector<char> text(argument.begin(), argument.end());
     text.push_back('\0');
-    ParseDrawingSpecs(text.data());
-    for (const std::string& spec : drawingSpecs.specs) printf("%s\n", spec.c_str());
+    DrawingSpecList specs;
+    SpecRejection rejection;
+    if (int code = ParseDrawingSpecs(text.data(), &specs, &rejection)) {
+      ErrorExit(code, rejection.name.empty() ? nullptr : rejection.name.c_str());
+    }
+    for (const std::string& spec : specs.specs) printf("%s\n", spec.c_str());
   });
 }
 

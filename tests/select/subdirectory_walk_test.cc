@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <string>
 
-#include "base/run_state.h"
 #include "select/selection_fixture.h"
 
 namespace {
@@ -33,12 +32,6 @@ class SubdirectoryWalkTest : public SelectionTest {
     ASSERT_TRUE(MakePosixFifo(File("ARCHIVE/b/pipe.dwg")));
     ASSERT_TRUE(MakePosixSymbolicLink("..", File("ARCHIVE/b/Up")));
     ASSERT_TRUE(MakePosixSymbolicLink(".", File("ARCHIVE/b/Self")));
-  }
-
-  /// The paths given to the drawing pass, then the subdirectory flag.
-  ProgramResult ParseAndEnumerate(const std::string& argument) {
-    return SelectionTest::ParseAndEnumerate(
-        argument, [] { printf("flag %d\n", extractSettings.walkSubdirectories); });
   }
 };
 
@@ -75,7 +68,7 @@ TEST_F(SubdirectoryWalkTest, OwnDirectoryFirstThenEachSubdirectoryFollowedByItsO
     SCOPED_TRACE(c.argument);
     ProgramResult result = ParseAndEnumerate(c.argument);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.standardOutput, c.paths + "flag 0\n");
+    EXPECT_EQ(result.standardOutput, c.paths);
     EXPECT_EQ(result.standardError, "");
   }
 }

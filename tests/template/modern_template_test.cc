@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/run_state.h"
 #include "dos/file_stream.h"
 #include "support/scratch_dir.h"
 #include "template/line_plan.h"
@@ -14,13 +13,6 @@ namespace {
 
 class ModernTemplateTest : public ::testing::Test {
  protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
-  static void Reset() {
-    FreeTemplateFields();
-    FreeAttributeFields();
-    extractSettings = ExtractSettings{};
-  }
   ModernTemplate Read(const std::string& content, bool classicSettings = false) {
     const std::string path = JoinPath(scratch.path, "bom template");  // any name
     EXPECT_TRUE(WriteFileContent(path, content));
@@ -28,9 +20,9 @@ class ModernTemplateTest : public ::testing::Test {
     EXPECT_TRUE(ReadModernTemplate(path, classicSettings, &result));
     return result;
   }
-  static std::vector<int> Kinds() {
+  static std::vector<int> Kinds(const LineTemplate& read) {
     std::vector<int> kinds;
-    for (const TemplateField& field : templateFields) kinds.push_back(field.kind);
+    for (const TemplateField& field : read.fields) kinds.push_back(field.kind);
     return kinds;
   }
   ScratchWorkingDirectory scratch;  // the classic reader is given names relative to it
@@ -40,20 +32,21 @@ TEST_F(ModernTemplateTest, FieldsAreTheClassicOnesWithNamesAsWrittenAndPath) {
   const ModernTemplate result = Read(
       "bl:DwgName C020000\r\nBL:PATH C040000\r\nBL:x\tN010003\r\nPart_No C012000\r\n"
       "qty n005002\r\n\r\n   \r\nLast C001000");  // a last line without a line end
-  EXPECT_EQ(Kinds(), (std::vector<int>{kFieldDwgName, kFieldPath, kFieldX, kFieldAttribute,
-                                       kFieldAttribute, kFieldAttribute}));
+  EXPECT_EQ(Kinds(result.lines),
+            (std::vector<int>{kFieldDwgName, kFieldPath, kFieldX, kFieldAttribute, kFieldAttribute,
+                              kFieldAttribute}));
   EXPECT_EQ(result.fieldNames,
             (std::vector<std::string>{"BL:DWGNAME", "BL:PATH", "BL:X", "Part_No", "qty", "Last"}));
   EXPECT_EQ(result.fieldShown, std::vector<bool>(6, true));
   EXPECT_EQ(result.columnLines, (std::vector<int>{4, 5, 8}));
   EXPECT_TRUE(result.warnings.empty());
-  EXPECT_EQ(templateFields[1].width, 40);
-  EXPECT_EQ(templateFields[2].width, 10);
-  EXPECT_EQ(templateFields[2].precision, 3);
-  ASSERT_EQ(attributeFields.size(), 3u);
-  EXPECT_EQ(attributeFields[0].tag, "PART_NO");
-  EXPECT_EQ(attributeFields[1].valueType, kValueNumeric);
-  EXPECT_EQ(attributeFields[1].precision, 2);
+  EXPECT_EQ(result.lines.fields[1].width, 40);
+  EXPECT_EQ(result.lines.fields[2].width, 10);
+  EXPECT_EQ(result.lines.fields[2].precision, 3);
+  ASSERT_EQ(result.lines.columns.size(), 3u);
+  EXPECT_EQ(result.lines.columns[0].tag, "PART_NO");
+  EXPECT_EQ(result.lines.columns[1].valueType, kValueNumeric);
+  EXPECT_EQ(result.lines.columns[1].precision, 2);
 }
 
 TEST_F(ModernTemplateTest, EveryLineThatAddsNothingIsReportedWithItsNumber) {
@@ -81,9 +74,9 @@ TEST_F(ModernTemplateTest, EveryLineThatAddsNothingIsReportedWithItsNumber) {
                 "9: tag C:QUOTE has no field code (as C010000 or N005000); line ignored",
                 "11: tag TAG is on line 10 already; written once",
             }));
-  EXPECT_EQ(Kinds(), (std::vector<int>{kFieldName, kFieldAttribute, kFieldAttribute}));
+  EXPECT_EQ(Kinds(result.lines), (std::vector<int>{kFieldName, kFieldAttribute, kFieldAttribute}));
   EXPECT_EQ(result.fieldNames, (std::vector<std::string>{"BL:NAME", "Tag", "TAG"}));
-  EXPECT_STREQ(extractSettings.delimiter, ",");
+  EXPECT_STREQ(result.lines.delimiter, ",");
 }
 
 TEST_F(ModernTemplateTest, NamesNeverCollideAndAFieldGivenTwiceIsShownOnce) {
@@ -118,12 +111,13 @@ TEST_F(ModernTemplateTest, TemplatesOfManyThousandColumnsKeepEveryColumnInItsPla
   }
   content += "tag3 C010000\r\nTAG69999 C010000\r\n";
   const ModernTemplate result = Read(content);
-  ASSERT_EQ(attributeFields.size(), kColumns + 2u);
+  ASSERT_EQ(result.lines.columns.size(), kColumns + 2u);
   for (int column : {0, 3, 65535, 65536, 69999}) {
-    EXPECT_EQ(FindColumn(linePlan, "TAG" + std::to_string(column)), column);
-    EXPECT_EQ(linePlan.fields[static_cast<size_t>(column)].slot, static_cast<uint32_t>(column));
+    EXPECT_EQ(FindColumn(result.lines.plan, "TAG" + std::to_string(column)), column);
+    EXPECT_EQ(result.lines.plan.fields[static_cast<size_t>(column)].slot,
+              static_cast<uint32_t>(column));
   }
-  EXPECT_EQ(FindColumn(linePlan, "tag70000"), -1);
+  EXPECT_EQ(FindColumn(result.lines.plan, "tag70000"), -1);
   EXPECT_EQ(result.warnings, (std::vector<std::string>{
                                  "70001: tag tag3 is on line 4 already; written once",
                                  "70002: tag TAG69999 is on line 70000 already; written once"}));
@@ -133,8 +127,8 @@ TEST_F(ModernTemplateTest, CdfSettingsApplyInTheClassicForms) {
   const ModernTemplate result = Read("C:DELIM ;\nC:QUOTE \"\nTAG C010000\n", true);
   EXPECT_TRUE(result.warnings.empty());
   EXPECT_TRUE(result.delimiterOrQuoteSet);
-  EXPECT_STREQ(extractSettings.delimiter, ";");
-  EXPECT_STREQ(extractSettings.quote, "\"");
+  EXPECT_STREQ(result.lines.delimiter, ";");
+  EXPECT_STREQ(result.lines.quote, "\"");
 }
 
 TEST_F(ModernTemplateTest, AMissingTemplateSaysWhy) {
@@ -145,8 +139,10 @@ TEST_F(ModernTemplateTest, AMissingTemplateSaysWhy) {
 
 TEST_F(ModernTemplateTest, TheClassicReaderKnowsNoPathField) {
   ASSERT_TRUE(WriteFileContent("T.TXT", "BL:PATH C040000\r\nTAG C010000\r\n"));
-  ASSERT_EQ(ReadTemplate("T.TXT"), 0);
-  EXPECT_EQ(Kinds(), std::vector<int>{kFieldAttribute});
+  LineTemplate read;
+  TemplateFailure failure;
+  ASSERT_EQ(ReadTemplate("T.TXT", &read, &failure), 0);
+  EXPECT_EQ(Kinds(read), std::vector<int>{kFieldAttribute});
 }
 
 }  // namespace

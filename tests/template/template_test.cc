@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "base/run_state.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -31,35 +30,28 @@ std::ostream& operator<<(std::ostream& out, const Column& c) {
              << "}";
 }
 
-std::vector<Field> Fields() {
-  std::vector<Field> result;
-  for (const TemplateField& f : templateFields) result.push_back({f.kind, f.width, f.precision});
-  return result;
-}
-
-std::vector<Column> Columns() {
-  std::vector<Column> result;
-  for (const AttributeField& a : attributeFields) {
-    result.push_back({a.tag, a.valueType, a.width, a.precision});
-  }
-  return result;
-}
-
 class TemplateTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetTemplate(); }
-  void TearDown() override { ResetTemplate(); }
-  static void ResetTemplate() {
-    FreeTemplateFields();
-    FreeAttributeFields();
-    extractSettings = ExtractSettings{};
-  }
   /// Writes `content` as the template file `name` and reads it.
   int Read(const std::string& content, const std::string& name = "T.TXT") {
     WriteFileContent(name, content);
-    return ReadTemplate(name.c_str());
+    return ReadTemplate(name.c_str(), &read, &failure);
+  }
+  std::vector<Field> Fields() const {
+    std::vector<Field> result;
+    for (const TemplateField& f : read.fields) result.push_back({f.kind, f.width, f.precision});
+    return result;
+  }
+  std::vector<Column> Columns() const {
+    std::vector<Column> result;
+    for (const AttributeField& a : read.columns) {
+      result.push_back({a.tag, a.valueType, a.width, a.precision});
+    }
+    return result;
   }
   ScratchWorkingDirectory scratch;  // the files are named relative to it
+  LineTemplate read;
+  TemplateFailure failure;
 };
 
 TEST_F(TemplateTest, UsualTemplate) {
@@ -75,8 +67,8 @@ TEST_F(TemplateTest, UsualTemplate) {
                           {2, 8, 0}, {3, 10, 3}, {4, 10, 3}, {7, 8, 0}, {16, 12, 0}, {16, 5, 0}}));
   EXPECT_EQ(Columns(), (std::vector<Column>{{"PART_NO", kValueCharacter, 12, 0},
                                             {"QTY", kValueNumeric, 5, 0}}));
-  EXPECT_STREQ(";", extractSettings.delimiter);
-  EXPECT_STREQ("'", extractSettings.quote);
+  EXPECT_STREQ(";", read.delimiter);
+  EXPECT_STREQ("'", read.quote);
 }
 
 TEST_F(TemplateTest, EveryBlockKeywordHasItsKind) {
@@ -86,9 +78,9 @@ TEST_F(TemplateTest, EveryBlockKeywordHasItsKind) {
   std::string content;
   for (const char* k : keywords) content += std::string("bl:") + k + " N001002\n";
   ASSERT_EQ(0, Read(content));
-  ASSERT_EQ(16u, templateFields.size());
+  ASSERT_EQ(16u, read.fields.size());
   for (int kind = 0; kind < 16; ++kind) EXPECT_EQ((Field{kind, 1, 2}), Fields()[kind]);
-  EXPECT_TRUE(attributeFields.empty());
+  EXPECT_TRUE(read.columns.empty());
 }
 
 // One line each, as written in the file; what it appends and how it leaves the CDF settings.
@@ -107,8 +99,8 @@ TEST_P(TemplateLineTest, AppendsWhatTheLineSays) {
   ASSERT_EQ(0, Read(c.line));
   EXPECT_EQ(c.fields, Fields());
   EXPECT_EQ(c.columns, Columns());
-  EXPECT_STREQ(c.delimiter, extractSettings.delimiter);
-  EXPECT_STREQ(c.quote, extractSettings.quote);
+  EXPECT_STREQ(c.delimiter, read.delimiter);
+  EXPECT_STREQ(c.quote, read.quote);
 }
 
 const Field kAttr0{16, 0, 0};
@@ -176,36 +168,31 @@ TEST_F(TemplateTest, BinaryGarbageIsReadWithoutHarm) {
   std::string bytes(200000, '\0');
   for (char& b : bytes) b = static_cast<char>(random());
   ASSERT_EQ(0, Read(bytes));
-  for (const AttributeField& a : attributeFields) EXPECT_LE(a.tag.size(), 255u);
+  for (const AttributeField& a : read.columns) EXPECT_LE(a.tag.size(), 255u);
 }
 
 TEST_F(TemplateTest, LowerCaseExtensionAndLongerExtensionPass) {
   EXPECT_EQ(0, Read("QTY N005000\n", "t.txt"));
   EXPECT_EQ(0, Read("QTY N005000\n", "T.TXTX"));
-  EXPECT_EQ(2u, attributeFields.size());
+  EXPECT_EQ(1u, read.columns.size());
 }
 
 TEST_F(TemplateTest, MissingFileReturns9WithTheSystemsReason) {
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(9, ReadTemplate("NONE.TXT"));
-  EXPECT_EQ("Error opening template file: No such file or directory\n",
-            testing::internal::GetCapturedStderr());
-  EXPECT_TRUE(templateFields.empty());
+  EXPECT_EQ(9, ReadTemplate("NONE.TXT", &read, &failure));
+  EXPECT_EQ(9, failure.code);
+  EXPECT_EQ("Error opening template file: No such file or directory\n", failure.text);
+  EXPECT_TRUE(read.fields.empty());
 }
 
 class TemplateExtensionTest : public TemplateTest,
                               public ::testing::WithParamInterface<const char*> {};
 
-TEST_P(TemplateExtensionTest, OtherThanTxtEndsWith13BeforeOpening) {
+TEST_P(TemplateExtensionTest, OtherThanTxtFailsWith13BeforeOpening) {
   // The file exists, so only the name decides.
   WriteFileContent(GetParam(), "QTY N005000\n");
-  std::string path = GetParam();
-  EXPECT_EXIT(
-      {
-        DetachFromConsole();  // the key wait of the error exit returns at once
-        ReadTemplate(path.c_str());
-      },
-      ::testing::ExitedWithCode(13), "Template extract file must have an extension of \".TXT\"!");
+  EXPECT_EQ(13, ReadTemplate(GetParam(), &read, &failure));
+  EXPECT_EQ("", failure.text);
+  EXPECT_TRUE(read.columns.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, TemplateExtensionTest,

@@ -1,12 +1,10 @@
-#include "base/error_exit.h"
+#include "run/error_exit.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "dos/console.h"
 #include "dos/terminal.h"
-
-const char* offendingName = nullptr;
 
 namespace {
 
@@ -34,7 +32,7 @@ const char* ErrorMessage(int code) {
   return kErrorMessages[code - 1];
 }
 
-void ErrorExit(int code) {
+void ErrorExit(int code, const char* offendingName) {
   // The prefix goes to standard output, the rest to the error stream: on a console they form
   // one line, and with standard output redirected the message still reaches the screen.
   printf("ERROR(%d):  ", code);

@@ -1,24 +1,23 @@
-#include "extract/classic_drawing.h"
+#include "run/classic_drawing.h"
 
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <utility>
 
-#include "base/error_exit.h"
-#include "base/run_state.h"
 #include "dos/console.h"
 #include "dos/file_open.h"
 #include "dos/terminal.h"
 #include "extract/drawing_context.h"
 #include "extract/drawing_engine.h"
+#include "run/error_exit.h"
 
 namespace {
 
 /// The run ends with `code` before its end: the workers stop first.
-[[noreturn]] void EndRun(DrawingEngine* engine, int code) {
-  StopDrawingEngine(engine);
-  ErrorExit(code);
+[[noreturn]] void EndRun(ClassicRun* run, int code) {
+  StopDrawingEngine(&run->engine);
+  ErrorExit(code, run->enumeration.offendingName);
 }
 
 /// The drawing's turn on the screen begins: the line the cursor is on is cleared.
@@ -32,25 +31,25 @@ void BeginDrawing(DrawingContext* context) {
 /// Hands the drawing's extract bytes to the extract file. A write the file could not take ends
 /// the run at once: a run that lost lines is no complete run, and the drawings after it would
 /// lose theirs too.
-void WriteExtractBytes(DrawingEngine* engine, DrawingContext* context) {
-  WriteText(&extractFile, context->extractBytes.data(), context->extractBytes.size());
+void WriteExtractBytes(ClassicRun* run, DrawingContext* context) {
+  WriteText(&run->extractFile, context->extractBytes.data(), context->extractBytes.size());
   context->extractBytes.clear();
-  if (extractFile.failed) {
-    StopDrawingEngine(engine);
-    ExtractFileWriteFailed();
+  if (run->extractFile.failed) {
+    StopDrawingEngine(&run->engine);
+    ExtractFileWriteFailed(run);
   }
 }
 
 /// Writes a finished drawing's last lines and reports how its pass ended.
-void CommitDrawing(DrawingEngine* engine, DrawingContext* context, DrawingOutcome outcome) {
+void CommitDrawing(ClassicRun* run, DrawingContext* context, DrawingOutcome outcome) {
   BeginDrawing(context);
   const char* path = context->drawingPath.c_str();
   if (outcome == DrawingOutcome::kCannotOpen) {
     std::printf("\nError opening file %s\n", path);
-    EndRun(engine, 3);
+    EndRun(run, 3);
   }
-  WriteExtractBytes(engine, context);
-  if (outcome == DrawingOutcome::kOutOfMemory) EndRun(engine, context->errorCode);
+  WriteExtractBytes(run, context);
+  if (outcome == DrawingOutcome::kOutOfMemory) EndRun(run, context->errorCode);
   if (outcome == DrawingOutcome::kOtherVersion) {
     std::printf("\n%s -- Invalid AutoCAD version\n", path);
   } else if (outcome == DrawingOutcome::kDamaged) {
@@ -59,7 +58,8 @@ void CommitDrawing(DrawingEngine* engine, DrawingContext* context, DrawingOutcom
 }
 
 /// Writes the oldest item's result; false when there is none (ready, without `wait`).
-bool CommitNext(DrawingEngine* engine, bool wait) {
+bool CommitNext(ClassicRun* run, bool wait) {
+  DrawingEngine* engine = &run->engine;
   CommittedItem item;
   if (!NextCommitted(engine, &item, wait)) return false;
   switch (item.kind) {
@@ -68,10 +68,10 @@ bool CommitNext(DrawingEngine* engine, bool wait) {
       break;
     case CommittedKind::kPiece:
       BeginDrawing(item.drawing);
-      WriteExtractBytes(engine, item.drawing);
+      WriteExtractBytes(run, item.drawing);
       break;
     case CommittedKind::kDrawing:
-      CommitDrawing(engine, item.drawing, item.outcome);
+      CommitDrawing(run, item.drawing, item.outcome);
       break;
   }
   DoneWithCommitted(engine);
@@ -81,46 +81,53 @@ bool CommitNext(DrawingEngine* engine, bool wait) {
 /// After a submission: the results that are ready, and as many more as the engine needs to have
 /// room. An engine of one worker is always full: each drawing is written before the next is
 /// looked for, as the run does without workers.
-void CommitReady(DrawingEngine* engine) {
-  while (EngineFull(engine)) CommitNext(engine, true);
-  while (CommitNext(engine, false)) {
+void CommitReady(ClassicRun* run) {
+  while (EngineFull(&run->engine)) CommitNext(run, true);
+  while (CommitNext(run, false)) {
   }
 }
 
 }  // namespace
 
-void SubmitEnumeratedDrawing(DrawingEngine* engine, const char* path) {
+void ClassicRun::Drawing(const char* path) {
   std::unique_ptr<DrawingContext> context;
   try {
-    context = TakeDrawingContext(engine);
+    context = TakeDrawingContext(&engine);
     context->drawingPath = path;
   } catch (const std::bad_alloc&) {
-    EndRun(engine, 5);
+    EndRun(this, 5);
   }
+  context->lineTemplate = &lineTemplate;
+  context->outputFormat = outputFormat;
   SetExtractDrawingName(context.get(), path);
   // Read inline, a piece of the drawing's lines is written at once: everything before it is.
-  context->handOverExtractBytes = [engine](DrawingContext* full) {
+  context->handOverExtractBytes = [this](DrawingContext* full) {
     BeginDrawing(full);
-    WriteExtractBytes(engine, full);
+    WriteExtractBytes(this, full);
     return true;
   };
   // Opened when found, as the enumeration goes: the workers read what the search found.
   context->openedHandle = OpenDosFileForReading(path);
   if (context->openedHandle < 0) {
-    SubmitKnownOutcome(engine, std::move(context), DrawingOutcome::kCannotOpen);
+    SubmitKnownOutcome(&engine, std::move(context), DrawingOutcome::kCannotOpen);
   } else {
-    SubmitDrawing(engine, std::move(context));
+    SubmitDrawing(&engine, std::move(context));
   }
-  CommitReady(engine);
+  CommitReady(this);
 }
 
-void SubmitEnumeratedMessage(DrawingEngine* engine, std::string text) {
-  SubmitMessage(engine, std::move(text));
-  CommitReady(engine);
+void ClassicRun::Message(std::string text) {
+  SubmitMessage(&engine, std::move(text));
+  CommitReady(this);
 }
 
-void FinishEnumeratedDrawings(DrawingEngine* engine) {
-  while (CommitNext(engine, true)) {
+void FinishEnumeratedDrawings(ClassicRun* run) {
+  while (CommitNext(run, true)) {
   }
-  StopDrawingEngine(engine);
+  StopDrawingEngine(&run->engine);
+}
+
+void ExtractFileWriteFailed(ClassicRun* run) {
+  printf("\nError writing extract file %s\n", run->extractFilePath);
+  ErrorExit(12, run->enumeration.offendingName);
 }

@@ -4,12 +4,10 @@
 
 inline constexpr int kErrorCodeCount = 13;
 
-/// The drawing specification that failed validation, or nullptr. Shown by ErrorExit.
-extern const char* offendingName;
-
 /// The message of `code` (1 to 13), without its exclamation mark; "" for any other code.
 const char* ErrorMessage(int code);
 
-/// Writes "ERROR(code):  " to standard output, the message, the offending name and the key
-/// prompt to the error stream, waits for a key and ends the process with `code` as status.
-[[noreturn]] void ErrorExit(int code);
+/// Writes "ERROR(code):  " to standard output, the message, `offendingName` (the drawing
+/// specification or file that failed, when there is one) and the key prompt to the error stream,
+/// waits for a key and ends the process with `code` as status.
+[[noreturn]] void ErrorExit(int code, const char* offendingName = nullptr);

@@ -1,7 +1,7 @@
 // The error exit: every code of the table with its message, the name line, and the status.
 // (Which conditions raise which code is tested with the command line and the runs; codes 4 and
 // 8 have a message but nothing raises them.)
-#include "base/error_exit.h"
+#include "run/error_exit.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +30,7 @@ TEST(ErrorExit, EveryCodeShowsItsMessageAndEndsWithIt) {
   for (int code = 1; code <= kErrorCodeCount; ++code) {
     SCOPED_TRACE(code);
     const char* name = code == 7 ? "WORK\\A.DWG" : nullptr;
-    ProgramResult result = RunInChildProcess("", [&] {
-      offendingName = name;
-      ErrorExit(code);
-    });
+    ProgramResult result = RunInChildProcess("", [&] { ErrorExit(code, name); });
     EXPECT_EQ(result.status, code);
     EXPECT_EQ(result.standardOutput, "ERROR(" + std::to_string(code) + "):  ");
     const std::string nameLine = name ? std::string(11, ' ') + name : "";

@@ -1,0 +1,42 @@
+#pragma once
+// The classic run's drawings through the drawing engine: each enumerated drawing is opened when
+// it is found and read by the engine's workers; the run writes the results back in the order the
+// drawings were found, one drawing after another: its lines into the extract file, then its
+// message on the screen. Messages of the enumeration itself ("Path too long") take their place
+// among them.
+#include <cstdint>
+#include <string>
+
+#include "dos/file_stream.h"
+#include "dos/path.h"
+#include "extract/drawing_context.h"
+#include "extract/drawing_engine.h"
+#include "select/enumeration.h"
+#include "template/template.h"
+
+/// One run of the classic command line: its template and line form, its extract file, its
+/// enumeration of the drawings and the engine that reads them.
+struct ClassicRun : FoundDrawings {
+  LineTemplate lineTemplate;
+  int16_t outputFormat = kOutputSdf;
+  TextOutputStream extractFile;
+  char extractFilePath[kDosPathSize] = "";
+  Enumeration enumeration;
+  DrawingEngine engine;
+
+  /// Opens the drawing at the DOS path `path` and hands it to the engine; then writes the
+  /// results that are ready, as many as the engine needs to have room again. A drawing that
+  /// cannot be opened ends the run with code 3 once everything before it is written; a write
+  /// the extract file cannot take ends it with code 12.
+  void Drawing(const char* path) override;
+
+  /// Hands `text` to the engine, to be written to standard output once everything before it is.
+  void Message(std::string text) override;
+};
+
+/// Writes the results of everything submitted, then stops the engine.
+void FinishEnumeratedDrawings(ClassicRun* run);
+
+/// Writes "\nError writing extract file %s\n" with the extract file's path to standard output
+/// and ends the run with code 12: lines that the extract file did not take are lost.
+[[noreturn]] void ExtractFileWriteFailed(ClassicRun* run);
