@@ -47,7 +47,7 @@ bool OpenXlsxOutput(XlsxOutput* output, const std::string& sheetName,
                     const std::vector<XlsxColumn>& columns, const std::string& countName) {
   output->countName = countName;
   if (!XlsxBuiltIn()) {
-    output->error = "xlsx not built in (" + std::string(XlsxBuiltFrom()) + ")";
+    output->error = "xlsx not built in";
     return false;
   }
   output->folder = std::make_unique<XlsxFolder>();

@@ -23,7 +23,6 @@ struct XlsxBook {};
 void XlsxBookDeleter::operator()(XlsxBook* book) const { delete book; }
 
 bool XlsxBuiltIn() { return false; }
-const char* XlsxBuiltFrom() { return TAGSIFT_XLSX_FROM; }
 
 bool OpenXlsxWriter(XlsxWriter* writer, const std::string&, const std::string&, int64_t) {
   writer->error = kNotBuiltIn;
@@ -136,7 +135,7 @@ bool CellText(std::string_view text, std::string* cell) {
 
 std::string NumberFormat(int precision) {
   std::string format = "0";
-  if (precision > 0) format += "." + std::string(static_cast<size_t>(precision), '0');
+  if (precision > 0) format.append(".").append(static_cast<size_t>(precision), '0');
   return format;
 }
 
@@ -154,7 +153,7 @@ lxw_format* NumberFormatOf(XlsxBook* book, int precision) {
 bool AddSheet(XlsxWriter* writer) {
   XlsxBook& book = *writer->book;
   std::string name = book.sheetName;
-  if (!book.sheets.empty()) name += " " + std::to_string(book.sheets.size() + 1);
+  if (!book.sheets.empty()) name.append(" ").append(std::to_string(book.sheets.size() + 1));
   lxw_worksheet* sheet = workbook_add_worksheet(book.workbook, name.c_str());
   if (sheet == nullptr) {
     writer->error = "cannot add the sheet " + name;
@@ -198,7 +197,6 @@ bool EndTable(XlsxWriter* writer) {
 }  // namespace
 
 bool XlsxBuiltIn() { return true; }
-const char* XlsxBuiltFrom() { return TAGSIFT_XLSX_FROM; }
 
 bool OpenXlsxWriter(XlsxWriter* writer, const std::string& path, const std::string& temporaryFolder,
                     int64_t created) {

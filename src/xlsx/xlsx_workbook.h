@@ -19,9 +19,8 @@
 inline constexpr size_t kXlsxCellCharacters = 32767;
 inline constexpr uint32_t kXlsxSheetRows = 1048576;
 
-/// Whether the program was built with the xlsx writer; what it was built from, or why not.
+/// Whether the program was built with the xlsx writer.
 bool XlsxBuiltIn();
-const char* XlsxBuiltFrom();
 
 enum class XlsxCellType : uint8_t { kAbsent, kText, kNumber };
 

@@ -13,6 +13,9 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 real=${TAGSIFT_REAL_DRAWINGS:-$source_dir/../shared/dwg}
 compared=0
 differed=0
+# An xlsx workbook records its creation time: fixed, so that both builds' workbooks are the same
+# bytes.
+export SOURCE_DATE_EPOCH=1700000000
 
 # same WHAT LINUX_FILE WINDOWS_FILE: counts the pair, and reports it when it differs or is empty.
 same() {
@@ -82,6 +85,15 @@ classic 'SAMPLES\*.DWG' TITLETPL.TXT CDF TITLECD
 modern bom.csv -t BOMTPL.TXT SAMPLES
 modern bom.jsonl -f jsonl -t BOMTPL.TXT SAMPLES
 modern tags.csv --tags -f csv SAMPLES
+# xlsx, when the builds have it (both compile the same libxlsxwriter source, or neither does).
+xlsx=false
+if [ "$("$linux/tagsift" -q -f xlsx -t BOMTPL.TXT SAMPLES 2>/dev/null | head -c 2)" = PK ]; then
+  xlsx=true
+  modern bom.xlsx -f xlsx -t BOMTPL.TXT SAMPLES
+  modern tags.xlsx --tags -f xlsx SAMPLES
+else
+  echo "compare_extracts: the Linux build has no xlsx; the xlsx workbooks are left out"
+fi
 
 # The real drawings, under every block field and the collection's attribute tags.
 if [ -d "$real" ]; then
@@ -98,6 +110,7 @@ if [ -d "$real" ]; then
   modern real.csv -t ALL.TXT DWG
   modern real.jsonl -f jsonl -t ALL.TXT DWG
   modern tags.jsonl --tags -f jsonl DWG
+  if $xlsx; then modern real.xlsx -f xlsx -t ALL.TXT DWG; fi
   # What the reader sees in every drawing, field by field.
   : >L-dump.jsonl
   : >W-dump.jsonl
@@ -128,6 +141,7 @@ classic 'ARCHIVE\*.DWG' EXTRACT.TXT SDF ARCHSDF
 classic 'ARCHIVE\*.DWG' EXTRACT.TXT CDF ARCHCDF
 modern archive.csv -t EXTRACT.TXT ARCHIVE
 modern tags.csv --tags -f csv ARCHIVE
+if $xlsx; then modern archive.xlsx -f xlsx -t EXTRACT.TXT ARCHIVE; fi
 lines=$(tr -cd '\n' <LARCHSDF.TXT | wc -c)
 if [ "$lines" -ne "$(cat LINES)" ]; then
   echo "DIFFERS: the archive gave $lines lines, not $(cat LINES)"

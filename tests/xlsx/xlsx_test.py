@@ -1,6 +1,6 @@
 """The xlsx extracts of whole-program runs, read back with openpyxl.
 
-    xlsx_test.py TAGSIFT MAKE_XLSX_DRAWINGS BUILT_IN
+    xlsx_test.py TAGSIFT MAKE_XLSX_DRAWINGS WRITE_SMALL_SHEETS BUILT_IN
 
 BUILT_IN is 1 when the build has the xlsx writer; else the runs must say "xlsx not built in".
 Exits 77 (skipped) when openpyxl cannot be imported, unless CI=true.
@@ -22,7 +22,8 @@ try:
 except ImportError:
     openpyxl = None
 
-TAGSIFT, MAKE_DRAWINGS, BUILT_IN = sys.argv[1], sys.argv[2], sys.argv[3] == "1"
+TAGSIFT, MAKE_DRAWINGS, WRITE_SMALL_SHEETS = sys.argv[1:4]
+BUILT_IN = sys.argv[4] == "1"
 
 TEMPLATE = """BL:DWGNAME C008000
 BL:NAME C008000
@@ -208,6 +209,21 @@ class WorkbookTest(XlsxTest):
                     self.assertEqual(file.read(), b"the old extract")
                 self.assertEqual([name for name in os.listdir(self.scratch)
                                   if name.startswith("kept.xlsx") or "tagsift" in name], ["kept.xlsx"])
+
+    def test_a_table_goes_on_to_further_sheets(self):
+        output = self.path("sheets.xlsx")
+        subprocess.run([WRITE_SMALL_SHEETS, output, TEMPORARY], check=True)
+        book = openpyxl.load_workbook(output)
+        self.assertEqual(book.sheetnames, ["Lines", "Lines 2", "Lines 3", "Lines 4", "Drawings"])
+        rows = []
+        for name in book.sheetnames[:4]:
+            sheet = book[name]
+            self.assertEqual(rows_of(sheet)[0], ["name", "value"], name)
+            self.assertEqual(sheet.freeze_panes, "A2", name)
+            self.assertEqual(sheet.auto_filter.ref, "A1:B%d" % sheet.max_row, name)
+            rows += rows_of(sheet)[1:]
+        self.assertEqual(rows, [["r%d" % row, 0.5 * row] for row in range(7)])
+        self.assertEqual(rows_of(book["Drawings"]), [["drawing"], ["a.dwg"]])
 
     def test_a_value_longer_than_a_cell_is_cut_and_reported(self):
         # BL:PATH of a drawing in a tree deeper than a cell holds characters.
