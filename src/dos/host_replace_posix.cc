@@ -2,13 +2,17 @@
 // O_TRUNC), so the kernel's rules for links apply (fs.protected_symlinks) and a file the user may
 // not write is refused. Everything after that is relative to the folder the kernel found the file
 // in, checked to hold that very file. The new file is an O_TMPFILE where the file system has it
-// (no name until linkat, so no kill leaves it behind), else a file of a short fixed-length name,
-// made and guarded with the interrupts held.
+// (no name until it is placed), else a file of a short fixed-length name, made and guarded with
+// the interrupts held. Either is locked (flock) from its making until it is placed: the name it
+// may have for a moment is the only thing a kill can leave, and the kernel drops the lock with
+// the process, so the next run placing an output in that folder removes what it can lock.
 #include "dos/host_replace.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -100,6 +104,56 @@ std::string ShortTemporaryName() {
   return name;
 }
 
+/// True when `name` has the shape of a short temporary name: `.tagsift-` and six lower-case hex
+/// digits.
+bool IsTemporaryName(const char* name) {
+  constexpr char kPrefix[] = ".tagsift-";
+  constexpr size_t kPrefixLength = sizeof kPrefix - 1;
+  if (std::strncmp(name, kPrefix, kPrefixLength) != 0 || std::strlen(name) != kPrefixLength + 6) {
+    return false;
+  }
+  for (const char* at = name + kPrefixLength; *at != '\0'; ++at) {
+    if (!((*at >= '0' && *at <= '9') || (*at >= 'a' && *at <= 'f'))) return false;
+  }
+  return true;
+}
+
+/// Removes the temporaries that runs killed before they could place them left in `folder`: the
+/// entries of a temporary's name that are regular files of this user and whose lock is free (a
+/// live run holds its own). Nothing is waited for; what cannot be read or locked stays.
+void RemoveLeftTemporaries(int folder) {
+  const int listed = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* entries = fdopendir(listed);
+  if (entries == nullptr) {
+    close(listed);
+    return;
+  }
+  const uid_t user = geteuid();
+  while (const struct dirent* entry = readdir(entries)) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    struct stat named;
+    if (fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(named.st_mode) || named.st_uid != user) {
+      continue;
+    }
+    int fd = openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) {
+      fd = openat(folder, entry->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    }
+    if (fd < 0) continue;
+    struct stat opened, still;
+    // Locked, and the name still the file locked: no run owns it any more.
+    if (fstat(fd, &opened) == 0 && SameFile(opened, named) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        fstatat(folder, entry->d_name, &still, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameFile(still, opened)) {
+      unlinkat(folder, entry->d_name, 0);
+    }
+    close(fd);
+  }
+  closedir(entries);
+}
+
 /// The name of `fd` in /proc/self/fd, through which linkat names a file that has none.
 std::string ProcName(int fd) {
   char self[64];
@@ -114,6 +168,16 @@ bool ReachedThroughProc(int fd) {
          direct.st_dev == reached.st_dev && direct.st_ino == reached.st_ino;
 }
 
+/// Locks the new file `fd`, just made as `name` in `folder`; false when another run took it for
+/// a leftover first (it holds the lock, or has removed the name). A file system without locks
+/// leaves the file unlocked: no run can take it then.
+bool LockedUnderItsName(int fd, int folder, const std::string& name) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+  struct stat opened, named;
+  return fstat(fd, &opened) == 0 &&
+         fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named);
+}
+
 /// A new file open for writing in `folder` (at `folderPath`), with `mode`: one without a name
 /// where the file system has them, else one of a short name, which goes to `namedPath` and is
 /// guarded against interrupts. -1 when none can be made.
@@ -125,6 +189,7 @@ int CreateTemporary(int folder, const std::string& folderPath, mode_t mode,
     // It is named at the end through /proc/self/fd: where that does not reach it (no /proc), it
     // gets a name at once instead.
     if (ReachedThroughProc(unnamed)) {
+      (void)flock(unnamed, LOCK_EX | LOCK_NB);  // nothing else can reach it yet
       fchmod(unnamed, mode);  // the umask takes no bits from a replaced file's permissions
       return unnamed;
     }
@@ -139,6 +204,12 @@ int CreateTemporary(int folder, const std::string& folderPath, mode_t mode,
         folderPath.empty() ? name : (folderPath == "/" ? "/" : folderPath + "/") + name;
     HoldInterrupts();
     const int fd = openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 && !LockedUnderItsName(fd, folder, name)) {
+      // Another run took it for a leftover before the lock: it removes the name.
+      close(fd);
+      ReleaseInterrupts();
+      continue;
+    }
     if (fd >= 0) {
       *namedPath = path;
       GuardTemporaryFile(namedPath->c_str());
@@ -474,6 +545,7 @@ bool FinishHostOutput(HostOutput* output) {
   // A file system that cannot sync (EINVAL) has nothing more to write out.
   bool placed = fsync(output->handle) == 0 || errno == EINVAL;
   int error = errno;
+  if (output->folder >= 0) RemoveLeftTemporaries(output->folder);
   HoldInterrupts();
   if (placed && output->way == HostOutputWay::kInPlace) {
     placed = CopyInPlace(output);

@@ -7,6 +7,7 @@
 #include <grp.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -469,18 +470,6 @@ TEST_F(OutputFileTest, AStarterTemplateKeepsWhatItReplacesAndTakesALongName) {
   EXPECT_EQ(Listing(), std::vector<std::string>{kLong + ".TXT"});
 }
 
-/// Whether the scratch folder's file system makes files without a name (O_TMPFILE).
-bool MakesUnnamedFiles(const std::string& folder) {
-#ifdef O_TMPFILE
-  const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY, 0600);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
-#else
-  return false;
-#endif
-}
-
 /// In a child about to run tagsift: hides its /proc/self/fd under an empty folder, in a mount
 /// namespace of its own, so that a file without a name cannot be given one (linkat through
 /// /proc/self/fd) and the short named temporary is used. Ends the child with 124 when it cannot.
@@ -492,8 +481,16 @@ void HideProc() {
   }
 }
 
+/// True when `name` has the shape of tagsift's short temporary names.
+bool IsTemporaryName(const std::string& name) {
+  return name.size() == 15 && name.compare(0, 9, ".tagsift-") == 0 &&
+         name.find_first_not_of("0123456789abcdef", 9) == std::string::npos;
+}
+
 /// Signals at moments spread over a whole run, each round from the old file alone: the folder
-/// must hold the old file or the finished one, nothing else.
+/// must hold the old file or the finished one, nothing else. SIGKILL cannot be caught: the run
+/// may leave the temporary it was naming at that moment, which the next run placing an output
+/// in that folder removes; after that run the folder holds nothing else.
 void OutputFileTest::InterruptRounds(bool hideProc) {
   ASSERT_TRUE(MakeDirectory(File("a")));
   for (int index = 0; index < 40; ++index) {
@@ -508,12 +505,9 @@ void OutputFileTest::InterruptRounds(bool hideProc) {
       std::chrono::steady_clock::now() - start);
   constexpr int kRounds = 48;
   const std::string done = ReadFileContent(File("w/out.csv"));
-  // SIGKILL cannot be caught: only a file that has no name cannot outlive it.
-  const bool unnamed = !hideProc && MakesUnnamedFiles(File("w"));
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGKILL};
   for (int round = 0; round < kRounds; ++round) {
     const int signalNumber = signals[round % 4];
-    if (signalNumber == SIGKILL && !unnamed) continue;
     RemoveTree(File("w"));
     ASSERT_TRUE(MakeDirectory(File("w")));
     ASSERT_TRUE(WriteFileContent(File("w/out.csv"), "old\n"));
@@ -539,11 +533,22 @@ void OutputFileTest::InterruptRounds(bool hideProc) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     SCOPED_TRACE("signal " + std::to_string(signalNumber) + " after " +
                  std::to_string(delay.count()) + " us");
-    EXPECT_EQ(Listing(), std::vector<std::string>{"out.csv"});
+    std::vector<std::string> names = Listing();
+    if (signalNumber == SIGKILL) {
+      std::erase_if(names, IsTemporaryName);
+      EXPECT_LE(Listing().size(), 2u);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"out.csv"});
     const std::string content = ReadFileContent(File("w/out.csv"));
     EXPECT_TRUE(content == "old\n" || content == done) << content.size();
     if (WIFEXITED(status)) {
       EXPECT_TRUE(content == done) << content.size();
+    }
+    if (signalNumber == SIGKILL) {
+      ProgramResult next = RunWith({"-q", "-t", "T.TXT", "-o", "w/next.csv", "plan.dwg"}, false,
+                                   hideProc ? HideProc : std::function<void()>());
+      EXPECT_EQ(next.status, 0) << next.standardError;
+      EXPECT_EQ(Listing(), (std::vector<std::string>{"next.csv", "out.csv"}));
     }
   }
 }
@@ -571,6 +576,31 @@ TEST_F(OutputFileTest, TheShortNamedTemporaryFitsALongNameAndNoInterruptLeavesIt
   RemoveTree(File("w"));
   ASSERT_TRUE(MakeDirectory(File("w")));
   InterruptRounds(true);
+}
+
+TEST_F(OutputFileTest, ARunRemovesOnlyTheUnlockedTemporariesKilledRunsLeftInItsFolder) {
+  if (TagsiftIsWindowsBuild()) GTEST_SKIP() << "the Windows temporary is deleted on close";
+  // What a killed run leaves: a regular file of this user, of a temporary's name, not locked.
+  ASSERT_TRUE(WriteFileContent(File("w/.tagsift-0a9f3c"), "left\n"));
+  // A live run's temporary stays locked, and nothing else is touched: other shapes of name, a
+  // folder, a link.
+  ASSERT_TRUE(WriteFileContent(File("w/.tagsift-11aa22"), "live\n"));
+  const int live = open(File("w/.tagsift-11aa22").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(flock(live, LOCK_EX), 0);
+  const std::vector<std::string> kept = {".tagsift-0A9F3C", ".tagsift-0a9f3", ".tagsift-0a9f3cd",
+                                         ".tagsift-0a9f3g", "tagsift-0a9f3c"};
+  for (const std::string& name : kept) ASSERT_TRUE(WriteFileContent(File("w/" + name), "x\n"));
+  ASSERT_TRUE(MakeDirectory(File("w/.tagsift-dddddd")));
+  ASSERT_EQ(symlink("out.csv", File("w/.tagsift-eeeeee").c_str()), 0);
+  ProgramResult result = Run({"-q", "-t", "T.TXT", "-o", "w/out.csv", "plan.dwg"});
+  close(live);
+  EXPECT_EQ(result.status, 0) << result.standardError;
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(),
+                  {".tagsift-11aa22", ".tagsift-dddddd", ".tagsift-eeeeee", "out.csv"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(), expected);
 }
 
 }  // namespace
