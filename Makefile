@@ -15,6 +15,12 @@ BUILD ?= build
 CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo
 endif
 
+# The interpreter the Python module is built for: `make test PYTHON=/path/to/python3` (default:
+# Debian's /usr/bin/python3; see the README's Python section).
+ifneq ($(PYTHON),)
+CMAKE_FLAGS += -DTAGSIFT_PYTHON_EXECUTABLE=$(PYTHON)
+endif
+
 .PHONY: all build test demo programs install uninstall fresh-check clean web windows windows-package windows-test
 all: build
 
