@@ -28,6 +28,8 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -356,8 +358,16 @@ struct Extraction {
       }
       QueueSink sink(state.get());
       tagsift::Summary summary;
-      const tagsift::Status status =
-          tagsift::Extract(tmpl->value, sources, settings, sink, &summary);
+      tagsift::Status status;
+      try {
+        status = tagsift::Extract(tmpl->value, sources, settings, sink, &summary);
+      } catch (const std::exception& error) {
+        // Whatever this thread meets, the run ends with a status and the process goes on.
+        const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
+        status.code = memory ? tagsift::StatusCode::kOutOfMemory : tagsift::StatusCode::kThreads;
+        status.severity = tagsift::Severity::kFatal;
+        status.text = error.what();
+      }
       {
         std::lock_guard<std::mutex> lock(gate.mutex);
         gate.run = nullptr;
