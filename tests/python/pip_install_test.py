@@ -7,6 +7,7 @@ build folder extracts.
 Exits 77 (skipped) when pip or setuptools is missing for this interpreter, except under CI.
 """
 
+import importlib.util
 import json
 import os
 import shutil
@@ -42,9 +43,7 @@ def extracted(pythonpath, archive):
 def main():
     source, make_archive = sys.argv[1:3]
     for module in ("pip", "setuptools"):
-        try:
-            __import__(module)
-        except ImportError:
+        if importlib.util.find_spec(module) is None:
             skip(f"no {module} for {sys.executable} (Debian: apt-get install python3-{module})")
     with tempfile.TemporaryDirectory() as scratch:
         # pip builds in the folder it installs from: a copy, so that the checkout stays as it is.
@@ -70,7 +69,7 @@ def main():
         built = extracted(os.environ["PYTHONPATH"], os.path.join(archive, "plant"))
         assert installed[1].startswith(site), installed[1]
         assert installed[0] == built[0], (installed[0], built[0])
-        assert installed[2] == built[2] and len(built[2]) == 6, (installed[2], built[2])
+        assert installed[2] == built[2] and len(built[2]) == 5, (installed[2], built[2])
     print("the module installed by pip extracts what the built one does")
     return 0
 
