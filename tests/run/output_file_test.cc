@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -479,6 +480,12 @@ void HideProc() {
       mount("none", own.c_str(), "tmpfs", 0, nullptr) != 0) {
     _exit(124);
   }
+  // LeakSanitizer looks for the threads of the process it checks under /proc, which this child
+  // no longer shows whole: a sanitizer build would fail the run on its own check.
+  const char* options = getenv("ASAN_OPTIONS");
+  const std::string withoutLeakCheck =
+      std::string(options != nullptr ? options : "") + ":detect_leaks=0";
+  setenv("ASAN_OPTIONS", withoutLeakCheck.c_str(), 1);
 }
 
 /// True when `name` has the shape of tagsift's short temporary names.
