@@ -7,6 +7,7 @@ build folder extracts.
 Exits 77 (skipped) when pip or setuptools is missing for this interpreter, except under CI.
 """
 
+import importlib.metadata
 import importlib.util
 import json
 import os
@@ -42,7 +43,13 @@ def extracted(pythonpath, archive):
 
 def main():
     source, make_archive = sys.argv[1:3]
-    for module in ("pip", "setuptools"):
+    needed = ["pip", "setuptools"]
+    # Before 70.1 setuptools makes wheels with the package wheel.
+    setuptools = importlib.metadata.version("setuptools") if importlib.util.find_spec(
+        "setuptools") else "0"
+    if tuple(int(part) for part in setuptools.split(".")[:2] if part.isdigit()) < (70, 1):
+        needed.append("wheel")
+    for module in needed:
         if importlib.util.find_spec(module) is None:
             skip(f"no {module} for {sys.executable} (Debian: apt-get install python3-{module})")
     with tempfile.TemporaryDirectory() as scratch:
