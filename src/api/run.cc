@@ -11,13 +11,13 @@
 #include "api/reports.h"
 #include "base/ascii_case.h"
 #include "base/version.h"
-#include "dos/open_files.h"
 #include "dwg/drawing_reader.h"
 #include "extract/csv_jsonl_text.h"
 #include "extract/drawing_context.h"
 #include "extract/drawing_engine.h"
 #include "extract/inventory_text.h"
 #include "extract/starter_template.h"
+#include "host/open_files.h"
 #include "select/host_drawings.h"
 
 namespace tagsift {

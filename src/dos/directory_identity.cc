@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "dos/host_file_system.h"
 #include "dos/host_path.h"
+#include "host/host_file_system.h"
 
 bool DosDirectoryIdentityOf(const char* dosPath, DosDirectoryIdentity* identity) {
   std::string hostPath;

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "dos/file_stream.h"
-#include "dos/host_file.h"
 #include "dos/host_path.h"
 #include "dos/host_path_internal.h"
+#include "host/host_file.h"
 
 namespace {
 

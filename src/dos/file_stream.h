@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dos/signals.h"
+#include "host/signals.h"
 
 /// Text input: carriage returns are dropped and a Ctrl-Z character ends the file.
 struct TextInputStream {

@@ -146,9 +146,3 @@ const HostDirectoryEntry* FindByDosName(const HostDirectoryListing& listing,
   }
   return &listing.entries[*found];
 }
-
-std::string JoinHostPath(const std::string& dir, const std::string& name) {
-  if (dir == "." || dir.empty()) return name;
-  if (dir.back() == '/') return dir + name;
-  return dir + "/" + name;
-}

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/host_file_system.h"
+#include "host/host_file_system.h"
 
 /// One entry of a host directory other than "." and "..".
 struct HostDirectoryEntry {
@@ -48,9 +48,6 @@ const HostDirectoryEntry* FindByFoldedName(const HostDirectoryListing& listing,
 /// The entry delivered under the upper-case 8.3 name `dosName`; nullptr when there is none.
 const HostDirectoryEntry* FindByDosName(const HostDirectoryListing& listing,
                                         const std::string& dosName);
-
-/// `name` inside the host directory `dir` ("." gives `name` itself).
-std::string JoinHostPath(const std::string& dir, const std::string& name);
 
 /// Gives every deliverable entry of `entries` (in host-name order) its DOS name.
 void AssignDosNames(std::vector<HostDirectoryEntry>* entries);

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "dos/drive.h"
 #include "dos/host_directory.h"
 #include "dos/host_path_internal.h"
 #include "dos/short_name.h"
+#include "host/drive.h"
 
 namespace {
 

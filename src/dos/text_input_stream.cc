@@ -3,7 +3,7 @@
 
 #include "dos/file_open.h"
 #include "dos/file_stream.h"
-#include "dos/host_file.h"
+#include "host/host_file.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/ascii_case.h"
-#include "dos/host_codepage.h"
+#include "host/host_codepage.h"
 
 namespace {
 

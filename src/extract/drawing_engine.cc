@@ -8,10 +8,10 @@
 #include <system_error>
 #include <utility>
 
-#include "dos/host_file.h"
-#include "dos/processors.h"
-#include "dos/signals.h"
 #include "extract/drawing_pass.h"
+#include "host/host_file.h"
+#include "host/processors.h"
+#include "host/signals.h"
 
 namespace {
 

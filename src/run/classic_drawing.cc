@@ -5,11 +5,11 @@
 #include <new>
 #include <utility>
 
-#include "dos/console.h"
 #include "dos/file_open.h"
-#include "dos/terminal.h"
 #include "extract/drawing_context.h"
 #include "extract/drawing_engine.h"
+#include "host/console.h"
+#include "host/terminal.h"
 #include "run/error_exit.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "dos/console.h"
-#include "dos/terminal.h"
+#include "host/console.h"
+#include "host/terminal.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <cstdlib>
 
-#include "dos/arguments.h"
-#include "dos/drive.h"
-#include "dos/signals.h"
-#include "dos/standard_descriptors.h"
-#include "dos/terminal.h"
+#include "host/arguments.h"
+#include "host/drive.h"
+#include "host/signals.h"
+#include "host/standard_descriptors.h"
+#include "host/terminal.h"
 #include "run/command_line.h"
 #include "run/modern_run.h"
 #include "run/run_sequence.h"

@@ -14,14 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/console_text.h"
 #include "dos/file_stream.h"
-#include "dos/host_file.h"
-#include "dos/host_file_system.h"
-#include "dos/open_files.h"
-#include "dos/path_patterns.h"
-#include "dos/safe_output.h"
-#include "dos/terminal.h"
 #include "dwg/drawing_reader.h"
 #include "extract/codepage.h"
 #include "extract/csv_jsonl_text.h"
@@ -33,6 +26,13 @@
 #include "extract/number_text.h"
 #include "extract/starter_template.h"
 #include "extract/tag_inventory.h"
+#include "host/console_text.h"
+#include "host/host_file.h"
+#include "host/host_file_system.h"
+#include "host/open_files.h"
+#include "host/path_patterns.h"
+#include "host/safe_output.h"
+#include "host/terminal.h"
 #include "run/command_line.h"
 #include "run/run_report.h"
 #include "run/xlsx_output.h"

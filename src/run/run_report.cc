@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "dos/console_text.h"
-#include "dos/error_terminal.h"
+#include "host/console_text.h"
+#include "host/error_terminal.h"
 
 namespace {
 

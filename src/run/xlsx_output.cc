@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "dos/host_file.h"
-#include "dos/host_temporary.h"
+#include "host/host_file.h"
+#include "host/host_temporary.h"
 
 namespace {
 

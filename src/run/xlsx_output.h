@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/safe_output.h"
+#include "host/safe_output.h"
 #include "xlsx/xlsx_workbook.h"
 
 /// The temporary folder, removed with its files when the output ends (whichever way).

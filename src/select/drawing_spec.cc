@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "base/path_limits.h"
-#include "dos/drive.h"
 #include "dos/find.h"
+#include "host/drive.h"
 
 namespace {
 

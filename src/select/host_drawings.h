@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "dos/host_file_system.h"
+#include "host/host_file_system.h"
 
 /// One drawing found, with the identity of its file.
 struct HostDrawing {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dos/file_stream.h"
-#include "scratch_tree.h"
+#include "support/scratch_tree.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "scratch_tree.h"
+#include "support/scratch_tree.h"
 
 namespace {
 

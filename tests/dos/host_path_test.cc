@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "dos/drive.h"
-#include "dos/host_file_system.h"
-#include "scratch_tree.h"
+#include "host/drive.h"
+#include "host/host_file_system.h"
+#include "support/scratch_tree.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "dos/file_stream.h"
 #include "dos/find.h"
 #include "dos/host_path.h"
-#include "scratch_tree.h"
+#include "support/scratch_tree.h"
 
 namespace {
 

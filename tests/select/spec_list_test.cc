@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dos/drive.h"
+#include "host/drive.h"
 #include "run/error_exit.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "dos/wide_text_windows.h"
+#include "host/wide_text_windows.h"
 
 namespace {
 

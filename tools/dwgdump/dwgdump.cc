@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "base/version.h"
-#include "dos/arguments.h"
-#include "dos/terminal.h"
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_stream.h"
 #include "dwg/tables.h"
 #include "entity_fields.h"
+#include "host/arguments.h"
+#include "host/terminal.h"
 #include "json_line.h"
 
 namespace {

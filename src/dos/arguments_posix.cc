@@ -1,3 +1,0 @@
-#include "dos/arguments.h"
-
-void TakeProgramArguments(int*, char***) {}

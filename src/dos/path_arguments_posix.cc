@@ -1,4 +1,0 @@
-// POSIX shells expand the wildcards of the command line before the program starts.
-#include "dos/path_patterns.h"
-
-std::vector<std::string> ExpandHostPathArgument(const std::string& argument) { return {argument}; }

@@ -1,0 +1,3 @@
+#include "host/arguments.h"
+
+void TakeProgramArguments(int*, char***) {}

@@ -1,0 +1,8 @@
+// The host file system's path joining, the same on every host.
+#include "host/host_file_system.h"
+
+std::string JoinHostPath(const std::string& dir, const std::string& name) {
+  if (dir == "." || dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}

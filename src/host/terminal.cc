@@ -1,0 +1,19 @@
+// The standard streams' buffering and the error stream, on every host.
+#include "host/terminal.h"
+
+#include "host/terminal_internal.h"
+
+void BufferStandardStreams() {
+  static char outputBuffer[1 << 16];
+  if (StandardOutputIsTerminal()) {
+    setvbuf(stdout, nullptr, _IONBF, 0);
+  } else {
+    setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+  }
+  setvbuf(stderr, nullptr, _IONBF, 0);
+}
+
+FILE* ErrorStream() {
+  fflush(stdout);
+  return stderr;
+}
