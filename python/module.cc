@@ -253,6 +253,16 @@ struct PyTemplate {
     }
     return columns;
   }
+  /// The jsonl line of a line without values, whose keys are the column names as the extract
+  /// names them with `codepage`.
+  py::str EmptyJsonLine(const std::string& codepage) const {
+    tagsift::FormatOptions options;
+    options.codepage = codepage;
+    const std::vector<tagsift::Cell> cells(value.columns().size());
+    std::string line;
+    tagsift::Formatter::Jsonl(value, options).AppendLine(cells, &line);
+    return HostText(line);
+  }
   py::list Warnings() const {
     py::list warnings;
     for (const tagsift::Status& warning : value.warnings()) {
@@ -316,14 +326,18 @@ struct Extraction {
   bool ended = false;
 
   Extraction(std::shared_ptr<const PyTemplate> readTemplate, const std::vector<std::string>& paths,
-             int jobs, const std::string& codepage, bool bak, py::object reportTo, bool asTuples)
+             int jobs, const std::string& codepage, bool bak, py::object reportTo, bool asTuples,
+             const std::vector<py::str>& names)
       : tmpl(std::move(readTemplate)),
         sources(SourcesOf(paths)),
         settings(SettingsOf(jobs, codepage, bak)),
         report(std::move(reportTo)),
         tuples(asTuples) {
-    for (const tagsift::Column& column : tmpl->value.columns()) {
-      keys.push_back(py::str(column.name));
+    const std::vector<tagsift::Column>& columns = tmpl->value.columns();
+    for (size_t index = 0; index < columns.size(); ++index) {
+      keys.push_back(index < names.size() ? py::object(names[index])
+                                          : py::str(columns[index].name));
+      const tagsift::Column& column = columns[index];
       precisions.push_back(column.type == tagsift::ColumnType::kNumber ? column.precision : -1);
     }
   }
@@ -609,18 +623,20 @@ PYBIND11_MODULE(_tagsift, module) {
       .def_property_readonly("error", [](const PyTemplate& t) { return HostText(t.status.text); })
       .def_property_readonly("error_line", [](const PyTemplate& t) { return t.status.line; })
       .def_property_readonly("columns", &PyTemplate::Columns)
-      .def_property_readonly("warnings", &PyTemplate::Warnings);
+      .def_property_readonly("warnings", &PyTemplate::Warnings)
+      .def("empty_json_line", &PyTemplate::EmptyJsonLine, py::arg("codepage"));
 
   py::class_<Extraction>(module, "Extraction")
       .def(py::init([](std::shared_ptr<PyTemplate> tmpl, const std::vector<std::string>& paths,
                        int jobs, const std::string& codepage, bool bak, py::object report,
-                       bool tuples) {
+                       bool tuples, const std::vector<py::str>& names) {
              if (!tmpl->status.ok()) throw py::value_error(tmpl->status.text);
              return std::make_unique<Extraction>(std::move(tmpl), paths, jobs, codepage, bak,
-                                                 std::move(report), tuples);
+                                                 std::move(report), tuples, names);
            }),
            py::arg("template"), py::arg("paths"), py::arg("jobs"), py::arg("codepage"),
-           py::arg("bak"), py::arg("report"), py::arg("tuples") = false)
+           py::arg("bak"), py::arg("report"), py::arg("tuples") = false,
+           py::arg("names") = std::vector<py::str>())
       .def("__iter__", [](py::object self) { return self; })
       .def("__enter__", [](py::object self) { return self; })
       .def("__exit__", [](Extraction& run, py::args) { run.Close(); })

@@ -27,6 +27,7 @@ at a time in a process: a second one, from another thread, waits for the first t
 
 from __future__ import annotations
 
+import json
 import os
 import warnings
 from typing import NamedTuple
@@ -188,6 +189,15 @@ def _template(template: Template | str | bytes | os.PathLike) -> Template:
     )
 
 
+def _names(template: Template, codepage: str) -> list[str]:
+    """The column names as the extract's header has them with `codepage`: a template's bytes
+    beyond ASCII are read in the page named (cp850 for "auto")."""
+    if codepage.lower() == "auto":
+        return template.names
+    line = template._native.empty_json_line(codepage)
+    return json.loads(line, object_pairs_hook=lambda pairs: [key for key, _ in pairs])
+
+
 def _paths(paths) -> list[bytes]:
     if isinstance(paths, (str, bytes, os.PathLike)):
         paths = [paths]
@@ -252,7 +262,8 @@ def extract(
         return to_pandas(paths, template, jobs=jobs, codepage=codepage, bak=bak)
     tmpl = _template(template)
     return _tagsift.Extraction(
-        tmpl._native, _paths(paths), _jobs(jobs), codepage, bool(bak), _report
+        tmpl._native, _paths(paths), _jobs(jobs), codepage, bool(bak), _report, False,
+        _names(tmpl, codepage),
     )
 
 
@@ -274,15 +285,16 @@ def to_pandas(
     import pandas
 
     tmpl = _template(template)
+    names = _names(tmpl, codepage)
     with _tagsift.Extraction(
         tmpl._native, _paths(paths), _jobs(jobs), codepage, bool(bak), _report_to_caller, True
     ) as rows:
         lines = list(rows)
     values = list(zip(*lines)) if lines else [() for _ in tmpl.columns]
     data = {}
-    for column, column_values in zip(tmpl.columns, values):
-        data[column.name] = _series(pandas, column, list(column_values))
-    return pandas.DataFrame(data, columns=tmpl.names)
+    for name, column, column_values in zip(names, tmpl.columns, values):
+        data[name] = _series(pandas, column, list(column_values))
+    return pandas.DataFrame(data, columns=names)
 
 
 def _series(pandas, column: Column, values: list):

@@ -3,7 +3,7 @@
 // DIR/plant (made if missing) holds the values a spreadsheet or a number column would change
 // (leading zeros, "3-4", a formula, an absent attribute, a blank and a text in an N column,
 // non-ASCII text), a drawing damaged part-way and one cut short; DIR/many holds enough drawings
-// that a run over them is long.
+// that a run over them is long; DIR/pages a tag beyond ASCII.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string root = argv[1];
-  for (const std::string& dir : {root, root + "/plant", root + "/many"}) {
+  for (const std::string& dir : {root, root + "/plant", root + "/many", root + "/pages"}) {
     if (!MakeFolder(dir)) {
       std::perror(dir.c_str());
       return 1;
@@ -93,6 +93,15 @@ int main(int argc, char** argv) {
   bool ok = Write(root + "/plant/a plant.dwg", BuildDrawing(PlantDrawing())) &&
             Write(root + "/plant/b-damaged.dwg", BuildDrawing(DamagedDrawing())) &&
             Write(root + "/plant/c-cut.dwg", cut);
+  // A tag and a value beyond ASCII, as a Windows drawing of Western Europe (cp1252) holds them.
+  Drawing page;
+  AddBlockRecord(&page, "STREET");
+  AddLayerRecord(&page, "0");
+  AddTaggedInsert(&page, 0, 1,
+                  {{"MA\xDF",
+                    "Stra\xDF"
+                    "e 5"}});
+  ok = ok && Write(root + "/pages/cp1252.dwg", BuildDrawing(page));
   for (int serial = 0; ok && serial < 100; ++serial) {
     char name[32];
     std::snprintf(name, sizeof name, "/many/%03d.dwg", serial);

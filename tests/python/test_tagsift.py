@@ -132,6 +132,18 @@ def test_bad_settings_raise_value_errors(archive, plant_template, options, error
         list(tagsift.extract(archive / "plant", plant_template, **options))
 
 
+def test_a_named_code_page_reads_names_and_values_as_the_program(program, archive, tmp_path):
+    path = tmp_path / "page.txt"
+    path.write_bytes(b"BL:NAME C008000\r\nMA\xdf C010000\r\n")
+    paths = [archive / "pages"]
+    header, expected = program_csv(program, path, paths, "--codepage", "cp1252")
+    assert header == ["BL:NAME", "MA\u00df"] and expected == [["STREET", "Stra\u00dfe 5"]]
+    rows = extract_rows(paths, path, codepage="cp1252")
+    assert [list(row.items()) for row in rows] == [list(zip(header, expected[0]))]
+    pandas = pytest.importorskip("pandas")
+    assert list(tagsift.to_pandas(paths, path, codepage="cp1252").columns) == header
+
+
 def test_inventory_and_starter_template_are_the_programs(program, archive, tmp_path):
     paths = [archive / "plant", archive / "many"]
     with warnings.catch_warnings(record=True) as caught:
