@@ -49,6 +49,7 @@ enum class StatusCode {
   kOutOfMemory,     // fatal: memory ran out
   kThreads,         // fatal: the threads that read the drawings could not be started
   kStopped,         // fatal: the sink asked the run to stop
+  kValueCut,        // warn: a value longer than an xlsx cell holds was cut to fit (XlsxSink)
 };
 
 /// An outcome: its code, its severity and the text a front end shows for it (one line, without

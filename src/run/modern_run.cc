@@ -35,11 +35,11 @@
 #include "host/terminal.h"
 #include "run/command_line.h"
 #include "run/run_report.h"
-#include "run/xlsx_output.h"
 #include "select/host_drawings.h"
 #include "template/line_plan.h"
 #include "template/modern_template.h"
 #include "template/template.h"
+#include "xlsx/xlsx_output.h"
 #include "xlsx/xlsx_workbook.h"
 
 namespace {
@@ -906,7 +906,11 @@ int ExtractRun(ModernRun* run) {
   } else if (KeepTheOldOutput(run)) {
     run->starterSummary.clear();
   } else if (WritesXlsx(run->options) &&
-             (!run->xlsx.error.empty() || !FinishXlsxOutput(&run->xlsx, &run->output))) {
+             (!run->xlsx.error.empty() ||
+              !FinishXlsxOutput(&run->xlsx, [run](std::string_view bytes) {
+                WriteSafeOutput(&run->output, bytes);
+                return true;
+              }))) {
     AbandonSafeOutput(&run->output);
     Say(run, "cannot write the workbook " + OutputPath(*run) + ": " + run->xlsx.error +
                  NothingWritten(*run));

@@ -1,6 +1,6 @@
 """The xlsx extracts of whole-program runs, read back with openpyxl.
 
-    xlsx_test.py TAGSIFT MAKE_XLSX_DRAWINGS WRITE_SMALL_SHEETS BUILT_IN
+    xlsx_test.py TAGSIFT MAKE_XLSX_DRAWINGS WRITE_SMALL_SHEETS API_XLSX BUILT_IN
 
 BUILT_IN is 1 when the build has the xlsx writer; else the runs must say "xlsx not built in".
 Exits 77 (skipped) when openpyxl cannot be imported, unless CI=true.
@@ -22,8 +22,8 @@ try:
 except ImportError:
     openpyxl = None
 
-TAGSIFT, MAKE_DRAWINGS, WRITE_SMALL_SHEETS = sys.argv[1:4]
-BUILT_IN = sys.argv[4] == "1"
+TAGSIFT, MAKE_DRAWINGS, WRITE_SMALL_SHEETS, API_XLSX = sys.argv[1:5]
+BUILT_IN = sys.argv[5] == "1"
 
 TEMPLATE = """BL:DWGNAME C008000
 BL:NAME C008000
@@ -210,6 +210,16 @@ class WorkbookTest(XlsxTest):
                 self.assertEqual([name for name in os.listdir(self.scratch)
                                   if name.startswith("kept.xlsx") or "tagsift" in name], ["kept.xlsx"])
 
+    def test_the_library_sink_writes_the_command_lines_workbook(self):
+        fixed = dict(os.environ, TMPDIR=TEMPORARY, SOURCE_DATE_EPOCH="1700000000")
+        program, library = self.path("program.xlsx"), self.path("library.xlsx")
+        run("-q", "-t", self.template, "-f", "xlsx", "-o", program, self.drawings, env=fixed)
+        result = subprocess.run([API_XLSX, self.template, library, self.drawings],
+                                stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, env=fixed)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(program, "rb") as one, open(library, "rb") as other:
+            self.assertEqual(one.read(), other.read())
+
     def test_a_table_goes_on_to_further_sheets(self):
         output = self.path("sheets.xlsx")
         subprocess.run([WRITE_SMALL_SHEETS, output, TEMPORARY], check=True)
@@ -251,8 +261,14 @@ class WorkbookTest(XlsxTest):
         path_length = len(top) + depth * 201 + len("/values.dwg")
         stderr = result.stderr.decode()
         self.assertEqual(result.returncode, 1, stderr)
-        self.assertIn("BL:PATH has {:,} characters, more than a cell holds (32,767); cut to "
-                      "32,767 in 5 lines".format(path_length), stderr)
+        cut = ("BL:PATH has {:,} characters, more than a cell holds (32,767); cut to 32,767 in 5 "
+               "lines".format(path_length))
+        self.assertIn(cut, stderr)
+        library = subprocess.run([API_XLSX, template, self.path("library-deep.xlsx"), top],
+                                 stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                 env=dict(os.environ, TMPDIR=TEMPORARY))
+        self.assertIn(cut, library.stderr.decode())  # the library's sink says it alike
+        self.assertIn("the sheet Drawings: 1 path longer than a cell holds", library.stderr.decode())
         self.assertIn("the sheet Drawings: 1 path longer than a cell holds", stderr)
         book = openpyxl.load_workbook(output)
         cell = book["Lines"]["A2"].value

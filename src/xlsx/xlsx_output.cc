@@ -1,5 +1,5 @@
 // The xlsx output: the workbook in a temporary folder, then its bytes to the run's output.
-#include "run/xlsx_output.h"
+#include "xlsx/xlsx_output.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -20,8 +20,9 @@ int64_t CreatedTime() {
   return *end == '\0' && seconds > 0 ? seconds : 0;
 }
 
-/// Appends the bytes of the file `path` to `safe`; false when it cannot be read whole.
-bool CopyFileTo(const std::string& path, SafeOutput* safe, std::string* error) {
+/// Hands the bytes of the file `path` to `write`; false when it cannot be read whole.
+bool CopyFileTo(const std::string& path, const std::function<bool(std::string_view)>& write,
+                std::string* error) {
   const int handle = OpenHostFileForReading(path);
   if (handle < 0) {
     *error = std::string("cannot read the workbook made: ") + std::strerror(errno);
@@ -29,12 +30,14 @@ bool CopyFileTo(const std::string& path, SafeOutput* safe, std::string* error) {
   }
   char piece[1 << 16];
   int64_t got;
-  while ((got = ReadHostFile(handle, piece, sizeof piece)) > 0) {
-    WriteSafeOutput(safe, std::string_view(piece, static_cast<size_t>(got)));
+  bool taken = true;
+  while (taken && (got = ReadHostFile(handle, piece, sizeof piece)) > 0) {
+    taken = write(std::string_view(piece, static_cast<size_t>(got)));
   }
   if (got < 0) *error = std::string("cannot read the workbook made: ") + std::strerror(errno);
+  if (!taken) *error = "the workbook's bytes were not taken";
   CloseHostFile(handle);
-  return got == 0;
+  return taken && got == 0;
 }
 
 }  // namespace
@@ -64,7 +67,7 @@ bool OpenXlsxOutput(XlsxOutput* output, const std::string& sheetName,
   return true;
 }
 
-bool FinishXlsxOutput(XlsxOutput* output, SafeOutput* safe) {
+bool FinishXlsxOutput(XlsxOutput* output, const std::function<bool(std::string_view)>& write) {
   XlsxWriter& writer = output->writer;
   const std::vector<XlsxColumn> columns = {{"drawing", false, 0},
                                            {"status", false, 0},
@@ -89,7 +92,7 @@ bool FinishXlsxOutput(XlsxOutput* output, SafeOutput* safe) {
     DiscardXlsxOutput(output);
     return false;
   }
-  const bool copied = CopyFileTo(output->folder->path + "/extract.xlsx", safe, &output->error);
+  const bool copied = CopyFileTo(output->folder->path + "/extract.xlsx", write, &output->error);
   output->folder.reset();
   return copied;
 }

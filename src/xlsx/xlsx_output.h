@@ -1,15 +1,16 @@
 #pragma once
-// The xlsx output of the modern command line: the extract's lines (or the tag inventory) as a
-// table of typed cells, and a sheet that lists every drawing read with its status and line
-// count. The workbook is made in a temporary folder of the run's own and, once whole, its bytes
-// go to the run's output like those of any other form (safe_output.h), so that a run that fails
-// leaves the old file as it was.
+// The xlsx output of a run: the extract's lines (or the tag inventory) as a table of typed
+// cells, and a sheet that lists every drawing read with its status and line count. The workbook
+// is made in a temporary folder of the run's own and, once whole, its bytes are handed on (the
+// command line writes them to its output like those of any other form, so that a run that fails
+// leaves the old file as it was).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "host/safe_output.h"
 #include "xlsx/xlsx_workbook.h"
 
 /// The temporary folder, removed with its files when the output ends (whichever way).
@@ -41,9 +42,9 @@ struct XlsxOutput {
 bool OpenXlsxOutput(XlsxOutput* output, const std::string& sheetName,
                     const std::vector<XlsxColumn>& columns, const std::string& countName);
 
-/// Writes the drawings sheet and the workbook, then the workbook's bytes to `safe` (not yet
-/// finished). False with `error` set when any of it failed.
-bool FinishXlsxOutput(XlsxOutput* output, SafeOutput* safe);
+/// Writes the drawings sheet and the workbook, then hands the workbook's bytes to `write`, in
+/// pieces. False with `error` set when any of it failed (or `write` returned false).
+bool FinishXlsxOutput(XlsxOutput* output, const std::function<bool(std::string_view)>& write);
 
 /// Ends the workbook unwritten and removes its temporary folder.
 void DiscardXlsxOutput(XlsxOutput* output);
