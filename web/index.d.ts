@@ -10,7 +10,8 @@ export type Severity = 'ok' | 'warn' | 'fatal';
 
 export type StatusCode =
   | 'ok' | 'templateLine' | 'noColumn' | 'setting' | 'path' | 'drawingSkipped' | 'tagUnmatched'
-  | 'noLine' | 'tagLeftOut' | 'codepage' | 'notANumber' | 'outOfMemory' | 'threads' | 'stopped';
+  | 'noLine' | 'tagLeftOut' | 'codepage' | 'notANumber' | 'outOfMemory' | 'threads' | 'stopped'
+  | 'valueCut';
 
 /** An outcome; `text` is what the command line says after "tagsift: ". */
 export interface Status {

@@ -48,6 +48,8 @@ const char* CodeName(tagsift::StatusCode code) {
       return "threads";
     case tagsift::StatusCode::kStopped:
       return "stopped";
+    case tagsift::StatusCode::kValueCut:
+      return "valueCut";
   }
   return "unknown";
 }
