@@ -178,9 +178,9 @@ inline constexpr auto k3dLineLayout = JoinRows(
                            TAGSIFT_MARKED_Z(points[1].z), kExtrusionOnBit0));
 
 // The rows of one corner of a 3DFACE: x, y and the z, as for 3DLINE.
-#define TAGSIFT_FACE_CORNER(n)                                                 \
-  TAGSIFT_TAKE(kPoint2, points[n]),                                            \
-      TAGSIFT_TAKE(kDouble, points[n].z).Option(1u << n).UpTo(kVersionAC1004), \
+#define TAGSIFT_FACE_CORNER(n)                                                   \
+  TAGSIFT_TAKE(kPoint2, points[n]),                                              \
+      TAGSIFT_TAKE(kDouble, points[n].z).Option(1u << (n)).UpTo(kVersionAC1004), \
       TAGSIFT_MARKED_Z(points[n].z)
 
 // 3DFACE (22, from AC1003): from AC1006 on bit 0 selects the invisible edges.

@@ -196,7 +196,8 @@ using WalkedStretches = std::map<int64_t, int64_t>;
 inline constexpr size_t kMostWalkedStretches = 4096;
 
 /// The state of the walk over one drawing's entities.
-struct EntityWalk {
+// clang-tidy 14 takes the index of the implicit copy of the array member for a declared name.
+struct EntityWalk {  // NOLINT(bugprone-reserved-identifier)
   WalkEnd end = WalkEnd::kWalking;
   uint8_t endTypeByte = 0;   // the type byte that ended the walk (kEndingType, kEndMarker)
   int64_t endPosition = 0;   // where the record that ended the walk begins

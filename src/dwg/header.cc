@@ -113,7 +113,7 @@ void ReadRows(DrawingReader* reader, const HeaderRow (&rows)[N], DrawingHeader* 
     else if (row.keep == RowTarget::kCodePage)
       header->codePage = ReadInt16(reader);
     else
-      ReadBytes(reader, dropped, static_cast<size_t>(row.count * row.width));
+      ReadBytes(reader, dropped, static_cast<size_t>(row.count) * static_cast<size_t>(row.width));
   }
 }
 
@@ -160,12 +160,11 @@ void ReadOptionalGroups(DrawingReader* reader, DrawingHeader* header) {
 const char* DrawingCodePageName(int16_t codePage) {
   // The numbering of the later versions, which AC1009 uses already; 23 and 26 are none.
   static const char* const kNames[] = {
-      "cp437",     "cp850",     "cp852",     "cp855",     "cp857",     "cp860",
-      "cp861",     "cp863",     "cp864",     "cp865",     "cp869",     "cp932",
-      nullptr,     "big5",      "cp949",     nullptr,     "cp866",     "ANSI_1250",
-      "ANSI_1251", "ANSI_1252", "gb2312",    "ANSI_1253", "ANSI_1254", "ANSI_1255",
-      "ANSI_1256", "ANSI_1257", "ANSI_874",  "ANSI_932",  "ANSI_936",  "ANSI_949",
-      "ANSI_950",
+      "cp437",     "cp850",     "cp852",     "cp855",     "cp857",     "cp860",     "cp861",
+      "cp863",     "cp864",     "cp865",     "cp869",     "cp932",     nullptr,     "big5",
+      "cp949",     nullptr,     "cp866",     "ANSI_1250", "ANSI_1251", "ANSI_1252", "gb2312",
+      "ANSI_1253", "ANSI_1254", "ANSI_1255", "ANSI_1256", "ANSI_1257", "ANSI_874",  "ANSI_932",
+      "ANSI_936",  "ANSI_949",  "ANSI_950",
   };
   constexpr int16_t kFirst = 11;
   constexpr int16_t kCount = sizeof kNames / sizeof kNames[0];

@@ -356,7 +356,7 @@ inline void TakeRow(RecordCursor* cursor, EntityRecord* entity, const RecordFact
     FieldAt<int16_t>(entity, kRow.at) = TakeByte(cursor);
   } else if constexpr (kRow.kind == StoredForm::kColor) {
     const int16_t color = TakeByte(cursor);
-    FieldAt<int16_t>(entity, kRow.at) = color == 0 ? -1 : color;
+    FieldAt<int16_t>(entity, kRow.at) = color == 0 ? int16_t{-1} : color;
   } else if constexpr (kRow.kind == StoredForm::kInt16) {
     FieldAt<int16_t>(entity, kRow.at) = TakeInt16(cursor);
   } else if constexpr (kRow.kind == StoredForm::kDouble) {
