@@ -7,6 +7,8 @@
 
 bool HostCodepageHighHalf(const char* iconvName, unsigned, char32_t high[128]) {
   const iconv_t converter = iconv_open("UTF-32LE", iconvName);
+  // iconv_open's failure value is (iconv_t)-1.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   if (converter == reinterpret_cast<iconv_t>(-1)) return false;
   for (int index = 0; index < 128; ++index) {
     char byte = static_cast<char>(0x80 + index);
