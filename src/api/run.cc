@@ -547,6 +547,7 @@ std::string StarterTemplate(const TagInventory& inventory, const std::vector<std
   const ::TagInventory chosen =
       blocks.empty() ? parts.tags
                      : InventoryOfBlocks(parts.tags, blocks, parts.codepage, &unmatched);
+  said.reserve(unmatched.size());
   for (const std::string& name : unmatched) {
     said.push_back(MakeStatus(Severity::kWarn, StatusCode::kTagUnmatched,
                               "block " + name + ": no insertion of that block has attributes"));

@@ -122,13 +122,12 @@ struct HostTable {
   char32_t high[128] = {};
 };
 
-HostTable hostTables[kPageCount];
-
 /// The host's table of the page `spec`, with the bytes it has no character for made the same
 /// on every host: the C1 control of their value from 0x80 to 0x9F (as the Windows converter
 /// gives them), U+FFFD above.
 const HostTable& HostTableOf(const PageSpec& spec) {
-  HostTable& table = hostTables[&spec - kPages];
+  static HostTable tables[kPageCount];
+  HostTable& table = tables[&spec - kPages];
   std::call_once(table.made, [&] {
     table.available = HostCodepageHighHalf(spec.iconvName, spec.number, table.high);
     for (char32_t index = 0; index < 128; ++index) {
