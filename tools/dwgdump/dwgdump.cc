@@ -20,21 +20,23 @@
 
 namespace {
 
-JsonLine line;
+/// What one dump keeps from line to line.
+struct Dump {
+  JsonLine line;  // the line being made, its buffer kept for the next
+  /// The block names an extract line can name, by table position: "" for a record the extract
+  /// pass leaves out (an anonymous block, or flag bit 7 without bit 0) and beyond the table.
+  std::vector<std::string> blockNamesByIndex;
+};
 
-/// The block names an extract line can name, by table position: "" for a record the extract
-/// pass leaves out (an anonymous block, or flag bit 7 without bit 0) and beyond the table.
-std::vector<std::string> blockNamesByIndex;
-
-std::string BlockNameAt(int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= blockNamesByIndex.size()) return "";
-  return blockNamesByIndex[index];
+std::string BlockNameAt(const Dump* dump, int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= dump->blockNamesByIndex.size()) return "";
+  return dump->blockNamesByIndex[index];
 }
 
-void KeepBlockName(DrawingReader* reader) {
+void KeepBlockName(Dump* dump, DrawingReader* reader) {
   const bool leftOut = (reader->blockRecord.flagBit7 && !reader->blockRecord.flagBit0) ||
                        reader->blockRecord.name[0] == '*';
-  blockNamesByIndex.push_back(leftOut ? "" : reader->blockRecord.name);
+  dump->blockNamesByIndex.push_back(leftOut ? "" : reader->blockRecord.name);
 }
 
 std::string TableJson(DrawingReader* reader, const TableDescriptor& table) {
@@ -44,92 +46,92 @@ std::string TableJson(DrawingReader* reader, const TableDescriptor& table) {
          ",\"sound\":" + (TableIsSound(reader, table) ? "true" : "false") + "}";
 }
 
-void PrintHeader(DrawingReader* reader) {
+void PrintHeader(Dump* dump, DrawingReader* reader) {
   const DrawingHeader& header = reader->header;
-  BeginObject(&line);
-  String(&line, "kind", "header");
-  String(&line, "versionString", header.versionString);
-  Int(&line, "VersionIndex", header.versionIndex);
-  Int(&line, "headerExtent", header.headerExtent);
-  Int(&line, "headerEnd", header.headerEnd);
-  Int(&line, "fileSize", DrawingFileSize(reader));
-  Int(&line, "entitiesStart", header.entitiesStart);
-  Int(&line, "entitiesEnd", header.entitiesEnd);
-  Int(&line, "blocksStart", header.blocksStart);
-  Int(&line, "blocksSize", header.blocksSize);
-  Int(&line, "extrasStart", header.extrasStart);
-  Int(&line, "extrasSize", header.extrasSize);
-  Raw(&line, "blockTable", TableJson(reader, header.blockTable));
-  Raw(&line, "layerTable", TableJson(reader, header.layerTable));
-  Int(&line, "handlesEnabled", header.handlesEnabled);
-  Int(&line, "codePage", header.codePage);
+  BeginObject(&dump->line);
+  String(&dump->line, "kind", "header");
+  String(&dump->line, "versionString", header.versionString);
+  Int(&dump->line, "VersionIndex", header.versionIndex);
+  Int(&dump->line, "headerExtent", header.headerExtent);
+  Int(&dump->line, "headerEnd", header.headerEnd);
+  Int(&dump->line, "fileSize", DrawingFileSize(reader));
+  Int(&dump->line, "entitiesStart", header.entitiesStart);
+  Int(&dump->line, "entitiesEnd", header.entitiesEnd);
+  Int(&dump->line, "blocksStart", header.blocksStart);
+  Int(&dump->line, "blocksSize", header.blocksSize);
+  Int(&dump->line, "extrasStart", header.extrasStart);
+  Int(&dump->line, "extrasSize", header.extrasSize);
+  Raw(&dump->line, "blockTable", TableJson(reader, header.blockTable));
+  Raw(&dump->line, "layerTable", TableJson(reader, header.layerTable));
+  Int(&dump->line, "handlesEnabled", header.handlesEnabled);
+  Int(&dump->line, "codePage", header.codePage);
   if (const char* name = DrawingCodePageName(header.codePage)) {
-    String(&line, "codePageName", name);
+    String(&dump->line, "codePageName", name);
   } else {
-    Raw(&line, "codePageName", "null");
+    Raw(&dump->line, "codePageName", "null");
   }
-  EndObjectAndPrint(&line);
+  EndObjectAndPrint(&dump->line);
 }
 
-void PrintTableDamaged(const char* table, int32_t index) {
-  BeginObject(&line);
-  String(&line, "kind", "damaged_table");
-  String(&line, "table", table);
-  Int(&line, "index", index);
-  EndObjectAndPrint(&line);
+void PrintTableDamaged(Dump* dump, const char* table, int32_t index) {
+  BeginObject(&dump->line);
+  String(&dump->line, "kind", "damaged_table");
+  String(&dump->line, "table", table);
+  Int(&dump->line, "index", index);
+  EndObjectAndPrint(&dump->line);
 }
 
 // Prints every record of both tables; false when one of them is damaged.
-bool PrintTables(DrawingReader* reader) {
+bool PrintTables(Dump* dump, DrawingReader* reader) {
   bool sound = true;
   const TableDescriptor& blocks = reader->header.blockTable;
   if (!SeekBlockTable(reader)) {
-    PrintTableDamaged("block", -1);
+    PrintTableDamaged(dump, "block", -1);
     sound = false;
   } else {
     for (int32_t index = 0; index < blocks.recordCount; ++index) {
       int64_t position = reader->nextBlockRecordPos;
       if (!ReadBlockRecord(reader)) {
-        PrintTableDamaged("block", index);
+        PrintTableDamaged(dump, "block", index);
         sound = false;
         break;
       }
-      KeepBlockName(reader);
-      BeginObject(&line);
-      String(&line, "kind", "block");
-      Int(&line, "index", index);
-      Int(&line, "position", position);
-      String(&line, "name", reader->blockRecord.name);
-      Int(&line, "flags", reader->blockRecord.flags);
-      Bool(&line, "flagBit7", reader->blockRecord.flagBit7);
-      Bool(&line, "flagBit0", reader->blockRecord.flagBit0);
-      EndObjectAndPrint(&line);
+      KeepBlockName(dump, reader);
+      BeginObject(&dump->line);
+      String(&dump->line, "kind", "block");
+      Int(&dump->line, "index", index);
+      Int(&dump->line, "position", position);
+      String(&dump->line, "name", reader->blockRecord.name);
+      Int(&dump->line, "flags", reader->blockRecord.flags);
+      Bool(&dump->line, "flagBit7", reader->blockRecord.flagBit7);
+      Bool(&dump->line, "flagBit0", reader->blockRecord.flagBit0);
+      EndObjectAndPrint(&dump->line);
     }
   }
   const TableDescriptor& layers = reader->header.layerTable;
   if (!SeekLayerTable(reader)) {
-    PrintTableDamaged("layer", -1);
+    PrintTableDamaged(dump, "layer", -1);
     return false;
   }
   for (int32_t index = 0; index < layers.recordCount; ++index) {
     int64_t position = CurrentPosition(reader);
     if (!ReadLayerRecord(reader)) {
-      PrintTableDamaged("layer", index);
+      PrintTableDamaged(dump, "layer", index);
       return false;
     }
-    BeginObject(&line);
-    String(&line, "kind", "layer");
-    Int(&line, "index", index);
-    Int(&line, "position", position);
-    String(&line, "name", reader->layerRecord.name);
-    Int(&line, "flags", reader->layerRecord.flags);
-    Bool(&line, "flagBit7", reader->layerRecord.flagBit7);
-    EndObjectAndPrint(&line);
+    BeginObject(&dump->line);
+    String(&dump->line, "kind", "layer");
+    Int(&dump->line, "index", index);
+    Int(&dump->line, "position", position);
+    String(&dump->line, "name", reader->layerRecord.name);
+    Int(&dump->line, "flags", reader->layerRecord.flags);
+    Bool(&dump->line, "flagBit7", reader->layerRecord.flagBit7);
+    EndObjectAndPrint(&dump->line);
   }
   return sound;
 }
 
-void PrintWalk(DrawingReader* reader) {
+void PrintWalk(Dump* dump, DrawingReader* reader) {
   SeekEntities(reader);
   // The block of the insertion whose attribute sequence is being walked, as the extract pass
   // sees it: from a qualifying INSERT up to its SEQEND.
@@ -148,34 +150,34 @@ void PrintWalk(DrawingReader* reader) {
     }
     items += ']';
     const int decoded = ReadEntityBody(reader);
-    BeginObject(&line);
-    String(&line, "kind", "entity");
-    PrintEntityFields(&line, *reader, reader->entityWalk.jumpCount - jumpsBefore, decoded);
+    BeginObject(&dump->line);
+    String(&dump->line, "kind", "entity");
+    PrintEntityFields(&dump->line, *reader, reader->entityWalk.jumpCount - jumpsBefore, decoded);
     const EntityRecord& entity = reader->entityRecord;
     if (inSequence && entity.entityType == kEntityAttrib)
-      String(&line, "block", sequenceBlock.c_str());
-    if (entity.hasExtendedData) Raw(&line, "extendedData", items);
-    EndObjectAndPrint(&line);
+      String(&dump->line, "block", sequenceBlock.c_str());
+    if (entity.hasExtendedData) Raw(&dump->line, "extendedData", items);
+    EndObjectAndPrint(&dump->line);
     if (inSequence) {
       inSequence = entity.entityType != kEntitySeqend;
     } else if (entity.entityType == kEntityInsert && !entity.erased && entity.attribsFollow) {
       inSequence = true;
-      sequenceBlock = BlockNameAt(entity.blockIndex);
+      sequenceBlock = BlockNameAt(dump, entity.blockIndex);
     }
   }
-  BeginObject(&line);
-  String(&line, "kind", "walk_end");
-  String(&line, "reason", WalkEndName(reader->entityWalk.end));
-  Int(&line, "position", reader->entityWalk.endPosition);
-  String(&line, "stream", reader->entityWalk.endInExtras ? "extras" : "main");
+  BeginObject(&dump->line);
+  String(&dump->line, "kind", "walk_end");
+  String(&dump->line, "reason", WalkEndName(reader->entityWalk.end));
+  Int(&dump->line, "position", reader->entityWalk.endPosition);
+  String(&dump->line, "stream", reader->entityWalk.endInExtras ? "extras" : "main");
   if (reader->entityWalk.end == WalkEnd::kEndingType ||
       reader->entityWalk.end == WalkEnd::kEndMarker)
-    Int(&line, "typeByte", reader->entityWalk.endTypeByte);
-  Int(&line, "entities", reader->entityWalk.entityCount);
-  Int(&line, "damagedEntities", reader->entityWalk.damagedCount);
-  Int(&line, "jumps", reader->entityWalk.jumpCount);
-  Int(&line, "bytesWalked", reader->entityWalk.bytesWalked);
-  EndObjectAndPrint(&line);
+    Int(&dump->line, "typeByte", reader->entityWalk.endTypeByte);
+  Int(&dump->line, "entities", reader->entityWalk.entityCount);
+  Int(&dump->line, "damagedEntities", reader->entityWalk.damagedCount);
+  Int(&dump->line, "jumps", reader->entityWalk.jumpCount);
+  Int(&dump->line, "bytesWalked", reader->entityWalk.bytesWalked);
+  EndObjectAndPrint(&dump->line);
 }
 
 }  // namespace
@@ -209,9 +211,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "dwgdump: %s: damaged drawing header\n", path);
     return 3;
   }
-  PrintHeader(reader);
-  const bool tablesSound = PrintTables(reader);
-  PrintWalk(reader);
+  Dump dump;
+  PrintHeader(&dump, reader);
+  const bool tablesSound = PrintTables(&dump, reader);
+  PrintWalk(&dump, reader);
   CloseDrawing(reader);
   std::fflush(stdout);
   if (!tablesSound) {
