@@ -1,14 +1,15 @@
-// The command line through the built binary: argument counts, every code that the command line
-// and the template raise, the order in which errors win, and the extract file's name.
+// The classic command line (four arguments) through the built binary: argument counts, every
+// code that the command line and the template raise, the order in which errors win, and the
+// extract file's name.
 #include <sys/stat.h>
 
 #include "run/whole_program_test.h"
 
 namespace {
 
-using CommandLineTest = WholeProgramTest;
+using ClassicLineTest = WholeProgramTest;
 
-TEST_F(CommandLineTest, WrongArgumentCountShowsUsageWithoutKeyPrompt) {
+TEST_F(ClassicLineTest, WrongArgumentCountShowsUsageWithoutKeyPrompt) {
   const std::vector<std::vector<std::string>> commandLines = {
       {},
       {"PLAN"},
@@ -34,7 +35,7 @@ struct ErrorCase {
   bool extractFileCreated;  // OUT.TXT exists, empty, after the error
 };
 
-TEST_F(CommandLineTest, EveryCommandLineAndTemplateErrorShowsItsMessage) {
+TEST_F(ClassicLineTest, EveryCommandLineAndTemplateErrorShowsItsMessage) {
   ASSERT_TRUE(WriteFileContent(File("PLAN.DWG"), ""));
   ASSERT_TRUE(MakeDirectory(File("WORK")));
   ASSERT_TRUE(MakeDirectory(File("WORK/A.DWG")));
@@ -156,7 +157,7 @@ TEST_F(CommandLineTest, EveryCommandLineAndTemplateErrorShowsItsMessage) {
   }
 }
 
-TEST_F(CommandLineTest, FirstBadArgumentWinsInCommandLineOrder) {
+TEST_F(ClassicLineTest, FirstBadArgumentWinsInCommandLineOrder) {
   ASSERT_TRUE(WriteFileContent(File("PLAN.DWG"), ""));
   struct OrderCase {
     std::vector<std::string> arguments;
@@ -174,7 +175,7 @@ TEST_F(CommandLineTest, FirstBadArgumentWinsInCommandLineOrder) {
   }
 }
 
-TEST_F(CommandLineTest, FormatLetterCaseIsIgnored) {
+TEST_F(ClassicLineTest, FormatLetterCaseIsIgnored) {
   for (const char* format : {"sdf", "Sdf", "CDF", "cdf"}) {
     SCOPED_TRACE(format);
     ProgramResult result = Run({"nothing", "TAGS.TXT", format, "OUT"});
@@ -184,7 +185,7 @@ TEST_F(CommandLineTest, FormatLetterCaseIsIgnored) {
   }
 }
 
-TEST_F(CommandLineTest, ExtractFileAlwaysGetsTxtInCapitals) {
+TEST_F(ClassicLineTest, ExtractFileAlwaysGetsTxtInCapitals) {
   ASSERT_TRUE(MakeDirectory(File("DATA")));
   ASSERT_TRUE(WriteFileContent(File("REPORT.TXT"), "old lines\r\n"));
   struct NameCase {
@@ -207,7 +208,7 @@ TEST_F(CommandLineTest, ExtractFileAlwaysGetsTxtInCapitals) {
   EXPECT_FALSE(PathExists(File("REPORT.DAT")));
 }
 
-TEST_F(CommandLineTest, DamagedTemplatesAndHugeArgumentsEndCleanly) {
+TEST_F(ClassicLineTest, DamagedTemplatesAndHugeArgumentsEndCleanly) {
   std::string garbage;
   for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 37 + 11) % 256);
   const std::string templates[] = {
