@@ -21,7 +21,7 @@ ifneq ($(PYTHON),)
 CMAKE_FLAGS += -DTAGSIFT_PYTHON_EXECUTABLE=$(PYTHON)
 endif
 
-.PHONY: all build test demo programs install uninstall fresh-check clean web windows windows-package windows-test
+.PHONY: all build test demo programs install uninstall fresh-check lint clean web windows windows-package windows-test
 all: build
 
 # Ninja when it is there, else make; a build folder keeps the generator it was made with.
@@ -36,6 +36,13 @@ test: build
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1 \
 	  ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# `make lint`: clang-format's layout over every tracked C++ file and clang-tidy (.clang-tidy) over
+# src/ and tools/, JOBS files at a time, with the compile commands of $(BUILD) (configured here
+# when it is not; see tools/lint.sh).
+lint:
+	$(call configure,$(BUILD)) $(CMAKE_FLAGS) $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DTAGSIFT_TESTS=OFF)
+	bash tools/lint.sh $(BUILD) $(JOBS)
 
 # The demo builds the programs and the sample drawings only; a build folder made without tests
 # stays so until `make test` turns them on.
