@@ -2,6 +2,7 @@
 #include "extract/modern_record_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -195,23 +196,150 @@ bool TakeCellLine(std::string_view* bytes, std::vector<ModernCell>* cells) {
   return true;
 }
 
+namespace {
+
+/// What a byte asks of a csv field or a JSON string: kHigh from 0x80 up (the code page turns
+/// it into other bytes), kCsvQuoted for the quote and the line ends, kJsonEscaped for the quote,
+/// the backslash and the control characters.
+enum : uint8_t { kHigh = 1, kCsvQuoted = 2, kJsonEscaped = 4 };
+
+constexpr auto kByteNeeds = [] {
+  std::array<uint8_t, 256> needs{};
+  for (int byte = 0; byte < 0x20; ++byte) needs[byte] = kJsonEscaped;
+  for (int byte = 0x80; byte < 0x100; ++byte) needs[byte] = kHigh;
+  needs['"'] = kCsvQuoted | kJsonEscaped;
+  needs['\\'] = kJsonEscaped;
+  needs['\r'] = needs['\n'] = kCsvQuoted | kJsonEscaped;
+  return needs;
+}();
+
+/// The needs of the bytes of `text`, together; kCsvQuoted for the csv delimiter too.
+uint8_t NeedsOf(std::string_view text, char delimiter) {
+  uint8_t needs = 0;
+  bool delimited = false;
+  for (char c : text) {
+    needs |= kByteNeeds[static_cast<uint8_t>(c)];
+    delimited |= c == delimiter;
+  }
+  return delimited ? needs | kCsvQuoted : needs;
+}
+
+/// Appends `bytes` at the end of `out`.
+void Put(OutputBytes* out, std::string_view bytes) {
+  if (!bytes.empty()) std::memcpy(MakeRoom(out, bytes.size()), bytes.data(), bytes.size());
+  out->size += bytes.size();
+}
+
+void PutChar(OutputBytes* out, char c) {
+  *MakeRoom(out, 1) = c;
+  ++out->size;
+}
+
+/// A text of the drawing (in `codepage`) or of the host (kUtf8) as a csv field or a JSON
+/// string. A text of bytes below 0x80 is the same in UTF-8 and goes straight into `out`, as
+/// it is, quoted or with an apostrophe before it when it needs no escaping; any other takes the
+/// general way through a converted copy.
+void PutText(OutputBytes* out, std::string_view text, Codepage codepage,
+             const ModernLineForm& form) {
+  const uint8_t needs = NeedsOf(text, form.delimiter);
+  if (form.jsonLines && (needs & (kHigh | kJsonEscaped)) == 0) {
+    char* at = MakeRoom(out, text.size() + 2);
+    *at = '"';
+    if (!text.empty()) std::memcpy(at + 1, text.data(), text.size());
+    at[text.size() + 1] = '"';
+    out->size += text.size() + 2;
+    return;
+  }
+  if (!form.jsonLines && (needs & (kHigh | kCsvQuoted)) == 0) {
+    if (form.escapeFormulas && MayRunAsFormula(text)) PutChar(out, '\'');
+    Put(out, text);
+    return;
+  }
+  std::string utf8, field;
+  AppendAsUtf8(text, codepage, &utf8);
+  if (form.jsonLines) {
+    AppendJsonString(utf8, &field);
+  } else {
+    AppendCsvTextEscapingFormulas(utf8, form.escapeFormulas, &field, form.delimiter);
+  }
+  Put(out, field);
+}
+
+/// A number with the digits of its decimal places; in jsonl an infinity or NaN is null.
+void PutNumber(OutputBytes* out, double number, int precision, const ModernLineForm& form) {
+  if (form.jsonLines && !std::isfinite(number)) {
+    Put(out, "null");
+    return;
+  }
+  char* at = MakeRoom(out, kNumberTextSize);
+  out->size += FixedFormatterFor(std::clamp(precision, 0, 10))(number, at);
+}
+
+/// A field with no value: an empty csv field, JSON null.
+void PutNothing(OutputBytes* out, const ModernLineForm& form) {
+  if (form.jsonLines) Put(out, "null");
+}
+
+/// The value of one planned field, written straight into `out`: the bytes ValueOf's value
+/// gives on a csv or jsonl line.
+void PutValue(OutputBytes* out, const PlannedField& field, const LineValues& values,
+              Codepage codepage, const ModernLineForm& form) {
+  switch (field.source) {
+    case FieldSource::kDrawingName:
+      return PutText(out, values.drawingName, Codepage::kUtf8, form);
+    case FieldSource::kDrawingPath:
+      if (kHostSeparator != '/') {
+        return PutText(out, WithHostSeparator(values.drawingPath), Codepage::kUtf8, form);
+      }
+      return PutText(out, values.drawingPath, Codepage::kUtf8, form);
+    case FieldSource::kBlockName:
+      return PutText(out, values.blockName, codepage, form);
+    case FieldSource::kLayerName:
+      return PutText(out, values.layerName, codepage, form);
+    case FieldSource::kHandle:
+      return PutText(out, values.handle, Codepage::kUtf8, form);
+    case FieldSource::kInsertNumber:
+      return PutNumber(out, InsertNumberValue(*values.insert, field.slot), field.precision, form);
+    case FieldSource::kAttributeText:
+      if (!Carried(values, field.slot)) break;
+      return PutText(out, values.attributes[field.slot], codepage, form);
+    case FieldSource::kAttributeNumber:
+      if (!Carried(values, field.slot) || IsBlankValue(values.attributes[field.slot])) break;
+      return PutNumber(out, AttributeNumber(values.attributes[field.slot]), field.precision, form);
+    case FieldSource::kNothing:
+      break;
+  }
+  PutNothing(out, form);
+}
+
+}  // namespace
+
 void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, Codepage codepage,
                      const LineValues& values, OutputBytes* out) {
-  std::vector<FieldValue> fields;
-  fields.reserve(plan.fields.size());
-  for (size_t index = 0; index < plan.fields.size(); ++index) {
-    if (Shown(form, index)) fields.push_back(ValueOf(plan.fields[index], values, codepage));
-  }
-  std::string line;
   if (form.cells) {
-    AppendCellLine(fields, &line);
-  } else {
-    std::vector<ModernCell> cells(fields.size());
-    for (size_t index = 0; index < fields.size(); ++index) {
-      cells[index] = {fields[index].type, fields[index].text, fields[index].number};
+    std::vector<FieldValue> fields;
+    fields.reserve(plan.fields.size());
+    for (size_t index = 0; index < plan.fields.size(); ++index) {
+      if (Shown(form, index)) fields.push_back(ValueOf(plan.fields[index], values, codepage));
     }
-    AppendModernLine(form, cells.data(), cells.size(), &line);
+    std::string line;
+    AppendCellLine(fields, &line);
+    Put(out, line);
+    return;
   }
-  std::memcpy(MakeRoom(out, line.size()), line.data(), line.size());
-  out->size += line.size();
+  // A field beyond the names (none in a run's form) ends the line, as AppendModernLine has it.
+  const size_t count = std::min(plan.fields.size(), form.fieldNames.size());
+  if (form.jsonLines) PutChar(out, '{');
+  bool first = true;
+  for (size_t index = 0; index < count; ++index) {
+    if (!Shown(form, index)) continue;
+    if (!first) PutChar(out, form.jsonLines ? ',' : form.delimiter);
+    first = false;
+    if (form.jsonLines) {
+      PutText(out, form.fieldNames[index], form.codepage, form);
+      PutChar(out, ':');
+    }
+    PutValue(out, plan.fields[index], values, codepage, form);
+  }
+  Put(out, form.jsonLines ? std::string_view("}\n") : kCsvLineEnd);
 }

@@ -323,9 +323,11 @@ void WriteExtractBytes(ModernRun* run, DrawingContext* context) {
   } else {
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 16);
-    for (char c : bytes) {
-      if (c == '\n') text.push_back('\r');
-      text.push_back(c);
+    for (size_t at = 0; at < bytes.size();) {
+      const size_t end = std::min(bytes.find('\n', at), bytes.size());
+      text.append(bytes, at, end - at);
+      if (end < bytes.size()) text.append("\r\n");
+      at = end + 1;
     }
     WriteSafeOutput(&run->output, text);
   }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "extract/codepage.h"
+#include "extract/modern_record_writer.h"
 
 namespace {
 
@@ -175,6 +176,87 @@ TEST(JsonTextTest, NumbersKeepTheTemplateDigitsAndNonFiniteValuesAreNull) {
     AppendJsonNumber(c.value, c.precision, &json);
     EXPECT_EQ(csv, c.csv) << c.value;
     EXPECT_EQ(json, c.json) << c.value;
+  }
+}
+
+// A line written straight into the output has the bytes of the same line's cells formatted one by
+// one: over texts that need no escaping, texts that do, texts the code page converts, formulas,
+// numbers and fields without a value, in csv with two delimiters and in jsonl.
+TEST(ModernLineTest, WrittenStraightAsTheCellsFormatIt) {
+  const std::string_view texts[] = {"PUMP",
+                                    "",
+                                    "a,b",
+                                    "semi;colon",
+                                    "12\" pipe",
+                                    "two\r\nlines",
+                                    "back\\slash",
+                                    std::string_view("nul\0tab\t", 8),
+                                    "=1+2",
+                                    "-5",
+                                    "@A",
+                                    "\x9D"
+                                    "25 \xF1"
+                                    "0.1",
+                                    "\xD8\xFF",
+                                    "ends in high \xE9",
+                                    "123.5",
+                                    "  ",
+                                    "not 7"};
+  const FieldSource attributeSources[] = {FieldSource::kAttributeText,
+                                          FieldSource::kAttributeNumber};
+  InsertSnapshot insert;
+  insert.insertPoint = {12.5, -0.25, 0};
+  insert.rotation = std::numeric_limits<double>::infinity();
+  for (const bool jsonLines : {false, true}) {
+    for (const char delimiter : {',', ';'}) {
+      for (const bool escapeFormulas : {false, true}) {
+        for (const Codepage codepage : {Codepage::kCp850, Codepage::kUtf8}) {
+          for (const std::string_view text : texts) {
+            for (const FieldSource source : attributeSources) {
+              ModernLineForm form;
+              form.jsonLines = jsonLines;
+              form.delimiter = delimiter;
+              form.escapeFormulas = escapeFormulas;
+              form.codepage = codepage;
+              form.fieldNames = {"BL:NAME", "BL:X", "BL:ORIENT", "KEY\x9D",
+                                 "GONE",    "SAME", "BL:LEVEL",  "BL:HANDLE"};
+              form.fieldShown = {true, true, true, true, true, false, true, true};
+              LinePlan plan;
+              plan.fields = {{FieldSource::kBlockName, 0, 8, 0},
+                             {FieldSource::kInsertNumber, kInsertX, 8, 3},
+                             {FieldSource::kInsertNumber, kInsertOrient, 8, 1},
+                             {source, 0, 10, 2},
+                             {source, 1, 10, 2},
+                             {source, 0, 10, 2},
+                             {FieldSource::kNothing, 0, 0, 0},
+                             {FieldSource::kHandle, 0, 8, 0}};
+              const std::string_view attributes[] = {text, {}};
+              const bool present[] = {true, false};
+              LineValues values;
+              values.blockName = text;
+              values.handle = "2F";
+              values.insert = &insert;
+              values.attributes = attributes;
+              values.present = present;
+
+              OutputBytes written;
+              WriteModernLine(plan, form, codepage, values, &written);
+              form.cells = true;
+              OutputBytes cellBytes;
+              WriteModernLine(plan, form, codepage, values, &cellBytes);
+              form.cells = false;
+              std::string_view rest(cellBytes.data.get(), cellBytes.size);
+              std::vector<ModernCell> cells;
+              ASSERT_TRUE(TakeCellLine(&rest, &cells));
+              std::string expected;
+              AppendModernLine(form, cells.data(), cells.size(), &expected);
+              EXPECT_EQ(std::string_view(written.data.get(), written.size), expected)
+                  << text << (jsonLines ? " jsonl" : " csv") << delimiter << escapeFormulas;
+            }
+          }
+        }
+      }
+    }
   }
 }
 
