@@ -2,6 +2,8 @@
 #include "template/line_plan.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 
 #include "base/ascii_case.h"
@@ -13,21 +15,49 @@ constexpr int kMaxPrecision = 10;
 
 /// The first eight characters of `text`, upper-cased, one per byte from the lowest.
 uint64_t Head(std::string_view text) {
-  uint64_t head = 0;
   const size_t count = std::min<size_t>(text.size(), 8);
-  for (size_t i = 0; i < count; ++i)
-    head |= uint64_t{static_cast<unsigned char>(AsciiUpperCase(text[i]))} << (8 * i);
-  return head;
+  if constexpr (std::endian::native == std::endian::little) {
+    uint64_t bytes = 0;
+    std::memcpy(&bytes, text.data(), count);
+    // The bytes from 'a' to 'z' lose their 0x20, eight at a time: a byte's high bit in `from`
+    // and `beyond` says whether its low seven bits reach 'a' and pass 'z'; bytes from 0x80 up
+    // stay as they are.
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighBits = 0x8080808080808080u;
+    const uint64_t low = bytes & ~kHighBits;
+    const uint64_t from = low + (0x80 - 'a') * kOnes;
+    const uint64_t beyond = low + (0x80 - 'z' - 1) * kOnes;
+    const uint64_t letters = from & ~beyond & ~bytes & kHighBits;
+    return bytes ^ (letters >> 2);
+  } else {
+    uint64_t head = 0;
+    for (size_t i = 0; i < count; ++i)
+      head |= uint64_t{static_cast<unsigned char>(AsciiUpperCase(text[i]))} << (8 * i);
+    return head;
+  }
 }
 
-/// FNV-1a over the tag upper-cased, so that tags equal but for the case of a to z meet.
-uint64_t TagHash(std::string_view tag) {
-  uint64_t hash = 0xcbf29ce484222325u;
-  for (char c : tag) {
-    hash ^= static_cast<unsigned char>(AsciiUpperCase(c));
+/// The hash of a tag upper-cased, so that tags equal but for the case of a to z meet: its
+/// head and length mixed, and FNV-1a over the characters after the first eight.
+uint64_t TagHash(std::string_view tag, uint64_t head) {
+  uint64_t hash = head ^ (uint64_t{tag.size()} << 57 | tag.size());
+  for (size_t i = 8; i < tag.size(); ++i) {
+    hash ^= static_cast<unsigned char>(AsciiUpperCase(tag[i]));
     hash *= 0x100000001b3u;
   }
-  return hash;
+  hash ^= hash >> 30;  // the finish of splitmix64: every bit reaches the low ones the index uses
+  hash *= 0xbf58476d1ce4e5b9u;
+  hash ^= hash >> 27;
+  hash *= 0x94d049bb133111ebu;
+  return hash ^ (hash >> 31);
+}
+
+/// Whether the bit `bit` (0 to 255) of `set` is on.
+bool Has(const std::array<uint64_t, 4>& set, size_t bit) {
+  return (set[bit >> 6] >> (bit & 63) & 1) != 0;
+}
+
+void Put(std::array<uint64_t, 4>* set, size_t bit) {
+  (*set)[bit >> 6] |= uint64_t{1} << (bit & 63);
 }
 
 /// Puts the tag at `position` of plan->tags into the tag index, which has a free slot.
@@ -109,10 +139,13 @@ void PlanAttributeField(const LineTemplate& read, PlannedField* field, size_t co
 }  // namespace
 
 int FindColumn(const LinePlan& plan, std::string_view tag) {
+  // Most tags of a drawing are no column's: their length or their first character says so.
+  if (!Has(plan.tagLengths, std::min<size_t>(tag.size(), 255))) return -1;
+  if (!tag.empty() && !Has(plan.tagFirsts, static_cast<uint8_t>(AsciiUpperCase(tag[0])))) return -1;
   if (plan.tagIndex.empty()) return -1;
   const uint64_t head = Head(tag);
   const size_t mask = plan.tagIndex.size() - 1;
-  for (size_t slot = TagHash(tag) & mask;; slot = (slot + 1) & mask) {
+  for (size_t slot = TagHash(tag, head) & mask;; slot = (slot + 1) & mask) {
     const uint32_t taken = plan.tagIndex[slot];
     if (taken == 0) return -1;
     const ColumnTag& entry = plan.tags[taken - 1];
@@ -146,7 +179,7 @@ void PlanAttributeColumn(LineTemplate* result) {
   if (FindColumn(plan, tag) >= 0) return;  // a later column with the tag never gets a value
   ColumnTag entry;
   entry.head = Head(tag);
-  entry.hash = TagHash(tag);
+  entry.hash = TagHash(tag, entry.head);
   entry.length = tag.size();
   entry.upperCased.resize(tag.size());
   std::transform(tag.begin(), tag.end(), entry.upperCased.begin(), AsciiUpperCase);
@@ -161,4 +194,6 @@ void PlanAttributeColumn(LineTemplate* result) {
     throw;
   }
   if (plan.tagIndex.size() == before) IndexTag(&plan, plan.tags.size() - 1);
+  Put(&plan.tagLengths, std::min<size_t>(tag.size(), 255));
+  if (!tag.empty()) Put(&plan.tagFirsts, static_cast<uint8_t>(AsciiUpperCase(tag[0])));
 }

@@ -4,6 +4,7 @@
 // line form (SDF, CDF, ...); and the attribute columns' tags made ready for finding the column
 // of an attribute with one look at its tag. Kept in step with the template's two lists by the
 // functions that append to them.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -61,6 +62,10 @@ struct LinePlan {
   // size a power of two at least twice the tags', so that a tag is found in a look or two
   // however many columns the template has.
   std::vector<uint32_t> tagIndex;
+  // The lengths of the tags (255 for any longer) and their first characters upper-cased, one
+  // bit each: a tag of another length or first character is no column's.
+  std::array<uint64_t, 4> tagLengths{};
+  std::array<uint64_t, 4> tagFirsts{};
   size_t attributeColumns = 0;           // how many attribute values a line has
   std::vector<size_t> attributeFieldAt;  // for each attribute field, its place in `fields`
 };

@@ -123,6 +123,51 @@ TEST_F(ModernTemplateTest, TemplatesOfManyThousandColumnsKeepEveryColumnInItsPla
                                  "70002: tag TAG69999 is on line 70000 already; written once"}));
 }
 
+// A tag is a column's when it equals the column's tag but for the case of a to z: not the case
+// of a byte next to the letters or above 0x7F, and every character counts, the ninth and the
+// three-hundredth too.
+TEST_F(ModernTemplateTest, ATagFindsItsColumnInAnyCaseOfAToZOnly) {
+  const std::string longTag = "LONG" + std::string(296, 'x');
+  const ModernTemplate result = Read(
+      "PART_NO C010000\r\nQ C004000\r\nAT@[` C004000\r\nDESCRIPTION1 C010000\r\nNAME\x82 "
+      "C010000\r\n" +
+      longTag + " C010000\r\n");
+  struct Case {
+    std::string tag;
+    int column;
+  };
+  const Case cases[] = {
+      {"PART_NO", 0},
+      {"part_no", 0},
+      {"Part_No", 0},
+      {"PART_N", -1},
+      {"PART_NO_", -1},
+      {"PART-NO", -1},
+      {"q", 1},
+      {"R", -1},
+      {"at@[`", 2},
+      {"AT`[`", -1},
+      {"AT@{`", -1},
+      {"AT@[@", -1},
+      {"DESCRIPTION1", 3},
+      {"description1", 3},
+      {"DESCRIPTION2", -1},
+      {"DESCRIPTIOn1", 3},
+      {"DESCRIPT1ON1", -1},
+      {"name\x82", 4},
+      {"NAME\x90", -1},
+      {"NAME\xA2", -1},
+      {longTag, 5},
+      {"long" + std::string(296, 'X'), 5},
+      {"LONG" + std::string(295, 'x') + "y", -1},
+      {"LONG" + std::string(297, 'x'), -1},
+      {"", -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindColumn(result.lines.plan, c.tag), c.column) << c.tag;
+  }
+}
+
 TEST_F(ModernTemplateTest, CdfSettingsApplyInTheClassicForms) {
   const ModernTemplate result = Read("C:DELIM ;\nC:QUOTE \"\nTAG C010000\n", true);
   EXPECT_TRUE(result.warnings.empty());
