@@ -32,14 +32,3 @@ void TakeString(RecordCursor* cursor, char* field, size_t fieldSize) {
   field[kept] = '\0';
   SkipTaken(cursor, length);
 }
-
-std::string_view TakeStringInPlace(RecordCursor* cursor, size_t fieldSize) {
-  size_t length = static_cast<uint16_t>(TakeInt16(cursor));
-  size_t available = cursor->length - cursor->position;
-  size_t kept = length < fieldSize - 1 ? length : fieldSize - 1;
-  if (kept > available) kept = available;
-  const char* text = reinterpret_cast<const char*>(cursor->data + cursor->position);
-  kept = strnlen(text, kept);
-  SkipTaken(cursor, length);
-  return std::string_view(text, kept);
-}

@@ -90,4 +90,13 @@ void TakeString(RecordCursor* cursor, char* field, size_t fieldSize);
 
 /// TakeString without the copy: the text that TakeString would leave in a field of `fieldSize`
 /// bytes, read as a terminated text (up to its first NUL), in place in the data part.
-std::string_view TakeStringInPlace(RecordCursor* cursor, size_t fieldSize);
+inline std::string_view TakeStringInPlace(RecordCursor* cursor, size_t fieldSize) {
+  const size_t length = static_cast<uint16_t>(TakeInt16(cursor));
+  const size_t available = cursor->length - cursor->position;
+  size_t kept = length < fieldSize - 1 ? length : fieldSize - 1;
+  if (kept > available) kept = available;
+  const char* text = reinterpret_cast<const char*>(cursor->data + cursor->position);
+  kept = strnlen(text, kept);
+  SkipTaken(cursor, length);
+  return std::string_view(text, kept);
+}
