@@ -50,11 +50,6 @@ bool IsNumber(FieldSource source) {
   return source == FieldSource::kInsertNumber || source == FieldSource::kAttributeNumber;
 }
 
-void AppendLineEnd(OutputBytes* out) {
-  *MakeRoom(out, 1) = '\n';
-  ++out->size;
-}
-
 }  // namespace
 
 char* MakeRoom(OutputBytes* out, size_t count) {
@@ -134,29 +129,66 @@ void AppendCdfNumber(OutputBytes* out, const CdfMarks& marks, bool first, double
   out->size = static_cast<size_t>(at - out->data.get());
 }
 
-void WriteSdfLine(const LinePlan& plan, const LineValues& values, OutputBytes* out) {
+namespace {
+
+/// The room a line of `plan` needs at most: each field's own and the line end.
+size_t LineRoom(const LinePlan& plan, size_t marks) {
+  size_t room = 1;
   for (const PlannedField& field : plan.fields) {
     if (field.source == FieldSource::kNothing) continue;
+    room += marks +
+            (IsNumber(field.source) ? std::max<size_t>(field.width, kNumberTextSize) : field.width);
+  }
+  return room;
+}
+
+}  // namespace
+
+void WriteSdfLine(const LinePlan& plan, const LineValues& values, OutputBytes* out) {
+  char* const begin = MakeRoom(out, LineRoom(plan, 0));
+  char* at = begin;
+  for (const PlannedField& field : plan.fields) {
+    if (field.source == FieldSource::kNothing) continue;
+    const size_t width = field.width;
     if (IsNumber(field.source)) {
-      AppendSdfNumber(out, FieldNumber(field, values), field.width, field.precision);
+      const size_t length = FixedFormatterFor(field.precision)(FieldNumber(field, values), at);
+      if (length < width) {
+        const size_t fill = width - length;
+        std::memmove(at + fill, at, length);
+        std::memset(at, ' ', fill);
+      }
+      at += std::max(length, width);
     } else {
-      AppendSdfText(out, FieldText(field, values), field.width);
+      const std::string_view text = FieldText(field, values);
+      at = Copy(at, text);
+      std::memset(at, ' ', width - text.size());
+      at += width - text.size();
     }
   }
-  AppendLineEnd(out);
+  *at++ = '\n';
+  out->size += static_cast<size_t>(at - begin);
 }
 
 void WriteCdfLine(const LinePlan& plan, const CdfMarks& marks, const LineValues& values,
                   OutputBytes* out) {
+  char* const begin = MakeRoom(out, LineRoom(plan, kMarksRoom));
+  char* at = begin;
   bool first = true;
   for (const PlannedField& field : plan.fields) {
     if (field.source == FieldSource::kNothing) {
     } else if (IsNumber(field.source)) {
-      AppendCdfNumber(out, marks, first, FieldNumber(field, values), field.precision);
+      const double value = FieldNumber(field, values);
+      if (!first) {
+        at = Copy(at, marks.delimiter);
+        if (!(value < 0.0)) *at++ = ' ';
+      }
+      at += FixedFormatterFor(field.precision)(value, at);
     } else {
-      AppendCdfText(out, marks, first, FieldText(field, values), field.width);
+      if (!first) at = Copy(at, marks.delimiter);
+      at = Copy(Copy(Copy(at, marks.quote), FieldText(field, values)), marks.quote);
     }
     first = false;  // LEVEL and NUMBER write nothing but are fields all the same
   }
-  AppendLineEnd(out);
+  *at++ = '\n';
+  out->size += static_cast<size_t>(at - begin);
 }
