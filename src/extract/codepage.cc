@@ -165,21 +165,35 @@ unsigned NumberOf(std::string_view name) {
 constexpr char32_t kReplacement = 0xFFFD;
 
 void AppendCodePoint(char32_t c, std::string* out) {
+  char bytes[4];
+  size_t count;
   if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
+    bytes[0] = static_cast<char>(c);
+    count = 1;
   } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+    bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+    count = 2;
   } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+    bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+    count = 3;
   } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    bytes[0] = static_cast<char>(0xF0 | (c >> 18));
+    bytes[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
+    count = 4;
   }
+  out->append(bytes, count);
+}
+
+/// How many bytes below 0x80 `text` begins with from `at` on: a run kept as it is.
+size_t AsciiRun(std::string_view text, size_t at) {
+  size_t end = at;
+  while (end < text.size() && static_cast<uint8_t>(text[end]) < 0x80) ++end;
+  return end - at;
 }
 
 /// The length of the valid UTF-8 sequence at the start of `text` (its first byte 0x80 or
@@ -212,10 +226,10 @@ size_t ValidSequenceLength(std::string_view text) {
 void AppendValidUtf8(std::string_view text, std::string* out) {
   size_t at = 0;
   while (at < text.size()) {
-    if (static_cast<uint8_t>(text[at]) < 0x80) {
-      out->push_back(text[at++]);
-      continue;
-    }
+    const size_t run = AsciiRun(text, at);
+    out->append(text.substr(at, run));
+    at += run;
+    if (at == text.size()) break;
     const size_t length = ValidSequenceLength(text.substr(at));
     if (length == 0) {
       AppendCodePoint(kReplacement, out);
@@ -282,11 +296,13 @@ void AppendAsUtf8(std::string_view text, Codepage codepage, std::string* out) {
   }
   const PageSpec& spec = SpecOf(codepage);
   const char32_t* host = spec.iconvName != nullptr ? HostTableOf(spec).high : nullptr;
-  for (char c : text) {
-    const uint8_t byte = static_cast<uint8_t>(c);
-    if (byte < 0x80) {
-      out->push_back(c);
-    } else if (host != nullptr) {
+  for (size_t at = 0; at < text.size(); ++at) {
+    const size_t run = AsciiRun(text, at);
+    out->append(text.substr(at, run));
+    at += run;
+    if (at == text.size()) break;
+    const uint8_t byte = static_cast<uint8_t>(text[at]);
+    if (host != nullptr) {
       AppendCodePoint(host[byte - 0x80], out);
     } else {
       AppendCodePoint(spec.builtIn != nullptr ? spec.builtIn[byte - 0x80] : byte, out);  // latin1
