@@ -7,6 +7,7 @@
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drawing_writer/drawing_writer.h"
@@ -333,6 +334,44 @@ TEST_F(ApiTest, BytesAndPathsTakeTheirPlacesInOrder) {
       "drawing " + plant + " 0  2",
       "drawing second 2 damaged drawing header 0"};
   EXPECT_EQ(expected, sink.events);
+}
+
+// Runs on several threads at once, each of its own template and its own jobs, and an inventory
+// beside them, give what each gives alone.
+TEST_F(ApiTest, RunsOnSeveralThreadsAtOnceGiveWhatEachGivesAlone) {
+  const tagsift::Template templates[] = {Read(kBomTemplate), Read(kLayerTemplate)};
+  const tagsift::Source sources[] = {tagsift::Source::Path(File("archive"))};
+  auto extract = [&](size_t which, int jobs) {
+    tagsift::Settings settings;
+    settings.jobs = jobs;
+    RecordingSink sink;
+    const tagsift::Status status = tagsift::Extract(templates[which], sources, settings, sink);
+    sink.events.push_back("status " + std::to_string(int(status.code)));
+    return sink.events;
+  };
+  auto inventory = [&] {
+    tagsift::TagInventory tags;
+    const tagsift::Status status = tagsift::Inventory(sources, {}, &tags);
+    std::vector<std::string> rows{"status " + std::to_string(int(status.code))};
+    for (const tagsift::InventoryRow& row : tags.rows()) rows.push_back(row.block + " " + row.tag);
+    return rows;
+  };
+  const std::vector<std::string> alone[] = {extract(0, 1), extract(1, 1)};
+  const std::vector<std::string> inventoryAlone = inventory();
+  ASSERT_GT(alone[0].size(), 12000u);
+  for (int jobs : {1, 3}) {
+    SCOPED_TRACE(std::to_string(jobs) + " jobs");
+    std::vector<std::string> together[4];
+    std::vector<std::string> inventoryTogether;
+    std::vector<std::thread> threads;
+    for (size_t run = 0; run < 4; ++run) {
+      threads.emplace_back([&, run] { together[run] = extract(run % 2, jobs); });
+    }
+    threads.emplace_back([&] { inventoryTogether = inventory(); });
+    for (std::thread& thread : threads) thread.join();
+    for (size_t run = 0; run < 4; ++run) EXPECT_EQ(alone[run % 2], together[run]) << run;
+    EXPECT_EQ(inventoryAlone, inventoryTogether);
+  }
 }
 
 // A sink that says stop ends the run at once, with 1 and with several jobs, also in the middle of
