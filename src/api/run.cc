@@ -256,22 +256,21 @@ void CommitDrawing(Run* run, DrawingContext* context, DrawingOutcome outcome) {
 
 bool GoingOn(const Run& run) { return !run.stopped && !run.outOfMemory; }
 
-/// Takes back what the engine has, in the order the drawings were found; with `wait`, waits for
-/// one item at least. False when it took nothing.
-bool TakeCommitted(Run* run, DrawingEngine* engine, bool wait) {
-  CommittedItem item;
-  bool took = false;
-  while (GoingOn(*run) && NextCommitted(engine, &item, wait && !took)) {
-    if (item.kind == CommittedKind::kPiece) {
-      DeliverLines(run, item.drawing);
-    } else if (item.kind == CommittedKind::kDrawing) {
-      CommitDrawing(run, item.drawing, item.outcome);
-    }
-    DoneWithCommitted(engine);
-    took = true;
+/// The engine's results, handed to the caller's sink in the order of the drawings; none once the
+/// run ends (the sink said stop, or memory ran out).
+struct RunResults : ResultSink {
+  explicit RunResults(Run* run) : run(run) {}
+  bool TakeMessage(const std::string&) override { return GoingOn(*run); }  // none are submitted
+  bool TakeLines(DrawingContext* drawing) override {
+    if (GoingOn(*run)) DeliverLines(run, drawing);
+    return GoingOn(*run);
   }
-  return took;
-}
+  bool TakeDrawing(DrawingContext* drawing, DrawingOutcome outcome) override {
+    if (GoingOn(*run)) CommitDrawing(run, drawing, outcome);
+    return GoingOn(*run);
+  }
+  Run* run;
+};
 
 /// The drawings that may be read at once with the file handles the process has left: each may
 /// hold its file and, while a long path is opened, a folder; a few stay free for the caller.
@@ -304,14 +303,17 @@ bool ReadDrawings(Run* run, int jobs) {
     run->fatal = Fatal(StatusCode::kThreads, "cannot start the threads that read the drawings");
     return false;
   }
+  RunResults results(run);
   for (const Item& item : run->items) {
-    while (GoingOn(*run) && EngineFull(&engine)) TakeCommitted(run, &engine, true);
+    results.stopped = !GoingOn(*run);
+    TakeUntilRoom(&engine, &results);
     if (!GoingOn(*run)) break;
     SubmitDrawing(&engine, PrepareDrawing(run, &engine, item));
-    TakeCommitted(run, &engine, false);
+    results.stopped = !GoingOn(*run);
+    TakeResults(&engine, &results, false);
   }
-  while (GoingOn(*run) && TakeCommitted(run, &engine, true)) {
-  }
+  results.stopped = !GoingOn(*run);
+  TakeAllResults(&engine, &results);
   StopDrawingEngine(&engine);
   return GoingOn(*run);
 }

@@ -327,6 +327,39 @@ void DoneWithCommitted(DrawingEngine* engine) {
   }
 }
 
+bool TakeResults(DrawingEngine* engine, ResultSink* sink, bool wait) {
+  CommittedItem item;
+  bool took = false;
+  while (!sink->stopped && NextCommitted(engine, &item, wait && !took)) {
+    bool goesOn = true;
+    switch (item.kind) {
+      case CommittedKind::kMessage:
+        goesOn = sink->TakeMessage(*item.message);
+        break;
+      case CommittedKind::kPiece:
+        goesOn = sink->TakeLines(item.drawing);
+        break;
+      case CommittedKind::kDrawing:
+        goesOn = sink->TakeDrawing(item.drawing, item.outcome);
+        break;
+    }
+    DoneWithCommitted(engine);
+    if (!goesOn) sink->stopped = true;
+    took = true;
+  }
+  return took;
+}
+
+void TakeUntilRoom(DrawingEngine* engine, ResultSink* sink) {
+  while (EngineFull(engine) && TakeResults(engine, sink, true)) {
+  }
+}
+
+void TakeAllResults(DrawingEngine* engine, ResultSink* sink) {
+  while (TakeResults(engine, sink, true)) {
+  }
+}
+
 std::unique_ptr<DrawingContext> TakeDrawingContext(DrawingEngine* engine) {
   {
     std::lock_guard<std::mutex> lock(engine->mutex);

@@ -143,6 +143,37 @@ bool NextCommitted(DrawingEngine* engine, CommittedItem* item, bool wait);
 /// must have been taken), a finished drawing or a message leaves the engine.
 void DoneWithCommitted(DrawingEngine* engine);
 
+/// What a run does with the results the engine hands back, in submission order: the classic
+/// line's screen and extract file, the modern line's output, the library's sink. A drawing's
+/// lines come as one batch of bytes ("\n" line ends) per call, up to kExtractBytesBound and a
+/// line. Each call says whether the run goes on: false, and the run takes no more back.
+class ResultSink {
+ public:
+  /// A message submitted at this point.
+  virtual bool TakeMessage(const std::string& text) = 0;
+  /// A piece of the lines of a drawing still being read, in drawing->extractBytes: the sink
+  /// takes them (and empties them).
+  virtual bool TakeLines(DrawingContext* drawing) = 0;
+  /// A drawing read to its end: its last lines in drawing->extractBytes, and how it ended.
+  virtual bool TakeDrawing(DrawingContext* drawing, DrawingOutcome outcome) = 0;
+
+  bool stopped = false;  // a call said the run ends
+
+ protected:
+  ~ResultSink() = default;
+};
+
+/// The one take-back loop: hands what the engine has to `sink`, in submission order; with
+/// `wait`, waits for one item at least. Nothing once the sink has stopped. True when it took
+/// anything.
+bool TakeResults(DrawingEngine* engine, ResultSink* sink, bool wait);
+
+/// Takes results back until the engine has room for one more item, or the sink stops.
+void TakeUntilRoom(DrawingEngine* engine, ResultSink* sink);
+
+/// Takes back every result left, until the sink stops.
+void TakeAllResults(DrawingEngine* engine, ResultSink* sink);
+
 /// Stops the workers and waits for them: a drawing being read stops at its next piece, or at its
 /// end; the items left are dropped. Called before the run ends early, and by the destructor.
 void StopDrawingEngine(DrawingEngine* engine);

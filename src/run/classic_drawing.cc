@@ -57,34 +57,12 @@ void CommitDrawing(ClassicRun* run, DrawingContext* context, DrawingOutcome outc
   }
 }
 
-/// Writes the oldest item's result; false when there is none (ready, without `wait`).
-bool CommitNext(ClassicRun* run, bool wait) {
-  DrawingEngine* engine = &run->engine;
-  CommittedItem item;
-  if (!NextCommitted(engine, &item, wait)) return false;
-  switch (item.kind) {
-    case CommittedKind::kMessage:
-      std::fputs(item.message->c_str(), stdout);
-      break;
-    case CommittedKind::kPiece:
-      BeginDrawing(item.drawing);
-      WriteExtractBytes(run, item.drawing);
-      break;
-    case CommittedKind::kDrawing:
-      CommitDrawing(run, item.drawing, item.outcome);
-      break;
-  }
-  DoneWithCommitted(engine);
-  return true;
-}
-
-/// After a submission: the results that are ready, and as many more as the engine needs to have
-/// room. An engine of one worker is always full: each drawing is written before the next is
+/// After a submission: as many results as the engine needs to have room, and those that are
+/// ready. An engine of one worker is always full: each drawing is written before the next is
 /// looked for, as the run does without workers.
 void CommitReady(ClassicRun* run) {
-  while (EngineFull(&run->engine)) CommitNext(run, true);
-  while (CommitNext(run, false)) {
-  }
+  TakeUntilRoom(&run->engine, run);
+  TakeResults(&run->engine, run, false);
 }
 
 }  // namespace
@@ -121,9 +99,24 @@ void ClassicRun::Message(std::string text) {
   CommitReady(this);
 }
 
+bool ClassicRun::TakeMessage(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  return true;
+}
+
+bool ClassicRun::TakeLines(DrawingContext* drawing) {
+  BeginDrawing(drawing);
+  WriteExtractBytes(this, drawing);
+  return true;
+}
+
+bool ClassicRun::TakeDrawing(DrawingContext* drawing, DrawingOutcome outcome) {
+  CommitDrawing(this, drawing, outcome);
+  return true;
+}
+
 void FinishEnumeratedDrawings(ClassicRun* run) {
-  while (CommitNext(run, true)) {
-  }
+  TakeAllResults(&run->engine, run);
   StopDrawingEngine(&run->engine);
 }
 

@@ -15,8 +15,10 @@
 #include "template/template.h"
 
 /// One run of the classic command line: its template and line form, its extract file, its
-/// enumeration of the drawings and the engine that reads them.
-struct ClassicRun : FoundDrawings {
+/// enumeration of the drawings and the engine that reads them. It takes the drawings the
+/// enumeration finds, and the engine's results back: the lines into the extract file, the
+/// messages on the screen.
+struct ClassicRun : FoundDrawings, ResultSink {
   LineTemplate lineTemplate;
   int16_t outputFormat = kOutputSdf;
   TextOutputStream extractFile;
@@ -32,6 +34,11 @@ struct ClassicRun : FoundDrawings {
 
   /// Hands `text` to the engine, to be written to standard output once everything before it is.
   void Message(std::string text) override;
+
+  /// The engine's results, written as they come back.
+  bool TakeMessage(const std::string& text) override;
+  bool TakeLines(DrawingContext* drawing) override;
+  bool TakeDrawing(DrawingContext* drawing, DrawingOutcome outcome) override;
 };
 
 /// Writes the results of everything submitted, then stops the engine.

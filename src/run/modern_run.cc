@@ -51,7 +51,11 @@ struct ColumnCuts {
 };
 
 /// Everything the run keeps from its start to its end.
-struct ModernRun {
+struct ModernRun : ResultSink {
+  bool TakeMessage(const std::string&) override { return true; }  // none are submitted
+  bool TakeLines(DrawingContext* drawing) override;
+  bool TakeDrawing(DrawingContext* drawing, DrawingOutcome outcome) override;
+
   ModernOptions options;
   ModernTemplate templateLines;
   int16_t outputFormat = kOutputSdf;  // sdf or cdf, the form of the lines when no csv or jsonl
@@ -605,21 +609,16 @@ void CommitDrawing(ModernRun* run, DrawingContext* context, DrawingOutcome outco
   ShowProgress(&run->progress, run->counts, context->drawingPath);
 }
 
-/// Takes back what the engine has, in the order the drawings were found; with `wait`, waits for
-/// one item at least. False when it took nothing.
-bool TakeCommitted(ModernRun* run, DrawingEngine* engine, bool wait) {
-  CommittedItem item;
-  bool took = false;
-  while (NextCommitted(engine, &item, wait && !took)) {
-    if (item.kind == CommittedKind::kPiece) {
-      WriteExtractBytes(run, item.drawing);
-    } else if (item.kind == CommittedKind::kDrawing) {
-      CommitDrawing(run, item.drawing, item.outcome);
-    }
-    DoneWithCommitted(engine);
-    took = true;
-  }
-  return took;
+// The engine's results, in the order the drawings were found. They are taken on after an output
+// that takes no more, as far as the run has them (their reports are still shown).
+bool ModernRun::TakeLines(DrawingContext* drawing) {
+  WriteExtractBytes(this, drawing);
+  return true;
+}
+
+bool ModernRun::TakeDrawing(DrawingContext* drawing, DrawingOutcome outcome) {
+  CommitDrawing(this, drawing, outcome);
+  return true;
 }
 
 /// Whether the reading goes on: not after an output that takes no more (a full disk, a closed
@@ -661,12 +660,12 @@ bool ReadDrawings(ModernRun* run) {
     return false;
   }
   for (const HostDrawing& drawing : run->search.drawings) {
-    while (EngineFull(&engine)) TakeCommitted(run, &engine, true);
+    TakeUntilRoom(&engine, run);
     if (!GoingOn(*run)) break;
     SubmitDrawing(&engine, PrepareDrawing(run, &engine, drawing));
-    TakeCommitted(run, &engine, false);
+    TakeResults(&engine, run, false);
   }
-  while (GoingOn(*run) && TakeCommitted(run, &engine, true)) {
+  while (GoingOn(*run) && TakeResults(&engine, run, true)) {
   }
   StopDrawingEngine(&engine);
   return true;
