@@ -73,9 +73,79 @@ void NoteLeadingBytes(DrawingContext* context) {
   context->leadingBytes.assign(bytes, count);
 }
 
+// What the pass does with a qualifying insertion: one of two visitors, picked once per drawing
+// so that the walk over the attributes asks nothing per attribute.
+
+/// Writes the insertion's line when one of its attributes matched an attribute column.
+struct LineWriterVisitor {
+  static void Begin(DrawingContext*) {}
+  static void Attribute(DrawingContext* context, std::string_view tag, std::string_view value) {
+    MatchAttribute(context, tag, value);
+  }
+  /// False when the run is ending and the pass is to stop.
+  static bool End(DrawingContext* context) {
+    if (context->attributesFound == 0) return true;
+    WriteExtractRecord(context, context->lineTemplate->plan);
+    ++context->linesWritten;
+    if (context->extractBytes.size() >= kExtractBytesBound && context->handOverExtractBytes &&
+        !context->handOverExtractBytes(context)) {
+      context->stopped = true;
+      return false;
+    }
+    return true;
+  }
+};
+
+/// Takes the insertion's block (as BL:NAME writes it) and every attribute into the drawing's
+/// tag inventory.
+struct TagInventoryVisitor {
+  static void Begin(DrawingContext* context) {
+    LookupName(&context->blockNames, context->insertSnapshot.blockIndex, context->nameLookupBuffer);
+    BeginInsertionTags(&context->insertionTags, context->nameLookupBuffer);
+  }
+  static void Attribute(DrawingContext* context, std::string_view tag, std::string_view value) {
+    AddInsertionTag(&context->insertionTags, tag, value);
+  }
+  static bool End(DrawingContext* context) {
+    AddInsertion(&context->drawingTags, context->insertionTags);
+    return true;
+  }
+};
+
+/// Reads the attributes behind the current INSERT up to its SEQEND and hands each to `Visitor`,
+/// then the insertion's end. True when the walk is to end: the entity stream ended before the
+/// SEQEND, or the visitor stopped the pass.
+template <typename Visitor>
+bool VisitInsertion(DrawingContext* context) {
+  DrawingReader* reader = &context->drawingReader;
+  const EntityRecord& entity = reader->entityRecord;
+  TakeInsertSnapshot(*reader, &context->insertSnapshot);
+  Visitor::Begin(context);
+  bool streamEnded = false;
+  do {
+    if (NextEntity(reader) == 0) {
+      streamEnded = true;
+      break;
+    }
+    // Only the attributes of the sequence are offered, so only they are decoded: another
+    // entity's tag and value fields hold what an earlier attribute left in them.
+    if (!entity.erased && entity.entityType == kEntityAttrib) {
+      std::string_view tag, value;
+      ReadAttribTextsInPlace(reader, &tag, &value);
+      NoteRecordDamage(context, true);
+      Visitor::Attribute(context, tag, value);
+    } else {
+      SkipEntityBody(reader);
+      NoteRecordDamage(context, false);
+    }
+  } while (entity.entityType != kEntitySeqend);
+  return !Visitor::End(context) || streamEnded;
+}
+
 /// Walks the entity stream from its first entity to its end. Only a qualifying insertion and
 /// its attributes are decoded: every other record is passed over by its length, as the pass
 /// looks at nothing of it but its header.
+template <typename Visitor>
 void WalkEntities(DrawingContext* context) {
   DrawingReader* reader = &context->drawingReader;
   SeekEntities(reader);
@@ -85,7 +155,7 @@ void WalkEntities(DrawingContext* context) {
     if (NextInsertWithAttributes(reader) == 0) return;
     ReadEntityBody(reader);
     NoteRecordDamage(context, false);
-    if (GatherAttributes(context)) return;
+    if (VisitInsertion<Visitor>(context)) return;
   }
 }
 
@@ -129,16 +199,14 @@ DrawingOutcome ReadOpenDrawing(DrawingContext* context) {
     return DrawingOutcome::kDamaged;
   }
   if (blockNameCount == 0) return DrawingOutcome::kRead;
-  WalkEntities(context);
+  if (context->collectTags) {
+    WalkEntities<TagInventoryVisitor>(context);
+  } else {
+    WalkEntities<LineWriterVisitor>(context);
+  }
   if (context->stopped) return DrawingOutcome::kStopped;
   NoteWalkDamage(context);
   return WalkBrokeOff(reader->entityWalk) ? DrawingOutcome::kDamaged : DrawingOutcome::kRead;
-}
-
-/// The tag inventory's part of GatherAttributes: the insertion's block as BL:NAME writes it.
-void BeginCollectingTags(DrawingContext* context) {
-  LookupName(&context->blockNames, context->insertSnapshot.blockIndex, context->nameLookupBuffer);
-  BeginInsertionTags(&context->insertionTags, context->nameLookupBuffer);
 }
 
 /// Opens the context's drawing: its bytes in memory, the file opened for it when there is one,
@@ -162,49 +230,6 @@ bool OpenDrawingOfContext(DrawingContext* context) {
 }
 
 }  // namespace
-
-bool GatherAttributes(DrawingContext* context) {
-  DrawingReader* reader = &context->drawingReader;
-  const EntityRecord& entity = reader->entityRecord;
-  TakeInsertSnapshot(*reader, &context->insertSnapshot);
-  if (context->collectTags) BeginCollectingTags(context);
-  bool streamEnded = false;
-  do {
-    if (NextEntity(reader) == 0) {
-      streamEnded = true;
-      break;
-    }
-    // Only the attributes of the sequence are offered, so only they are decoded: another
-    // entity's tag and value fields hold what an earlier attribute left in them.
-    if (!entity.erased && entity.entityType == kEntityAttrib) {
-      std::string_view tag, value;
-      ReadAttribTextsInPlace(reader, &tag, &value);
-      NoteRecordDamage(context, true);
-      if (context->collectTags) {
-        AddInsertionTag(&context->insertionTags, tag, value);
-      } else {
-        MatchAttribute(context, tag, value);
-      }
-    } else {
-      SkipEntityBody(reader);
-      NoteRecordDamage(context, false);
-    }
-  } while (entity.entityType != kEntitySeqend);
-  if (context->collectTags) {
-    AddInsertion(&context->drawingTags, context->insertionTags);
-    return streamEnded;
-  }
-  if (context->attributesFound != 0) {
-    WriteExtractRecord(context, context->lineTemplate->plan);
-    ++context->linesWritten;
-    if (context->extractBytes.size() >= kExtractBytesBound && context->handOverExtractBytes &&
-        !context->handOverExtractBytes(context)) {
-      context->stopped = true;
-      return true;
-    }
-  }
-  return streamEnded;
-}
 
 DrawingOutcome ExtractDrawing(DrawingContext* context) {
   DrawingReader* reader = &context->drawingReader;

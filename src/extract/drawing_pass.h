@@ -8,8 +8,3 @@
 /// header or tables are damaged, gives no lines; a damaged entity stream keeps the lines of the
 /// insertions before the damage. Shows nothing: the caller reports the outcome.
 DrawingOutcome ExtractDrawing(DrawingContext* context);
-
-/// Reads the attributes behind the current INSERT up to its SEQEND, offers each to the
-/// attribute columns, and writes the line when one matched. True when the entity stream ended
-/// before the SEQEND.
-bool GatherAttributes(DrawingContext* context);
