@@ -127,7 +127,7 @@ int FuzzDrawingArgument(const uint8_t* data, size_t size) {
   if (!ArgumentStaysInScratchTree(argument)) return 0;
 
   DrawingSpecList specs;
-  SpecRejection rejection;
+  CoreStatus rejection;
   if (const int code = ParseDrawingSpecs(argument, &specs, &rejection)) {
     // The codes of a rejected drawing argument; every one names the specification but 5 and 6.
     if (code != 1 && code != 2 && code != 3 && code != 7 && code != 5 && code != 6)
@@ -144,7 +144,7 @@ int FuzzDrawingArgument(const uint8_t* data, size_t size) {
   }
   if (specs.specs.size() > kEnumeratedSpecs) specs.specs.resize(kEnumeratedSpecs);
   LineTemplate read;
-  TemplateFailure failure;
+  CoreStatus failure;
   if (ReadTemplate("TAGS.TXT", &read, &failure) != 0) {
     FuzzFailure("the tree's template cannot be read");
     return 0;

@@ -88,7 +88,7 @@ int FuzzDrawing(const uint8_t* data, size_t size) {
   static const std::string templatePath = ScratchPath("DRAWING.TXT");
   static const std::string drawingPath = ScratchPath("FUZZ.DWG");
   LineTemplate read;
-  TemplateFailure failure;
+  CoreStatus failure;
   if (ReadTemplate(templatePath.c_str(), &read, &failure) != 0) {
     FuzzFailure("the drawing template cannot be read");
     return 0;

@@ -52,7 +52,7 @@ int FuzzTemplate(const uint8_t* data, size_t size) {
   auto drawing = std::make_unique<DrawingContext>();
   DrawingContext* context = drawing.get();
   LineTemplate read;
-  TemplateFailure failure;
+  CoreStatus failure;
   const int code = ReadTemplate(templatePath.c_str(), &read, &failure);
   if (code != 0) FuzzFailure("a template that exists was not read: code " + std::to_string(code));
   context->lineTemplate = &read;

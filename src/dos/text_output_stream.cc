@@ -18,7 +18,8 @@ namespace {
 
 constexpr size_t kTextOutputBufferSize = 1 << 16;
 
-/// The streams that are open, closed by the process-end hook.
+/// The streams that are open, closed by the process-end hook. The front end's thread opens and
+/// closes its output files; the library's runs open none.
 std::vector<TextOutputStream*>& OpenStreams() {
   static std::vector<TextOutputStream*> streams;
   return streams;

@@ -115,7 +115,8 @@ const PageSpec& SpecOf(Codepage codepage) {
   return kPages[0];
 }
 
-/// The characters of a page the host converts, made once on first use.
+/// The characters of a page the host converts, made once on first use (by whichever thread asks
+/// first, the others waiting for it), then only read.
 struct HostTable {
   std::once_flag made;
   bool available = false;

@@ -23,7 +23,7 @@ constexpr int kKeySequenceMilliseconds = 30;  // the rest of a key's escape sequ
 
 /// The console's handle, opened on first use: the terminal of standard input, opened again for
 /// reading and writing (standard input itself when that fails); -1 when standard input is not a
-/// terminal.
+/// terminal. The front end's thread opens and uses it.
 int ConsoleHandle() {
   static int handle = -2;
   if (handle == -2) {
@@ -55,7 +55,7 @@ void WriteConsole(const char* text) {
 }
 
 /// The settings raw mode replaced and the handle it is on, while it is on (-1 otherwise), for
-/// the interrupt handler.
+/// the interrupt handler. Written by the front end's thread (the key wait), read by the handler.
 termios settingsBeforeRaw;
 volatile sig_atomic_t rawModeHandle = -1;
 

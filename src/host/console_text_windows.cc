@@ -8,6 +8,7 @@
 
 namespace {
 
+// The front end's thread sets and uses both: it alone writes the standard streams.
 bool showUtf8 = false;
 
 /// The bytes of a character cut off at the end of the last write, per standard stream.

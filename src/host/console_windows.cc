@@ -12,7 +12,8 @@
 
 namespace {
 
-/// The input mode _getch replaces while it waits, for the interrupt handler; 0 otherwise.
+/// The input mode _getch replaces while it waits, for the interrupt handler; 0 otherwise. Written
+/// by the front end's thread (the key wait), read by the console's control handler thread.
 std::atomic<HANDLE> waitingInput{nullptr};
 DWORD inputModeBeforeWait = 0;
 

@@ -3,7 +3,8 @@
 
 namespace {
 
-/// The folder, kept for the process: the path resolution of every file stream reads it.
+/// The folder, kept for the process: set by the front end's thread before any other starts, then
+/// read by the path resolution of every file stream on any thread.
 std::string& Folder() {
   static std::string folder = "/";
   return folder;

@@ -17,7 +17,7 @@ constexpr size_t kLargestRead = size_t{1} << 30;
 // The size of each file opened for reading, by descriptor, as the check that it is a regular
 // file found it at the open (the size plus one; 0: not known): HostFileSize answers from it
 // without asking the system a second time. Cleared when the file is closed, before its number
-// can be given again.
+// can be given again. Any thread: each slot is its descriptor's, and atomic.
 constexpr int kKnownSizes = 1024;
 std::atomic<int64_t> knownSizes[kKnownSizes];
 

@@ -4,6 +4,8 @@
 
 namespace {
 
+// The slots of the streams and files the interrupt handler cleans up after: each taken and
+// given back (atomically) by the thread that owns its stream or file, read by the handler.
 constexpr int kGuardSlots = 4;
 std::atomic<WholeLineMarks*> guarded[kGuardSlots];
 

@@ -32,6 +32,7 @@ sigset_t CaughtSignals() {
   return set;
 }
 
+// The holds of the signals, kept by the front end's thread alone.
 int holdDepth = 0;
 sigset_t heldBefore;
 sigset_t workersBefore;

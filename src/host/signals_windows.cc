@@ -16,7 +16,9 @@
 
 namespace {
 
-CRITICAL_SECTION writeLock;  // held by a guarded write or a held step; recursive
+// Held by a guarded write or a held step, on any thread, and by the console's control handler
+// thread while it cleans up; recursive.
+CRITICAL_SECTION writeLock;
 
 constexpr DWORD kLongestWait = 3000;  // ms the handler waits for a write to end
 

@@ -79,11 +79,11 @@ int RunTagsift(int argc, char** argv) {
   ClassicRun classicRun;
   ClassicRun* run = &classicRun;
   DrawingSpecList specs;
-  SpecRejection rejection;
+  CoreStatus rejection;
   if (int code = ParseDrawingSpecs(argv[1], &specs, &rejection)) {
     ErrorExit(code, rejection.name.empty() ? nullptr : rejection.name.c_str());
   }
-  TemplateFailure templateFailure;
+  CoreStatus templateFailure;
   if (int code = ReadTemplate(argv[2], &run->lineTemplate, &templateFailure)) {
     std::fputs(templateFailure.text.c_str(), ErrorStream());
     ErrorExit(code);

@@ -12,7 +12,7 @@ namespace {
 constexpr const char kSeparators[] = "; /";
 
 /// Rejects a specification longer than a DOS path, to be shown as given.
-int RejectOverlongSpec(const char* text, size_t length, SpecRejection* rejection) {
+int RejectOverlongSpec(const char* text, size_t length, CoreStatus* rejection) {
   try {
     rejection->name.assign(text, length);
   } catch (const std::bad_alloc&) {
@@ -24,7 +24,7 @@ int RejectOverlongSpec(const char* text, size_t length, SpecRejection* rejection
 /// Completes, keeps and validates the specification of `length` characters at `text`. One with
 /// the subdirectory mark is completed and validated without it and kept with it.
 int TakeSpecification(const char* text, size_t length, DrawingSpecList* list,
-                      SpecRejection* rejection) {
+                      CoreStatus* rejection) {
   if (LengthWithoutMark(text, length) > static_cast<size_t>(kDosPathSize - 1)) {
     return RejectOverlongSpec(text, length, rejection);
   }
@@ -56,8 +56,8 @@ int TakeSpecification(const char* text, size_t length, DrawingSpecList* list,
 
 }  // namespace
 
-int ParseDrawingSpecs(char* argument, DrawingSpecList* list, SpecRejection* rejection) {
-  *rejection = SpecRejection{};
+int ParseDrawingSpecs(char* argument, DrawingSpecList* list, CoreStatus* rejection) {
+  *rejection = CoreStatus{};
   if (!argument[0]) return 0;
   DosUpperCase(argument);
   const char* at = argument;

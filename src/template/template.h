@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/core_status.h"
 #include "template/line_plan.h"
 
 /// What a TemplateField writes: 0 to 15 come from the keyword of a "BL:" line, 16 from an
@@ -67,16 +68,10 @@ struct LineTemplate {
 /// The dialects of the template's lines: the modern command line knows BL:PATH as well.
 enum class TemplateDialect { kClassic, kModern };
 
-/// A failed template reading: the run's code and the text to show before its message.
-struct TemplateFailure {
-  int code = 0;
-  std::string text;
-};
-
 /// Reads the template file at the DOS path `path` into `result`: 0 when read; else the code
-/// (13: its extension is not ".TXT"; 9: it cannot be opened, `failure->text` then says why as
-/// "Error opening template file: ...\n"; 5 or 6: memory ran out) in `failure`.
-int ReadTemplate(const char* path, LineTemplate* result, TemplateFailure* failure);
+/// (13: its extension is not ".TXT"; 9: it cannot be opened, `status->text` then says why as
+/// "Error opening template file: ...\n"; 5 or 6: memory ran out), also in `status`.
+int ReadTemplate(const char* path, LineTemplate* result, CoreStatus* status);
 
 /// The field kind of the block field keyword `name` in `dialect`, or -1 when it names none.
 int BlockKeywordKind(std::string_view name, TemplateDialect dialect);

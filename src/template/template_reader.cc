@@ -19,9 +19,9 @@ bool HasTemplateExtension(const char* path) {
 
 }  // namespace
 
-int ReadTemplate(const char* path, LineTemplate* result, TemplateFailure* failure) {
+int ReadTemplate(const char* path, LineTemplate* result, CoreStatus* failure) {
   *result = LineTemplate{};
-  *failure = TemplateFailure{};
+  *failure = CoreStatus{};
   if (!HasTemplateExtension(path)) return failure->code = 13;
   TextInputStream stream;
   if (!OpenTextInput(&stream, path)) {

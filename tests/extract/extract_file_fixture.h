@@ -40,7 +40,7 @@ class ExtractFileTest : public ::testing::Test {
   /// of its attribute columns.
   void UseTemplate(const std::string& content) {
     WriteFileContent("T.TXT", content);
-    TemplateFailure failure;
+    CoreStatus failure;
     ASSERT_EQ(0, ReadTemplate("T.TXT", &run->lineTemplate, &failure));
     context->attributeValues.assign(run->lineTemplate.columns.size(), AttributeValue{});
   }

@@ -283,7 +283,7 @@ TEST_F(HostileConditionsTest, ADrawingThatFindsNoFileHandleWaitsForAnotherToBeRe
   }
   const ProgramResult result = RunInChildProcess(scratch.path, [] {
     LineTemplate lineTemplate;
-    TemplateFailure failure;
+    CoreStatus failure;
     if (ReadTemplate("TAGS.TXT", &lineTemplate, &failure) != 0) _exit(3);
     rlimit files;
     if (getrlimit(RLIMIT_NOFILE, &files) != 0) _exit(4);

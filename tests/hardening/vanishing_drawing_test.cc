@@ -65,8 +65,8 @@ TEST(VanishingDrawingTest, DrawingGoneAfterTheSearchEndsTheRunAndEarlierLinesSta
     run->vanishingFile = "B.DWG";  // in the current directory, the scratch directory
     char argument[] = "*";
     DrawingSpecList specs;
-    SpecRejection rejection;
-    TemplateFailure failure;
+    CoreStatus rejection;
+    CoreStatus failure;
     if (ParseDrawingSpecs(argument, &specs, &rejection) != 0) _exit(125);
     if (ReadTemplate("TAGS.TXT", &run->lineTemplate, &failure) != 0) _exit(125);
     if (!CreateTextOutput(&run->extractFile, "OUT.TXT")) _exit(125);
@@ -110,7 +110,7 @@ TEST(ReplacedDrawingTest, ADrawingReplacedAfterItWasOpenedIsReadAsOpened) {
     replacementFile = "NEW.DWG";
     replacedFile = "PLAN.DWG";
     auto run = std::make_unique<ClassicRun>();
-    TemplateFailure failure;
+    CoreStatus failure;
     if (ReadTemplate("TAGS.TXT", &run->lineTemplate, &failure) != 0) _exit(125);
     if (!CreateTextOutput(&run->extractFile, "OUT.TXT")) _exit(125);
     if (!StartDrawingEngine(&run->engine, 1)) _exit(125);

@@ -206,7 +206,7 @@ TEST(WorkLimitsTest, HeapOfThePassDoesNotGrowWithTheEntities) {
   ASSERT_TRUE(
       WriteFileContent(templatePath, "BL:NAME C008000\r\nBL:LAYER C008000\r\nTAG C012000\r\n"));
   LineTemplate lineTemplate;
-  TemplateFailure failure;
+  CoreStatus failure;
   ASSERT_EQ(ReadTemplate(templatePath.c_str(), &lineTemplate, &failure), 0);
   TextOutputStream extractFile;
   ASSERT_TRUE(CreateTextOutput(&extractFile, "OUT.TXT"));

@@ -38,7 +38,7 @@ class SelectionTest : public testing::Test {
     return RunInChildProcess(scratch.path, [&] {
       std::string text = argument;
       DrawingSpecList specs;
-      SpecRejection rejection;
+      CoreStatus rejection;
       if (ParseDrawingSpecs(text.data(), &specs, &rejection) != 0) {
         printf("rejected %d %s\n", rejection.code, rejection.name.c_str());
         return;

@@ -31,7 +31,7 @@ ProgramResult Parse(const std::string& dir, const std::string& argument,
     std::vector<char> text(argument.begin(), argument.end());
     text.push_back('\0');
     DrawingSpecList specs;
-    SpecRejection rejection;
+    CoreStatus rejection;
     if (int code = ParseDrawingSpecs(text.data(), &specs, &rejection)) {
       ErrorExit(code, rejection.name.empty() ? nullptr : rejection.name.c_str());
     }

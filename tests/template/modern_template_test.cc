@@ -185,7 +185,7 @@ TEST_F(ModernTemplateTest, AMissingTemplateSaysWhy) {
 TEST_F(ModernTemplateTest, TheClassicReaderKnowsNoPathField) {
   ASSERT_TRUE(WriteFileContent("T.TXT", "BL:PATH C040000\r\nTAG C010000\r\n"));
   LineTemplate read;
-  TemplateFailure failure;
+  CoreStatus failure;
   ASSERT_EQ(ReadTemplate("T.TXT", &read, &failure), 0);
   EXPECT_EQ(Kinds(read), std::vector<int>{kFieldAttribute});
 }

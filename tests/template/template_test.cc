@@ -51,7 +51,7 @@ class TemplateTest : public ::testing::Test {
   }
   ScratchWorkingDirectory scratch;  // the files are named relative to it
   LineTemplate read;
-  TemplateFailure failure;
+  CoreStatus failure;
 };
 
 TEST_F(TemplateTest, UsualTemplate) {
