@@ -8,13 +8,13 @@
 #include <utility>
 
 #include "api/parts.h"
-#include "api/reports.h"
 #include "base/ascii_case.h"
 #include "base/version.h"
 #include "dwg/drawing_reader.h"
 #include "extract/csv_jsonl_text.h"
 #include "extract/drawing_context.h"
 #include "extract/drawing_engine.h"
+#include "extract/drawing_reports.h"
 #include "extract/inventory_text.h"
 #include "extract/starter_template.h"
 #include "host/open_files.h"
@@ -199,17 +199,6 @@ Codepage CodepageOfDrawing(Run* run, const DrawingContext& context) {
   return codepage;
 }
 
-/// The inventory's texts of one drawing in UTF-8, through the drawing's own code page.
-void InventoryTextsAsUtf8(::TagInventory* drawing, Codepage codepage) {
-  for (TagEntry& entry : drawing->entries) {
-    for (std::string* text : {&entry.block, &entry.tag, &entry.sample}) {
-      std::string utf8;
-      AppendAsUtf8(*text, codepage, &utf8);
-      *text = std::move(utf8);
-    }
-  }
-}
-
 /// A drawing's context, ready for the engine.
 std::unique_ptr<DrawingContext> PrepareDrawing(Run* run, DrawingEngine* engine, const Item& item) {
   std::unique_ptr<DrawingContext> context = TakeDrawingContext(engine);
@@ -272,15 +261,6 @@ struct RunResults : ResultSink {
   Run* run;
 };
 
-/// The drawings that may be read at once with the file handles the process has left: each may
-/// hold its file and, while a long path is opened, a folder; a few stay free for the caller.
-int JobsTheFileHandlesAllow() {
-  constexpr int kHandlesPerJob = 2;
-  constexpr int kCallerHandles = 8;
-  const int free = FreeFileHandles();
-  return free > kCallerHandles + kHandlesPerJob ? (free - kCallerHandles) / kHandlesPerJob : 1;
-}
-
 /// Reads every drawing found through the engine; false when the run cannot go on.
 bool ReadDrawings(Run* run, int jobs) {
   DrawingEngine engine;
@@ -316,15 +296,6 @@ bool ReadDrawings(Run* run, int jobs) {
   TakeAllResults(&engine, &results);
   StopDrawingEngine(&engine);
   return GoingOn(*run);
-}
-
-/// Whether an attribute column before `column` has its tag (that column takes its values, and
-/// the template's reading has said so).
-bool AnEarlierColumnHasTheTag(const std::vector<AttributeField>& columns, size_t column) {
-  for (size_t earlier = 0; earlier < column; ++earlier) {
-    if (columns[earlier].tag == columns[column].tag) return true;
-  }
-  return false;
 }
 
 /// The run from its sources to its status.

@@ -21,6 +21,7 @@
 #include "extract/drawing_context.h"
 #include "extract/drawing_engine.h"
 #include "extract/drawing_pass.h"
+#include "extract/drawing_reports.h"
 #include "extract/inventory_text.h"
 #include "extract/modern_record_writer.h"
 #include "extract/number_text.h"
@@ -338,96 +339,6 @@ void WriteExtractBytes(ModernRun* run, DrawingContext* context) {
   bytes.clear();
 }
 
-/// Whether `bytes` begin with a version string: "AC" and four digits or points ("AC1015",
-/// "AC2.10").
-bool HasVersionString(std::string_view bytes) {
-  if (bytes.size() < 6 || bytes.substr(0, 2) != "AC") return false;
-  return std::all_of(bytes.begin() + 2, bytes.begin() + 6,
-                     [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
-}
-
-/// What a file that is no drawing of the versions read is, for its report (which shows the
-/// bytes that are not text escaped).
-std::string WhatTheFileIs(const DrawingContext& context) {
-  const std::string& bytes = context.leadingBytes;
-  if (context.fileSize == 0) return "an empty file";
-  if (!HasVersionString(bytes)) return "not a drawing (it begins with \"" + bytes + "\")";
-  const std::string version = bytes.substr(0, 6);
-  const bool later = version.find('.') == std::string::npos && version >= "AC1012";
-  return "a drawing of version " + version +
-         (later ? ": later version, not read" : ", not one of AC1002 to AC1009");
-}
-
-std::string FileOffset(int64_t position) { return "byte " + std::to_string(position); }
-
-/// Where the entities of a drawing are damaged, and how.
-std::string WhereTheDamageIs(const EntityDamage& damage) {
-  std::string where;
-  if (damage.damagedRecords > 0) {
-    where = "a record at " + FileOffset(damage.firstDamagedRecord) +
-            " does not hold its fields whole and is passed";
-    if (damage.damagedRecords > 1) {
-      where +=
-          " (" + GroupedCount(static_cast<uint64_t>(damage.damagedRecords - 1)) + " more such)";
-    }
-  }
-  std::string end;
-  const std::string at = FileOffset(damage.walkEndPosition);
-  switch (damage.walkEnd) {
-    case WalkEnd::kEndOfSection:
-    case WalkEnd::kWalking:
-      break;
-    case WalkEnd::kEndMarker:
-      end = "an end mark at " + at + " ends the entities before the end of their section";
-      break;
-    case WalkEnd::kEndOfFile:
-      end = "the file ends at " + at + ", before the end of its entities";
-      break;
-    case WalkEnd::kEndingType: {
-      char type[8];
-      std::snprintf(type, sizeof type, "0x%02X", damage.endTypeByte);
-      end = std::string("a type byte ") + type + " at " + at + " where an entity was due";
-      break;
-    }
-    case WalkEnd::kDamagedRecord:
-      end = "the record at " + at + " cannot be walked";
-      break;
-    case WalkEnd::kByteBudget:
-      end = "a jump at " + at + " leads back into entities read already";
-      break;
-  }
-  if (!where.empty() && !end.empty()) return where + "; " + end;
-  return where.empty() ? end : where;
-}
-
-/// The report of a drawing whose entities are damaged: where, and what of it is kept.
-std::string EntityDamageReport(const ModernRun& run, const DrawingContext& context,
-                               uint64_t lines) {
-  std::string kept;
-  if (run.options.tags) {
-    kept = lines == 0 ? "no insertion from it"
-                      : Counted(lines, "insertion", "insertions") + " counted";
-  } else {
-    kept = lines == 0 ? "no line from it" : Counted(lines, "line", "lines") + " kept";
-  }
-  return context.drawingPath + ": damaged: " + WhereTheDamageIs(context.entityDamage) + "; " + kept;
-}
-
-const char* DamagedPartName(DamagedPart part) {
-  switch (part) {
-    case DamagedPart::kHeader:
-      return "damaged drawing header";
-    case DamagedPart::kBlockTable:
-      return "damaged block table";
-    case DamagedPart::kLayerTable:
-      return "damaged layer table";
-    case DamagedPart::kNone:
-    case DamagedPart::kEntities:
-      break;
-  }
-  return "damaged";
-}
-
 /// Reports a drawing that was skipped or is damaged.
 void ReportOutcome(ModernRun* run, const DrawingContext& context, DrawingOutcome outcome,
                    uint64_t lines) {
@@ -437,7 +348,7 @@ void ReportOutcome(ModernRun* run, const DrawingContext& context, DrawingOutcome
     case DrawingOutcome::kRead:
       if (!entitiesDamaged) return;
       ++run->counts.damaged;
-      Say(run, EntityDamageReport(*run, context, lines));
+      Say(run, EntityDamageReport(context, lines, run->options.tags));
       break;
     case DrawingOutcome::kStopped:
       return;
@@ -456,7 +367,7 @@ void ReportOutcome(ModernRun* run, const DrawingContext& context, DrawingOutcome
     case DrawingOutcome::kDamaged:
       ++run->counts.damaged;
       if (entitiesDamaged) {
-        Say(run, EntityDamageReport(*run, context, lines));
+        Say(run, EntityDamageReport(context, lines, run->options.tags));
       } else {
         Say(run, path + ": " + DamagedPartName(context.damagedPart) + "; skipped");
       }
@@ -566,19 +477,6 @@ Codepage CodepageOfDrawing(ModernRun* run, const DrawingContext& context) {
   return codepage;
 }
 
-/// The inventory's texts of one drawing in UTF-8, each through the drawing's own code page, so
-/// that drawings of different pages list their tags alike. (The starter template keeps the
-/// drawings' bytes: its tags are matched against them.)
-void InventoryTextsAsUtf8(TagInventory* drawing, Codepage codepage) {
-  for (TagEntry& entry : drawing->entries) {
-    for (std::string* text : {&entry.block, &entry.tag, &entry.sample}) {
-      std::string utf8;
-      AppendAsUtf8(*text, codepage, &utf8);
-      *text = std::move(utf8);
-    }
-  }
-}
-
 /// Takes one finished drawing back: its last lines, its counts, its report, the progress.
 void CommitDrawing(ModernRun* run, DrawingContext* context, DrawingOutcome outcome) {
   WriteExtractBytes(run, context);
@@ -624,16 +522,6 @@ bool ModernRun::TakeDrawing(DrawingContext* drawing, DrawingOutcome outcome) {
 /// Whether the reading goes on: not after an output that takes no more (a full disk, a closed
 /// pipe), nor after the workbook failed.
 bool GoingOn(const ModernRun& run) { return run.output.error == 0 && run.xlsx.error.empty(); }
-
-/// The drawings that may be read at once with the file handles the process has left: each may
-/// hold its file and, while a path longer than one call takes is opened, a folder; a few stay
-/// free for the run's own files.
-int JobsTheFileHandlesAllow() {
-  constexpr int kHandlesPerJob = 2;
-  constexpr int kRunHandles = 8;
-  const int free = FreeFileHandles();
-  return free > kRunHandles + kHandlesPerJob ? (free - kRunHandles) / kHandlesPerJob : 1;
-}
 
 /// Reads every drawing found through the engine, as many at once as -j (or TAGSIFT_JOBS, or the
 /// processors) says; the results come back in the order the drawings were found. False after
@@ -747,15 +635,6 @@ bool WriteTheInventory(ModernRun* run) {
   WriteSafeOutput(&run->output, starter.text);
   run->starterSummary = StarterTemplateSummary(starter, options.starterTemplatePath);
   return true;
-}
-
-/// Whether an attribute column before `column` has its tag (that column takes its values, and
-/// the template's reading has said so).
-bool AnEarlierColumnHasTheTag(const std::vector<AttributeField>& columns, size_t column) {
-  for (size_t earlier = 0; earlier < column; ++earlier) {
-    if (columns[earlier].tag == columns[column].tag) return true;
-  }
-  return false;
 }
 
 /// The warnings of the end of the run: tags that matched nothing, no line at all.

@@ -167,16 +167,6 @@ std::string ShownText(const std::string& text) {
   return shown;
 }
 
-std::string Counted(uint64_t count, const char* one, const char* many) {
-  return GroupedCount(count) + " " + (count == 1 ? one : many);
-}
-
-std::string GroupedCount(uint64_t count) {
-  std::string digits = std::to_string(count);
-  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
-}
-
 std::string SummaryLine(const RunCounts& counts, double seconds) {
   std::string line = Counted(counts.found, "drawing", "drawings") + ", " + CountedLines(counts);
   if (counts.damaged) line += ", " + GroupedCount(counts.damaged) + " damaged";

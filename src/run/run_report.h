@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/counted_text.h"
+
 /// The counts of a run.
 struct RunCounts {
   uint64_t found = 0;             // drawings the PATHs gave
@@ -22,12 +24,6 @@ struct RunCounts {
 /// written as \xHH for each of their bytes, so that no name moves the cursor, retitles or clears
 /// the screen, and every name stays whole and recognisable. Everything else is kept as it is.
 std::string ShownText(const std::string& text);
-
-/// `count` as GroupedCount writes it and the word for it: "1 line", "3,918 lines".
-std::string Counted(uint64_t count, const char* one, const char* many);
-
-/// `count` in decimal with a comma between groups of three digits: "1,204".
-std::string GroupedCount(uint64_t count);
 
 /// The summary line, without its line end: "1,204 drawings, 3,918 lines, 2 damaged,
 /// 1 unreadable, 1 other version, 1 not a drawing, 0.41 s". Counts of drawings skipped or

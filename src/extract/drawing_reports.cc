@@ -1,24 +1,10 @@
 // The wording of the reports of drawings.
-#include "api/reports.h"
+#include "extract/drawing_reports.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace tagsift {
-
-std::string GroupedCount(uint64_t count) {
-  const std::string digits = std::to_string(count);
-  std::string grouped;
-  for (size_t at = 0; at < digits.size(); ++at) {
-    if (at > 0 && (digits.size() - at) % 3 == 0) grouped.push_back(',');
-    grouped.push_back(digits[at]);
-  }
-  return grouped;
-}
-
-std::string Counted(uint64_t count, const char* one, const char* many) {
-  return GroupedCount(count) + " " + (count == 1 ? one : many);
-}
+#include "host/open_files.h"
 
 bool HasVersionString(std::string_view bytes) {
   if (bytes.size() < 6 || bytes.substr(0, 2) != "AC") return false;
@@ -107,4 +93,26 @@ const char* DamagedPartName(DamagedPart part) {
   return "damaged";
 }
 
-}  // namespace tagsift
+void InventoryTextsAsUtf8(TagInventory* drawing, Codepage codepage) {
+  for (TagEntry& entry : drawing->entries) {
+    for (std::string* text : {&entry.block, &entry.tag, &entry.sample}) {
+      std::string utf8;
+      AppendAsUtf8(*text, codepage, &utf8);
+      *text = std::move(utf8);
+    }
+  }
+}
+
+bool AnEarlierColumnHasTheTag(const std::vector<AttributeField>& columns, size_t column) {
+  for (size_t earlier = 0; earlier < column; ++earlier) {
+    if (columns[earlier].tag == columns[column].tag) return true;
+  }
+  return false;
+}
+
+int JobsTheFileHandlesAllow() {
+  constexpr int kHandlesPerJob = 2;
+  constexpr int kRunHandles = 8;
+  const int free = FreeFileHandles();
+  return free > kRunHandles + kHandlesPerJob ? (free - kRunHandles) / kHandlesPerJob : 1;
+}
