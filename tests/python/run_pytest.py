@@ -1,5 +1,5 @@
-"""Runs the Python module's tests with pytest; exits 77 (skipped) when pytest is missing,
-except under CI, where every test must run."""
+"""Runs the Python module's tests with pytest (`run_pytest.py TEST_DIR [PYTEST_ARGUMENTS]`);
+exits 77 (skipped) when pytest is missing, except under CI, where every test must run."""
 
 import os
 import sys
@@ -12,7 +12,7 @@ def main():
         print(f"skipped: no pytest for {sys.executable} (Debian: apt-get install python3-pytest)")
         return 1 if os.environ.get("CI") == "true" else 77
     sys.dont_write_bytecode = True
-    return pytest.main(["-q", "-rs", "-p", "no:cacheprovider", sys.argv[1]])
+    return pytest.main(["-q", "-rs", "-p", "no:cacheprovider", *sys.argv[1:]])
 
 
 # The worker processes of the Dask test start as copies of this one and import this file: only
