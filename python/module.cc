@@ -74,6 +74,8 @@ const char* CodeName(tagsift::StatusCode code) {
       return "threads";
     case tagsift::StatusCode::kStopped:
       return "stopped";
+    case tagsift::StatusCode::kValueCut:
+      return "value_cut";
   }
   return "?";
 }
