@@ -17,6 +17,9 @@ namespace {
 constexpr int64_t kSettledNanoseconds = 100'000'000;
 constexpr size_t kCachedDirectories = 32;
 
+// The listings the DOS rules read last, for the process. Only the thread of the classic front end
+// uses them: its searches and its opening of DOS paths; the workers are handed files opened, and
+// the modern line and the library open host paths as they are.
 using ListingCache = std::unordered_map<std::string, std::unique_ptr<HostDirectoryListing>>;
 
 ListingCache& Cache() {
