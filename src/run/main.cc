@@ -5,7 +5,7 @@
 #include "host/signals.h"
 #include "host/standard_descriptors.h"
 #include "host/terminal.h"
-#include "run/command_line.h"
+#include "run/modern_options.h"
 #include "run/modern_run.h"
 #include "run/run_sequence.h"
 

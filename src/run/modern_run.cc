@@ -34,7 +34,7 @@
 #include "host/path_patterns.h"
 #include "host/safe_output.h"
 #include "host/terminal.h"
-#include "run/command_line.h"
+#include "run/modern_options.h"
 #include "run/run_report.h"
 #include "select/host_drawings.h"
 #include "template/line_plan.h"

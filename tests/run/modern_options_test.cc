@@ -1,11 +1,11 @@
 // Parsing the modern command line: every option in its short, long and attached forms, the
 // PATHs around them, and each usage error with its message.
+#include "run/modern_options.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "run/command_line.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Parsing the modern command line: a table of options, each with its short and long name and
 // whether it takes a value. Short options may be grouped ("-qt FILE"), values may be attached
 // ("-tFILE", "--template=FILE"), "--" ends the options, and options and PATHs may be mixed.
-#include "run/command_line.h"
+#include "run/modern_options.h"
 
 #include <cstdlib>
 #include <cstring>
