@@ -450,6 +450,74 @@ void FinishExtendedData(DrawingReader* reader) {
   }
 }
 
+/// The size of the extended data item at `item` (its code byte first) of a stretch with
+/// `left` bytes from there on, as ReadExtendedItem reads it; 0 when the item would reach beyond
+/// the stretch.
+size_t ExtendedItemSize(const unsigned char* item, size_t left) {
+  size_t size = 1;
+  switch (item[0]) {
+    case 0:
+    case 4:
+      if (left < 2) return 0;
+      size = 2 + item[1];  // a length byte and that many bytes
+      break;
+    case 2:
+      size = 2;
+      break;
+    case 1:
+    case 3:
+    case 70:
+      size = 3;
+      break;
+    case 71:
+      size = 5;
+      break;
+    case 5:
+    case 40:
+    case 41:
+    case 42:
+      size = 9;
+      break;
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+      size = 25;
+      break;
+    default:
+      break;  // the code byte alone
+  }
+  return size <= left ? size : 0;
+}
+
+/// Passes the extended data of a record whose items nobody reads by its length, in place, when
+/// the stream's buffer holds all of it and its items end exactly at its end: the walk is then
+/// where BeginExtendedData and NextExtendedItem would leave it, with the same lengths left.
+/// False, with nothing read, for any other (those take the item by item way, which also finds
+/// an overrun).
+bool PassExtendedDataInPlace(DrawingReader* reader) {
+  EntityRecord& entity = reader->entityRecord;
+  EntityWalk& walk = reader->entityWalk;
+  if (walk.eedBegun || reader->readPastEnd || entity.remainingLength < 2) return false;
+  const BinaryInputStream* stream = reader->currentStream;
+  const size_t available = static_cast<size_t>(stream->bufferFill - stream->bufferPos);
+  if (available < 2) return false;
+  const unsigned char* bytes = stream->buffer + stream->bufferPos;
+  const size_t length = LittleEndian16(bytes);
+  if (length > entity.remainingLength - 2u || available < 2 + length) return false;
+  const unsigned char* items = bytes + 2;
+  for (size_t at = 0; at < length;) {
+    const size_t size = ExtendedItemSize(items + at, length - at);
+    if (size == 0) return false;
+    at += size;
+  }
+  ReadInPlace(reader, 2 + length);
+  entity.remainingLength = static_cast<uint16_t>(entity.remainingLength - 2 - length);
+  walk.eedBegun = true;
+  walk.eedRemaining = 0;
+  return true;
+}
+
 // Reads the data part: in place when the stream's buffer holds all of it, else into the record
 // buffer, at most the buffer's size; the rest of a longer record is skipped. A record that the
 // extended data overran is read from where that stopped to the record's end.
@@ -484,7 +552,8 @@ void FetchDataPart(DrawingReader* reader) {
 
 void ReadAttribTextsInPlace(DrawingReader* reader, std::string_view* tag, std::string_view* value) {
   RecordCursor* cursor = &reader->recordCursor;
-  FinishExtendedData(reader);
+  if (!reader->entityRecord.hasExtendedData || !PassExtendedDataInPlace(reader))
+    FinishExtendedData(reader);
   FetchDataPart(reader);
   // The fields before the value are passed as the ATTRIB decoder takes them.
   constexpr size_t kValueRow = RowOfField(kAttribLayout, TAGSIFT_AT(attribValue));

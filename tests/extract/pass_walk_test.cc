@@ -184,6 +184,41 @@ const SequenceCase kSequenceCases[] = {
        AddAttrib(d, "TAG2", "3");
        AddSeqend(d);
      }},
+    {"attributes with extended data of every item form, some ending beyond it",
+     [](Drawing* d) {
+       auto everyForm = [](WriterEntity* attrib) {
+         EedString(attrib, "APP");
+         EedApplication(attrib, 2);
+         EedControl(attrib, true);
+         EedLayer(attrib, 1);
+         EedBinary(attrib, Bytes(200, 0x41));  // longer than the 127 bytes kept
+         EedHandle(attrib, Bytes{1, 2, 3, 4, 5, 6, 7, 8});
+         for (uint8_t code : {10, 11, 12, 13}) EedPoint(attrib, code, 1, 2, 3);
+         for (uint8_t code : {40, 41, 42}) EedReal(attrib, code, 0.5);
+         EedInt16(attrib, 7);
+         EedInt32(attrib, 70000);
+         EedRaw(attrib, Bytes{99});  // a code of no value
+       };
+       AddHandledInsert(d, 1);
+       everyForm(&AddAttrib(d, "TAG1", "EVERY"));
+       everyForm(&AddAttrib(d, "TAG2", "6"));
+       AddSeqend(d);
+       AddHandledInsert(d, 2);
+       WriterEntity& cut = AddAttrib(d, "TAG1", "CUT");
+       EedPoint(&cut, 10, 1, 2, 3);
+       cut.extendedDataLength = 20;  // the point goes on beyond the extended data
+       WriterEntity& counted = AddAttrib(d, "TAG2", "7");
+       EedRaw(&counted, Bytes{0});  // a string whose length byte is beyond the extended data
+       AddSeqend(d);
+       AddHandledInsert(d, 3);
+       WriterEntity& empty = AddAttrib(d, "TAG1", "EMPTY");
+       empty.extendedData = Bytes{};
+       WriterEntity& binary = AddAttrib(d, "TAG2", "8");
+       EedBinary(&binary, Bytes(10, 0x42));
+       binary.extendedDataLength = 5;  // its bytes go on beyond the extended data
+       AddSeqend(d);
+       AddSequence(d, 4);
+     }},
     {"erased attributes and an erased insertion",
      [](Drawing* d) {
        AddHandledInsert(d, 1);
