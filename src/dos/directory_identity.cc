@@ -3,12 +3,12 @@
 #include <string>
 
 #include "dos/host_path.h"
-#include "host/host_file_system.h"
+#include "host/host.h"
 
 bool DosDirectoryIdentityOf(const char* dosPath, DosDirectoryIdentity* identity) {
   std::string hostPath;
   HostStatus status;
-  if (!ResolveDosPath(dosPath, &hostPath) || !HostStatusOf(hostPath, &status) ||
+  if (!ResolveDosPath(dosPath, &hostPath) || !CurrentHost().StatusOf(hostPath, &status) ||
       status.type != HostEntryType::kDirectory) {
     return false;
   }

@@ -5,14 +5,14 @@
 #include <string>
 
 #include "dos/host_path.h"
-#include "host/file_identity.h"
+#include "host/host.h"
 
 bool DosPathsNameOneFile(const char* existingPath, const char* newPath) {
   std::string existingHost, newHost;
   HostFileIdentity existing, created;
   if (!ResolveDosPath(existingPath, &existingHost) ||
-      !HostFileIdentityOf(existingHost, &existing) || !ResolveNewDosPath(newPath, &newHost) ||
-      !HostFileIdentityOf(newHost, &created)) {
+      !CurrentHost().FileIdentityOf(existingHost, &existing) ||
+      !ResolveNewDosPath(newPath, &newHost) || !CurrentHost().FileIdentityOf(newHost, &created)) {
     return false;
   }
   return existing == created;

@@ -8,6 +8,7 @@
 #include "dos/host_directory.h"
 #include "dos/host_path.h"
 #include "dos/short_name.h"
+#include "host/host.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ bool Selected(HostEntryType type, int selection) {
 /// matches them.
 void AddDotEntries(DosFindData* find, const std::string& dir, const std::string& pattern,
                    int selection) {
-  if ((selection & kDosAttrDirectory) == 0 || IsHostRoot(dir)) return;
+  if ((selection & kDosAttrDirectory) == 0 || CurrentHost().IsRoot(dir)) return;
   for (const char* name : {".", ".."}) {
     if (DosWildcardMatch(pattern.c_str(), name)) AddMatch(find, name, kDosAttrDirectory);
   }
@@ -53,7 +54,7 @@ void FindNamedEntry(DosFindData* find, const std::string& dir, const std::string
     return;
   }
   HostStatus status;
-  if (IsValidShortName(dosName) && HostStatusOf(JoinHostPath(dir, dosName), &status)) {
+  if (IsValidShortName(dosName) && CurrentHost().StatusOf(JoinHostPath(dir, dosName), &status)) {
     // An upper-case valid 8.3 host name always keeps its own name.
     if (status.type != HostEntryType::kOther) {
       if (Selected(status.type, selection)) AddMatch(find, dosName, Attributes(status.type));

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "dos/short_name.h"
+#include "host/host.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ bool ListingIsCurrent(const HostDirectoryListing& listing, const HostStatus& sta
 /// Reads the entries of `listing->hostPath`, sorted by host name. False when it cannot be read.
 bool ReadEntries(HostDirectoryListing* listing) {
   std::vector<HostDirectoryName> names;
-  if (!ListHostDirectory(listing->hostPath, &names)) return false;
+  if (!CurrentHost().ListDirectory(listing->hostPath, &names)) return false;
   listing->entries.reserve(names.size());
   for (HostDirectoryName& name : names) {
     HostDirectoryEntry record;
@@ -77,18 +78,19 @@ std::unique_ptr<HostDirectoryListing> BuildListing(const std::string& hostPath,
   listing->device = status.device;
   listing->inode = status.inode;
   listing->modified = status.modifiedNanoseconds;
-  listing->readAt = HostClockNanoseconds();
+  listing->readAt = CurrentHost().ClockNanoseconds();
   if (!ReadEntries(listing.get())) return nullptr;
   AssignDosNames(&listing->entries);
   IndexEntries(listing.get());
-  listing->isRoot = IsHostRoot(hostPath);
+  listing->isRoot = CurrentHost().IsRoot(hostPath);
   return listing;
 }
 
 /// The cached listing of `hostPath`, or a freshly read one. nullptr when it cannot be read.
 const HostDirectoryListing* CachedListing(const std::string& hostPath) {
   HostStatus status;
-  if (!HostStatusOf(hostPath, &status) || status.type != HostEntryType::kDirectory) return nullptr;
+  if (!CurrentHost().StatusOf(hostPath, &status) || status.type != HostEntryType::kDirectory)
+    return nullptr;
   ListingCache& cache = Cache();
   auto found = cache.find(hostPath);
   if (found != cache.end() && ListingIsCurrent(*found->second, status)) return found->second.get();

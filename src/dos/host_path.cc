@@ -8,6 +8,7 @@
 #include "dos/host_path_internal.h"
 #include "dos/short_name.h"
 #include "host/drive.h"
+#include "host/host.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ bool TakeApart(const char* dosPath, DosPathWalk* walk) {
   }
   walk->fromRoot = IsSeparator(rest[0]);
   if (drive < kDosCurrentDrive || drive >= 26 ||
-      !DosDriveStart(drive, walk->fromRoot, &walk->start)) {
+      !CurrentHost().DriveStart(drive, walk->fromRoot, &walk->start)) {
     errno = ENODEV;
     return false;
   }
@@ -67,7 +68,7 @@ bool FindComponent(const std::string& dir, const std::string& component, std::st
   HostStatus status;
   bool listed = HasCachedHostDirectory(dir);
   if (component == "." || component == ".." ||
-      (!listed && HostStatusOf(JoinHostPath(dir, component), &status))) {
+      (!listed && CurrentHost().StatusOf(JoinHostPath(dir, component), &status))) {
     *hostName = component;
     return true;
   }
@@ -114,7 +115,7 @@ bool ResolveDosPath(const char* dosPath, std::string* hostPath) {
   std::string exact;
   if (!DosPathToHostPath(dosPath, &exact)) return false;
   HostStatus status;
-  if (HostStatusOf(exact, &status)) {
+  if (CurrentHost().StatusOf(exact, &status)) {
     *hostPath = exact;
     return true;
   }
@@ -128,7 +129,7 @@ bool ResolveDosPathByLookup(const char* dosPath, std::string* hostPath) {
   std::string path;
   if (!WalkComponents(walk, walk.components.size(), &path)) return false;
   if (walk.endsInSeparator &&
-      (!HostStatusOf(path, &status) || status.type != HostEntryType::kDirectory)) {
+      (!CurrentHost().StatusOf(path, &status) || status.type != HostEntryType::kDirectory)) {
     errno = ENOTDIR;
     return false;
   }
@@ -149,7 +150,7 @@ bool ResolveNewDosPath(const char* dosPath, std::string* hostPath) {
   std::string hostName;
   if (!FindComponent(dir, last, &hostName)) {
     HostStatus status;
-    if (!HostStatusOf(dir, &status) || status.type != HostEntryType::kDirectory) {
+    if (!CurrentHost().StatusOf(dir, &status) || status.type != HostEntryType::kDirectory) {
       errno = ENOENT;
       return false;
     }

@@ -4,7 +4,7 @@
 
 #include "base/path_limits.h"
 #include "dos/find.h"
-#include "host/drive.h"
+#include "host/host.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ void CaptureDriveDir(const char* spec, CapturedSpec* captured) {
   strcpy(drive, parts.drive);
   strcpy(captured->dir, parts.dir);
   if (drive[0] < 'A' || drive[0] > 'Z') {
-    drive[0] = static_cast<char>('A' + DosCurrentDrive());
+    drive[0] = static_cast<char>('A' + CurrentHost().CurrentDrive());
     drive[1] = ':';
     drive[2] = '\0';
   }
