@@ -98,6 +98,7 @@ int OpenFolder(const std::string& path) {
 /// A short hidden name, the same length whatever the output's name is: it always fits the
 /// folder's name limit.
 std::string ShortTemporaryName() {
+  // The front end's thread alone places outputs, one at a time.
   static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(getpid()));
   char name[32];
   std::snprintf(name, sizeof name, ".tagsift-%06x", static_cast<unsigned>(random() & 0xFFFFFF));
@@ -440,7 +441,7 @@ bool CopyInPlace(HostOutput* output) {
       return false;
     }
   }
-  static char buffer[1 << 16];
+  static char buffer[1 << 16];  // the front end's thread's, which places one output at a time
   for (off_t at = 0; at < written.st_size;) {
     const ssize_t got = pread(output->handle, buffer, sizeof buffer, at);
     if (got < 0 && errno == EINTR) continue;

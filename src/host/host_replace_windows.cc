@@ -119,7 +119,7 @@ bool CopyInPlace(HostOutput* output) {
     SetErrnoFromLastError();
     return false;
   }
-  static char buffer[1 << 16];
+  static char buffer[1 << 16];  // the front end's thread's, which places one output at a time
   for (int64_t at = 0; at < size.QuadPart;) {
     DWORD got = 0, put = 0;
     if (!ReadFile(from, buffer, sizeof buffer, &got, nullptr) || got == 0 ||

@@ -28,7 +28,8 @@ std::vector<std::string> Components(const std::string& path) {
   return components;
 }
 
-/// One device number for each memory host, so that no two share a directory identity.
+/// One device number for each memory host, so that no two share a directory identity; memory
+/// hosts are made on one thread.
 uint64_t NextDevice() {
   static uint64_t next = 1;
   return next++;

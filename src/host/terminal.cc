@@ -4,7 +4,7 @@
 #include "host/terminal_internal.h"
 
 void BufferStandardStreams() {
-  static char outputBuffer[1 << 16];
+  static char outputBuffer[1 << 16];  // standard output's, for the process
   if (StandardOutputIsTerminal()) {
     setvbuf(stdout, nullptr, _IONBF, 0);
   } else {
