@@ -7,6 +7,7 @@
 
 #include "base/ascii_case.h"
 #include "dos/host_directory.h"
+#include "host/host.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ bool EnterFolder(HostDrawingSearch* search, const std::string& path, const HostS
   }
   OpenHostFolder folder{path, {}, 0};
   errno = 0;
-  if (!ListHostDirectory(path, &folder.entries)) {
+  if (!CurrentHost().ListDirectory(path, &folder.entries)) {
     search->warnings.push_back("cannot read folder " + path + ": " + std::strerror(errno));
     search->pathFailed = true;
     return true;
@@ -79,7 +80,7 @@ void TakeFolderEntry(HostDrawingSearch* search) {
   const std::string path = JoinHostPath(folder.path, entry.name);
   HostStatus status;
   errno = 0;
-  if (!HostStatusOf(path, &status)) {
+  if (!CurrentHost().StatusOf(path, &status)) {
     // Gone since the listing says nothing; anything else is a drawing or a folder not searched.
     if (errno != ENOENT) CannotExamine(search, path, errno);
     return;
@@ -107,7 +108,7 @@ void EndFolderPath(HostDrawingSearch* search) {
 void StartPath(HostDrawingSearch* search, const std::string& path) {
   HostStatus status;
   errno = 0;
-  if (!HostStatusOf(path, &status)) {
+  if (!CurrentHost().StatusOf(path, &status)) {
     search->warnings.push_back(path + ": " + std::strerror(errno ? errno : ENOENT));
     search->pathFailed = true;
     search->pathMissing = true;
