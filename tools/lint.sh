@@ -25,13 +25,14 @@ BUILD=$(cd "$BUILD" && pwd)
 cd "$REPO"
 
 # The files allowed to keep process-wide variables: the host layer's own state (signal slots,
-# the console mode, the open-file list, the sizes of the files it has open), which belongs to the
-# process and is documented where it is declared, and the last open error of each thread
-# (thread_local, as errno is), which the open's status is to replace. A file leaves the list when
-# its last such variable goes; the run says which ones no longer need to be on it.
+# the console mode, the open-file list, the sizes of the files it has open, the host in use),
+# which belongs to the process and is documented where it is declared, and the last open error
+# of each thread (thread_local, as errno is), which the open's status is to replace. A file
+# leaves the list when its last such variable goes; the run says which ones no longer need to be
+# on it.
 GLOBALS_ALLOWED=(
   src/host/console_posix.cc src/host/host_file_posix.cc src/host/signals.cc
-  src/host/signals_posix.cc
+  src/host/signals_posix.cc src/host/host.cc
   src/dos/file_open.cc
 )
 GLOBALS_CHECK=cppcoreguidelines-avoid-non-const-global-variables
