@@ -401,6 +401,10 @@ bool ParseModernCommandLine(const std::vector<std::string>& arguments, ModernOpt
     *error = "no template given (-t FILE)";
     return false;
   }
+  if (options->form == ExtractForm::kXlsx && !options->header && !options->headerOnly) {
+    *error = "--no-header is for csv: an xlsx sheet has its header row, frozen and filtered";
+    return false;
+  }
   if (options->headerOnly) {
     if (options->form != ExtractForm::kCsv || !options->header) {
       *error = "--header-only writes the csv header: it needs -f csv and no --no-header";

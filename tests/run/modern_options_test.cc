@@ -102,6 +102,8 @@ TEST(ModernOptionsTest, UsageErrorsSayWhatIsWrong) {
       {{"a", "--output"}, "option --output needs a value"},
       {{"--quiet=yes", "-t", "t", "a"}, "option --quiet takes no value"},
       {{"-t", "t", "-f", "xls", "a"}, "unknown format 'xls' (csv, jsonl, xlsx, sdf or cdf)"},
+      {{"-t", "t", "-f", "xlsx", "--no-header", "a"},
+       "--no-header is for csv: an xlsx sheet has its header row, frozen and filtered"},
       {{"-t", "t", "--codepage", "koi8", "a"},
        "unknown codepage 'koi8' (auto, " + CodepageNames() + ")"},
       {{"-t", "t", "-j", "0", "a"}, "-j needs a number from 1 to 1024, not '0'"},
