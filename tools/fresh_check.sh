@@ -76,7 +76,8 @@ output=$(chroot --userspec=nobody:nogroup "$root" /usr/bin/env -i PATH=/usr/bin:
   sh -c 'cd /srv/tagsift && ./run demo' </dev/null 2>&1) || status=$?
 printf '%s\n' "$output"
 [ "$status" -eq 2 ] || fail "./run demo as nobody ended with status $status, not 2"
-printf '%s\n' "$output" | grep -q '^  sudo apt-get install make cmake g++ ninja-build$' ||
+printf '%s\n' "$output" |
+  grep -q '^  sudo apt-get install make cmake g++ ninja-build libxlsxwriter-dev zlib1g-dev dpkg-dev$' ||
   fail "./run demo as nobody did not print the sudo apt-get install line"
 
 for step in demo test; do
