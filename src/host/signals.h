@@ -47,8 +47,10 @@ bool GuardWholeLines(WholeLineMarks* marks);
 void UnguardWholeLines(WholeLineMarks* marks);
 
 /// Has the interrupt handler remove the file at the host path `path`, a file being written under
-/// a temporary name that must not outlive a run cut short. `path` stays valid and unchanged until
-/// it is unguarded. False when no more files can be guarded.
+/// a temporary name that must not outlive a run cut short, or a temporary folder, which is
+/// removed when it is empty by then (guard the files in it first: they are removed in the order
+/// they were guarded). `path` stays valid and unchanged until it is unguarded. False when no more
+/// files can be guarded.
 bool GuardTemporaryFile(const char* path);
 
 /// Takes `path` from the interrupt handler.

@@ -21,7 +21,10 @@ void CutToWholeLines(const WholeLineMarks& marks) {
   if (cut >= 0) (void)ftruncate(handle, cut);
 }
 
-void RemoveTemporaryFile(const char* path) { (void)unlink(path); }
+// A folder (guarded after the files in it) is removed once they are.
+void RemoveTemporaryFile(const char* path) {
+  if (unlink(path) != 0) (void)rmdir(path);
+}
 
 constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP};
 

@@ -35,7 +35,11 @@ void CutToWholeLines(const WholeLineMarks& marks) {
   SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end);
 }
 
-void RemoveTemporaryFile(const char* path) { DeleteFileW(WideHostPath(path).c_str()); }
+// A folder (guarded after the files in it) is removed once they are.
+void RemoveTemporaryFile(const char* path) {
+  const std::wstring wide = WideHostPath(path);
+  if (!DeleteFileW(wide.c_str())) RemoveDirectoryW(wide.c_str());
+}
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;

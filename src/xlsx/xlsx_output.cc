@@ -7,6 +7,7 @@
 
 #include "host/host_file.h"
 #include "host/host_temporary.h"
+#include "host/signals.h"
 
 namespace {
 
@@ -43,6 +44,10 @@ bool CopyFileTo(const std::string& path, const std::function<bool(std::string_vi
 }  // namespace
 
 XlsxFolder::~XlsxFolder() {
+  if (guarded) {
+    UnguardTemporaryFile(path.c_str());
+    UnguardTemporaryFile(workbook.c_str());
+  }
   if (!path.empty()) RemoveHostTemporaryFolder(path);
 }
 
@@ -54,12 +59,24 @@ bool OpenXlsxOutput(XlsxOutput* output, const std::string& sheetName,
     return false;
   }
   output->folder = std::make_unique<XlsxFolder>();
-  if (!MakeHostTemporaryFolder(&output->folder->path)) {
-    output->error = std::string("cannot make a temporary folder: ") + std::strerror(errno);
+  XlsxFolder& folder = *output->folder;
+  HoldInterrupts();  // the folder made and guarded, or not made
+  const bool made = MakeHostTemporaryFolder(&folder.path);
+  const int error = errno;
+  if (made) {
+    folder.workbook = folder.path + "/extract.xlsx";
+    folder.guarded = GuardTemporaryFile(folder.workbook.c_str());
+    if (folder.guarded && !GuardTemporaryFile(folder.path.c_str())) {
+      UnguardTemporaryFile(folder.workbook.c_str());
+      folder.guarded = false;
+    }
+  }
+  ReleaseInterrupts();
+  if (!made) {
+    output->error = std::string("cannot make a temporary folder: ") + std::strerror(error);
     return false;
   }
-  if (!OpenXlsxWriter(&output->writer, output->folder->path + "/extract.xlsx", output->folder->path,
-                      CreatedTime()) ||
+  if (!OpenXlsxWriter(&output->writer, folder.workbook, folder.path, CreatedTime()) ||
       !AddXlsxTable(&output->writer, sheetName, columns)) {
     output->error = output->writer.error;
     return false;
@@ -92,7 +109,7 @@ bool FinishXlsxOutput(XlsxOutput* output, const std::function<bool(std::string_v
     DiscardXlsxOutput(output);
     return false;
   }
-  const bool copied = CopyFileTo(output->folder->path + "/extract.xlsx", write, &output->error);
+  const bool copied = CopyFileTo(output->folder->workbook, write, &output->error);
   output->folder.reset();
   return copied;
 }

@@ -13,9 +13,12 @@
 
 #include "xlsx/xlsx_workbook.h"
 
-/// The temporary folder, removed with its files when the output ends (whichever way).
+/// The temporary folder, removed with its files when the output ends (whichever way); the
+/// workbook in it and the folder are removed by an interrupt too.
 struct XlsxFolder {
   std::string path;
+  std::string workbook;  // path/extract.xlsx
+  bool guarded = false;
   ~XlsxFolder();
 };
 

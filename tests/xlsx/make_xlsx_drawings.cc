@@ -4,6 +4,9 @@
 // take for something else (a leading zero, a range that reads as a date, a formula, a control
 // character, a spreadsheet's own escape) and numbers given, blank and absent; damaged.dwg, whose
 // entities break off after the first insertion (one line kept); and notadrawing.dwg, which is text.
+//   make_xlsx_drawings --many DIR
+// writes DIR/many.dwg instead: 20,000 insertions whose values hardly compress, for a workbook
+// larger than a pipe holds.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -63,18 +66,50 @@ Drawing DamagedDrawing() {
   return drawing;
 }
 
+Drawing ManyDrawing() {
+  Drawing drawing;
+  drawing.version = 4;
+  AddBlockRecord(&drawing, "PART");
+  AddLayerRecord(&drawing, "0");
+  uint32_t state = 12345;
+  auto noise = [&state] {
+    char text[32];
+    state = state * 1103515245u + 12345u;
+    const uint32_t first = state;
+    state = state * 1103515245u + 12345u;
+    std::snprintf(text, sizeof text, "%08x%08x", first, state);
+    return std::string(text);
+  };
+  for (int insertion = 0; insertion < 20000; ++insertion) {
+    AddInsert(&drawing, 0, insertion, 1, true);
+    AddAttrib(&drawing, "REF", "R" + std::to_string(insertion) + "-" + noise());
+    AddAttrib(&drawing, "NOTE", noise() + noise());
+    AddSeqend(&drawing);
+  }
+  return drawing;
+}
+
+bool MakeFolder(const std::string& dir) {
+  if (mkdir(dir.c_str(), 0777) == 0 || errno == EEXIST) return true;
+  std::perror(dir.c_str());
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--many") {
+    return MakeFolder(argv[2]) &&
+                   WriteDrawingFile(std::string(argv[2]) + "/many.dwg", ManyDrawing())
+               ? 0
+               : 1;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: make_xlsx_drawings DIR\n");
+    std::fprintf(stderr, "usage: make_xlsx_drawings [--many] DIR\n");
     return 2;
   }
   const std::string dir = argv[1];
-  if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
-    std::perror(dir.c_str());
-    return 1;
-  }
+  if (!MakeFolder(dir)) return 1;
   const std::string text = "not a drawing at all\n";
   if (!WriteDrawingFile(dir + "/values.dwg", ValuesDrawing()) ||
       !WriteDrawingFile(dir + "/damaged.dwg", DamagedDrawing()) ||

@@ -12,9 +12,11 @@ import os
 import pty
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 try:
@@ -234,6 +236,32 @@ class WorkbookTest(XlsxTest):
             rows += rows_of(sheet)[1:]
         self.assertEqual(rows, [["r%d" % row, 0.5 * row] for row in range(7)])
         self.assertEqual(rows_of(book["Drawings"]), [["drawing"], ["a.dwg"]])
+
+    def test_an_interrupt_leaves_no_temporary_behind(self):
+        folder = self.path("many")
+        subprocess.run([MAKE_DRAWINGS, "--many", folder], check=True)
+        # The workbook goes to a pipe that no one empties: the run waits in its last write,
+        # while the workbook and its folder are there.
+        fifo = self.path("pipe.xlsx")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            process = subprocess.Popen(
+                [TAGSIFT, "-q", "-t", self.template, "-f", "xlsx", "-o", fifo, folder],
+                stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, start_new_session=True,
+                env=dict(os.environ, TMPDIR=TEMPORARY))
+            workbook = []
+            while not workbook and process.poll() is None:
+                workbook = [name for name in os.listdir(TEMPORARY)
+                            if os.path.exists(os.path.join(TEMPORARY, name, "extract.xlsx"))]
+            if not workbook:
+                self.fail(process.communicate()[1])
+            time.sleep(0.2)  # into the write that the full pipe holds up
+            process.send_signal(signal.SIGINT)
+            process.communicate(timeout=60)
+            self.assertEqual(process.returncode, -signal.SIGINT)
+        finally:
+            os.close(reader)
 
     def test_a_value_longer_than_a_cell_is_cut_and_reported(self):
         # BL:PATH of a drawing in a tree deeper than a cell holds characters.
