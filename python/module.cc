@@ -1,23 +1,19 @@
 // The native part of the Python module (tagsift._tagsift) over the library's public interface.
 //
-// The library takes one run at a time and calls its sink on the thread that called it. An
-// extraction is a Python iterator, so its run goes on a thread of its own: the sink there turns
-// each line and report into plain C++ values and puts them into a queue of at most kQueueItems,
-// waiting while the queue is full; the Python thread takes them out, one each time it asks for
-// the next line, and makes the Python values, so the drawings are read without the GIL and the
-// memory a run holds stays the same however big the archive. The inventory and the starter
-// template give one value at the end: they run on the calling thread with the GIL released, and
-// their sink takes the GIL for each report.
+// The library calls a run's sink on the thread that called it, and runs on several threads at
+// the same time. An extraction is a Python iterator, so its run goes on a thread of its own:
+// the sink there turns each line and report into plain C++ values and puts them into a queue of at
+// most kQueueItems, waiting while the queue is full; the Python thread takes them out, one each
+// time it asks for the next line, and makes the Python values, so the drawings are read without the
+// GIL and the memory a run holds stays the same however big the archive. The inventory and the
+// starter template give one value at the end: they run on the calling thread with the GIL released,
+// and their sink takes the GIL for each report.
 //
 // A waiting Python thread wakes every kPoll to look for a signal (Ctrl-C): the run is then
 // stopped (the sink says so at its next call) and KeyboardInterrupt raised.
 //
-// The library is entered through a gate of this module, held by one run or template reading at
-// a time. An extraction whose lines are not all taken holds it until its run ends; when the
-// thread that takes its lines asks the gate for something else (a template, an inventory, a
-// second extraction), that extraction's queue stops waiting and its run reads to its end
-// keeping its rest in memory, so that the thread's second call can go on instead of waiting for
-// ever for the first.
+// Each extraction has its own run, thread and queue, so several may be open at once, in one
+// Python thread (their lines taken in turn) or in several, each with bounded memory.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -113,23 +109,6 @@ py::str HostText(const std::string& bytes) {
   }
 }
 
-struct Extraction;
-
-/// Who is inside the library now: an extraction's run, or a call from a Python thread.
-struct Gate {
-  std::mutex mutex;
-  std::condition_variable freed;
-  Extraction* run = nullptr;
-  bool call = false;
-
-  bool Free() const { return run == nullptr && !call; }
-};
-
-Gate& TheGate() {
-  static Gate* gate = new Gate;  // never destroyed: runs may end after the module is unloaded
-  return *gate;
-}
-
 /// One thing a run hands back, held as C++ values until the Python thread takes it.
 struct Item {
   enum Kind { kLine, kDrawing, kWarning } kind = kLine;
@@ -149,9 +128,7 @@ struct RunState {
   std::condition_variable changed;
   std::deque<Item> items;
   bool stop = false;      // the iterator asks the run to stop
-  bool keepAll = false;   // the queue takes every item without waiting (see the top)
   bool finished = false;  // the run has ended: `status` and `summary` are its own
-  std::thread::id consumer;
   tagsift::Status status;
   tagsift::Summary summary;
 };
@@ -190,9 +167,7 @@ class QueueSink : public tagsift::Sink {
   }
   bool Push(Item item) {
     std::unique_lock<std::mutex> lock(state_->mutex);
-    state_->changed.wait(lock, [&] {
-      return state_->stop || state_->keepAll || state_->items.size() < kQueueItems;
-    });
+    state_->changed.wait(lock, [&] { return state_->stop || state_->items.size() < kQueueItems; });
     if (state_->stop) return false;
     state_->items.push_back(std::move(item));
     state_->changed.notify_all();
@@ -202,46 +177,12 @@ class QueueSink : public tagsift::Sink {
   RunState* state_;
 };
 
-/// When the run inside the gate is an extraction other than `waiting` whose lines `me` takes,
-/// lets it read to its end without waiting for them. Called without the gate's lock.
-void LetTheThreadsRunFinish(std::thread::id me, const Extraction* waiting = nullptr);
-
-/// Holds the gate for a call from a Python thread: waits for it with the GIL released, looking
-/// for signals meanwhile.
-class GateCall {
- public:
-  GateCall() {
-    Gate& gate = TheGate();
-    for (;;) {
-      {
-        py::gil_scoped_release release;
-        std::unique_lock<std::mutex> lock(gate.mutex);
-        if (gate.freed.wait_for(lock, kPoll, [&] { return gate.Free(); })) {
-          gate.call = true;
-          return;
-        }
-      }
-      if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-      LetTheThreadsRunFinish(std::this_thread::get_id());
-    }
-  }
-  ~GateCall() {
-    Gate& gate = TheGate();
-    std::lock_guard<std::mutex> lock(gate.mutex);
-    gate.call = false;
-    gate.freed.notify_all();
-  }
-  GateCall(const GateCall&) = delete;
-  GateCall& operator=(const GateCall&) = delete;
-};
-
 /// A template read from bytes.
 struct PyTemplate {
   tagsift::Template value;
   tagsift::Status status;
 
   explicit PyTemplate(const std::string& text) {
-    GateCall hold;
     py::gil_scoped_release release;
     status = tagsift::ReadTemplate(text, &value);
   }
@@ -352,26 +293,7 @@ struct Extraction {
 
   void Start() {
     started = true;
-    state->consumer = std::this_thread::get_id();
     worker = std::thread([this, state = state] {
-      Gate& gate = TheGate();
-      {
-        std::unique_lock<std::mutex> lock(gate.mutex);
-        for (;;) {
-          {
-            std::lock_guard<std::mutex> own(state->mutex);
-            if (state->stop) {
-              state->finished = true;
-              state->status.code = tagsift::StatusCode::kStopped;
-              state->changed.notify_all();
-              return;
-            }
-          }
-          if (gate.Free()) break;
-          gate.freed.wait_for(lock, kPoll);
-        }
-        gate.run = this;
-      }
       QueueSink sink(state.get());
       tagsift::Summary summary;
       tagsift::Status status;
@@ -383,11 +305,6 @@ struct Extraction {
         status.code = memory ? tagsift::StatusCode::kOutOfMemory : tagsift::StatusCode::kThreads;
         status.severity = tagsift::Severity::kFatal;
         status.text = error.what();
-      }
-      {
-        std::lock_guard<std::mutex> lock(gate.mutex);
-        gate.run = nullptr;
-        gate.freed.notify_all();
       }
       std::lock_guard<std::mutex> own(state->mutex);
       state->status = status;
@@ -468,7 +385,6 @@ struct Extraction {
       {
         py::gil_scoped_release release;
         std::unique_lock<std::mutex> lock(state->mutex);
-        state->consumer = std::this_thread::get_id();
         state->changed.wait_for(lock, kPoll,
                                 [&] { return !state->items.empty() || state->finished; });
         if (!state->items.empty()) {
@@ -500,7 +416,6 @@ struct Extraction {
         Close();
         throw py::error_already_set();
       }
-      LetTheThreadsRunFinish(std::this_thread::get_id(), this);
     }
   }
 
@@ -515,18 +430,6 @@ struct Extraction {
     return SummaryOf(state->summary);
   }
 };
-
-void LetTheThreadsRunFinish(std::thread::id me, const Extraction* waiting) {
-  Gate& gate = TheGate();
-  std::lock_guard<std::mutex> lock(gate.mutex);
-  if (gate.run == nullptr || gate.run == waiting) return;
-  RunState& state = *gate.run->state;
-  std::lock_guard<std::mutex> own(state.mutex);
-  if (state.consumer == me && !state.keepAll) {
-    state.keepAll = true;
-    state.changed.notify_all();
-  }
-}
 
 /// The sink of an inventory run on the calling thread: each report to Python, with the GIL
 /// taken for it, and a look for signals at each drawing.
@@ -577,7 +480,6 @@ tagsift::TagInventory RunInventory(const std::vector<std::string>& paths, int jo
   tagsift::TagInventory inventory;
   tagsift::Status status;
   {
-    GateCall hold;
     ReportingSink sink(&report);
     py::gil_scoped_release release;
     status = tagsift::Inventory(sources, settings, &inventory, &sink);

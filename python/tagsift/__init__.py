@@ -21,8 +21,9 @@ them into errors (``warnings.simplefilter("error", tagsift.DrawingWarning)``).
 
 The drawings are read on threads of their own (``jobs`` at once), without the GIL; the lines of
 an extraction wait in a queue of a few thousand lines for the loop that takes them, so memory
-stays small however big the archive. Ctrl-C (``KeyboardInterrupt``) stops a run. One run reads
-at a time in a process: a second one, from another thread, waits for the first to end.
+stays small however big the archive. Ctrl-C (``KeyboardInterrupt``) stops a run. Several
+extractions may be open at once, in one thread (``zip(extract(a, t), extract(b, t))``) or in
+several threads, which then read at the same time; each keeps to its own queue.
 """
 
 from __future__ import annotations

@@ -4,6 +4,7 @@ a process that goes on after every failure and interrupt."""
 import _thread
 import csv
 import io
+import itertools
 import os
 import threading
 import warnings
@@ -222,52 +223,63 @@ def test_to_pandas_keeps_texts_and_types_numbers(archive, plant_template):
     assert list(empty.columns) == list(frame.columns) and len(empty) == 0
 
 
-def test_two_runs_at_once_in_one_thread(archive, plant_template):
-    """A run whose lines are not all taken, and a second one from the same thread: the second
-    does not wait for ever, and both give all their lines."""
+def test_runs_at_once_in_one_thread_and_in_several(archive, plant_template):
+    """Runs open side by side in one thread each read as their lines are taken, within their own
+    queue of 4,096 lines, rather than one reading to its end in memory; runs in several threads
+    at once each give all their lines."""
     paths = [archive / "many"]
     whole = extract_rows(paths, plant_template)
+    plant = extract_rows(archive / "plant", plant_template)
+    assert len(whole) > 2 * 4096
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
         first = tagsift.extract(paths, plant_template, jobs=2)
         taken = [next(first) for _ in range(10)]
-        assert extract_rows(archive / "plant", plant_template)  # a second extraction
+        assert extract_rows(archive / "plant", plant_template) == plant  # a second extraction
         assert tagsift.inventory(archive / "plant")  # and a call into the library
         tagsift.Template(PLANT_TEMPLATE)
+        assert first.status is None  # still waiting for its lines to be taken
         rest = list(first)
-    assert taken + rest == whole
+        assert first.status is not None  # read to its end
+        assert taken + rest == whole
+
+        left, right = tagsift.extract(paths, plant_template), tagsift.extract(paths, plant_template)
+        pairs = list(itertools.islice(zip(left, right), 10))
+        assert left.status is None and right.status is None
+        pairs += zip(left, right)
+        assert pairs == list(zip(whole, whole))
+
+        rows = {}
+
+        def run(name):
+            rows[name] = list(tagsift.extract(paths, plant_template, jobs=2))
+
+        threads = [threading.Thread(target=run, args=(name,)) for name in range(3)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+    assert rows == {name: whole for name in range(3)}
 
 
 def test_an_interrupt_stops_a_waiting_run(archive, plant_template):
-    """Ctrl-C while the loop waits for a line: KeyboardInterrupt, the run stopped, and the
-    process goes on."""
+    """Ctrl-C while the loop waits for a line, of runs that give none: KeyboardInterrupt, the
+    run stopped, and the process goes on."""
     paths = [archive / "many"]
-    template = tagsift.Template.from_file(plant_template)
-    whole = extract_rows(paths, template)
-    # Another thread's run holds the library, so this thread's run waits for its first line.
-    holding, release = threading.Event(), threading.Event()
-
-    def hold():
-        with tagsift.extract(paths, template) as holder:
-            next(holder)
-            holding.set()
-            release.wait()
-
-    holder = threading.Thread(target=hold, daemon=True)
-    holder.start()
-    try:
-        holding.wait()
-        waiting = tagsift.extract(paths, template)
-        timer = threading.Timer(0.2, _thread.interrupt_main)
+    whole = extract_rows(paths, plant_template)
+    nothing = tagsift.Template(b"NOPE C010000\r\n")
+    runs = []
+    timer = threading.Timer(0.2, _thread.interrupt_main)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
         timer.start()
         with pytest.raises(KeyboardInterrupt):
-            next(waiting)
+            while True:  # nearly all the time here is spent waiting in a run
+                runs.append(tagsift.extract(paths, nothing))
+                assert list(runs[-1]) == []
         timer.join()
-        assert next(waiting, "ended") == "ended"
-    finally:
-        release.set()
-        holder.join()
-    assert extract_rows(paths, template) == whole
+        assert next(runs[-1], "ended") == "ended"
+    assert extract_rows(paths, plant_template) == whole
 
 
 def test_an_interrupt_in_a_loop_leaves_the_next_run_whole(archive, plant_template):
@@ -278,7 +290,7 @@ def test_an_interrupt_in_a_loop_leaves_the_next_run_whole(archive, plant_templat
         for count, _ in enumerate(rows):
             if count == 100:
                 _thread.interrupt_main()
-    # The interrupted run is still referenced and holds the library; a run after it is whole.
+    # The interrupted run is still referenced; a run after it is whole.
     assert extract_rows(paths, plant_template) == whole
     del rows
 
