@@ -3,6 +3,7 @@
 // (fstat, ftruncate, tcsetattr, raise) on values kept in lock-free atomics.
 #include "host/signals.h"
 
+#include <errno.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -41,9 +42,13 @@ sigset_t heldBefore;
 sigset_t workersBefore;
 
 extern "C" void OnInterrupt(int signalNumber) {
+  // The calls below may fail (unlink on a guarded folder does, by design): the interrupted code
+  // finds errno as it left it.
+  const int interruptedErrno = errno;
   ForEachGuardedFile(CutToWholeLines);
   ForEachTemporaryFile(RemoveTemporaryFile);
   ConsoleRestoreAfterSignal();
+  errno = interruptedErrno;
   // The handler was reset to the default on entry and the signal is not held back in it: the
   // process ends here, as the signal would have ended it.
   raise(signalNumber);
