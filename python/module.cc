@@ -40,52 +40,18 @@ namespace {
 constexpr size_t kQueueItems = 4096;
 constexpr auto kPoll = std::chrono::milliseconds(50);
 
-const char* CodeName(tagsift::StatusCode code) {
-  switch (code) {
-    case tagsift::StatusCode::kOk:
-      return "ok";
-    case tagsift::StatusCode::kTemplateLine:
-      return "template_line";
-    case tagsift::StatusCode::kNoColumn:
-      return "no_column";
-    case tagsift::StatusCode::kSetting:
-      return "setting";
-    case tagsift::StatusCode::kPath:
-      return "path";
-    case tagsift::StatusCode::kDrawingSkipped:
-      return "drawing_skipped";
-    case tagsift::StatusCode::kTagUnmatched:
-      return "tag_unmatched";
-    case tagsift::StatusCode::kNoLine:
-      return "no_line";
-    case tagsift::StatusCode::kTagLeftOut:
-      return "tag_left_out";
-    case tagsift::StatusCode::kCodepage:
-      return "codepage";
-    case tagsift::StatusCode::kNotANumber:
-      return "not_a_number";
-    case tagsift::StatusCode::kOutOfMemory:
-      return "out_of_memory";
-    case tagsift::StatusCode::kThreads:
-      return "threads";
-    case tagsift::StatusCode::kStopped:
-      return "stopped";
-    case tagsift::StatusCode::kValueCut:
-      return "value_cut";
+/// The library's name of `code` as Python names go: "template_line" for "templateLine".
+std::string CodeName(tagsift::StatusCode code) {
+  std::string name;
+  for (const char* c = tagsift::Name(code); *c != '\0'; ++c) {
+    if (*c >= 'A' && *c <= 'Z') {
+      name += '_';
+      name += static_cast<char>(*c - 'A' + 'a');
+    } else {
+      name += *c;
+    }
   }
-  return "?";
-}
-
-const char* StateName(tagsift::DrawingState state) {
-  switch (state) {
-    case tagsift::DrawingState::kRead:
-      return "read";
-    case tagsift::DrawingState::kDamaged:
-      return "damaged";
-    case tagsift::DrawingState::kSkipped:
-      break;
-  }
-  return "skipped";
+  return name;
 }
 
 /// A host path or a name of the library as Python has file names: undecodable bytes as lone
@@ -233,7 +199,7 @@ std::vector<tagsift::Source> SourcesOf(const std::vector<std::string>& paths) {
 void Report(const py::object& report, const Item& item) {
   if (item.kind == Item::kDrawing) {
     const tagsift::DrawingReport& drawing = item.report;
-    report("drawing", HostText(drawing.text), HostText(drawing.path), StateName(drawing.state),
+    report("drawing", HostText(drawing.text), HostText(drawing.path), tagsift::Name(drawing.state),
            HostText(drawing.reason), drawing.lines);
   } else {
     report("warning", HostText(item.status.text), CodeName(item.status.code), item.status.line);

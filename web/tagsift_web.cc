@@ -1,8 +1,8 @@
 // The library's public interface for JavaScript (embind): drawings as bytes handed in by the
 // page or by Node, results handed back as plain objects. The JavaScript module (index.mjs) and
 // the page's worker call these; nothing here knows a file system. Texts of reports and warnings
-// are the command line's words, as it shows them (ShownText: a control character, a mark that
-// turns the text's direction or a byte that is not UTF-8 as \xHH).
+// are the command line's words, as it shows them (tagsift::ShownText: a control character, a mark
+// that turns the text's direction or a byte that is not UTF-8 as \xHH).
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -11,78 +11,17 @@
 #include <utility>
 #include <vector>
 
-#include "run/run_report.h"
 #include "tagsift/tagsift.h"
 
 namespace {
 
 using emscripten::val;
 
-const char* CodeName(tagsift::StatusCode code) {
-  switch (code) {
-    case tagsift::StatusCode::kOk:
-      return "ok";
-    case tagsift::StatusCode::kTemplateLine:
-      return "templateLine";
-    case tagsift::StatusCode::kNoColumn:
-      return "noColumn";
-    case tagsift::StatusCode::kSetting:
-      return "setting";
-    case tagsift::StatusCode::kPath:
-      return "path";
-    case tagsift::StatusCode::kDrawingSkipped:
-      return "drawingSkipped";
-    case tagsift::StatusCode::kTagUnmatched:
-      return "tagUnmatched";
-    case tagsift::StatusCode::kNoLine:
-      return "noLine";
-    case tagsift::StatusCode::kTagLeftOut:
-      return "tagLeftOut";
-    case tagsift::StatusCode::kCodepage:
-      return "codepage";
-    case tagsift::StatusCode::kNotANumber:
-      return "notANumber";
-    case tagsift::StatusCode::kOutOfMemory:
-      return "outOfMemory";
-    case tagsift::StatusCode::kThreads:
-      return "threads";
-    case tagsift::StatusCode::kStopped:
-      return "stopped";
-    case tagsift::StatusCode::kValueCut:
-      return "valueCut";
-  }
-  return "unknown";
-}
-
-const char* SeverityName(tagsift::Severity severity) {
-  switch (severity) {
-    case tagsift::Severity::kOk:
-      return "ok";
-    case tagsift::Severity::kWarn:
-      return "warn";
-    case tagsift::Severity::kFatal:
-      return "fatal";
-  }
-  return "fatal";
-}
-
-const char* StateName(tagsift::DrawingState state) {
-  switch (state) {
-    case tagsift::DrawingState::kRead:
-      return "read";
-    case tagsift::DrawingState::kDamaged:
-      return "damaged";
-    case tagsift::DrawingState::kSkipped:
-      return "skipped";
-  }
-  return "skipped";
-}
-
 val StatusObject(const tagsift::Status& status) {
   val object = val::object();
-  object.set("code", std::string(CodeName(status.code)));
-  object.set("severity", std::string(SeverityName(status.severity)));
-  object.set("text", ShownText(status.text));
+  object.set("code", std::string(tagsift::Name(status.code)));
+  object.set("severity", std::string(tagsift::Name(status.severity)));
+  object.set("text", tagsift::ShownText(status.text));
   object.set("line", status.line);
   return object;
 }
@@ -96,9 +35,9 @@ val StatusArray(const std::vector<tagsift::Status>& statuses) {
 val ReportObject(const tagsift::DrawingReport& report) {
   val object = val::object();
   object.set("path", report.path);
-  object.set("state", std::string(StateName(report.state)));
-  object.set("reason", ShownText(report.reason));
-  object.set("text", ShownText(report.text));
+  object.set("state", std::string(tagsift::Name(report.state)));
+  object.set("reason", tagsift::ShownText(report.reason));
+  object.set("text", tagsift::ShownText(report.text));
   object.set("lines", static_cast<double>(report.lines));
   return object;
 }

@@ -64,6 +64,17 @@ struct Status {
   bool fatal() const { return severity == Severity::kFatal; }
 };
 
+/// The names of codes, severities and drawing states, as the bindings show them: "ok",
+/// "templateLine", "noColumn", ... ("warn", "fatal"; "read", "damaged", "skipped"), each its
+/// enumerator without the k and with a small first letter.
+const char* Name(StatusCode code);
+const char* Name(Severity severity);
+
+/// `text` as the command line shows it on a terminal: a control character (C0, DEL, C1), a byte
+/// that is not part of UTF-8 and a character that turns the direction of the text each written
+/// as \xHH for each of its bytes; everything else as it is.
+std::string ShownText(std::string_view text);
+
 /// How a template column is written.
 enum class ColumnType {
   kText,    // C: a text
@@ -144,6 +155,8 @@ enum class DrawingState {
   kDamaged,  // damaged: the lines before the damage were delivered
   kSkipped,  // not read: it cannot be opened, is of another version, ...
 };
+
+const char* Name(DrawingState state);
 
 /// The report of one drawing, after its lines.
 struct DrawingReport {

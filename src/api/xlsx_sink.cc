@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/counted_text.h"
 #include "extract/number_text.h"
 #include "tagsift/xlsx.h"
 #include "xlsx/xlsx_output.h"
@@ -22,29 +23,6 @@ struct XlsxSink::State {
   // Per column: the lines of the current drawing whose value was cut, and the most characters.
   std::vector<std::pair<uint64_t, size_t>> cuts;
 };
-
-namespace {
-
-const char* StateName(DrawingState state) {
-  switch (state) {
-    case DrawingState::kRead:
-      return "read";
-    case DrawingState::kDamaged:
-      return "damaged";
-    case DrawingState::kSkipped:
-      break;
-  }
-  return "skipped";
-}
-
-/// `count` with its thousands grouped by commas, as the command line writes counts.
-std::string Grouped(uint64_t count) {
-  std::string digits = std::to_string(count);
-  for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
-}
-
-}  // namespace
 
 bool XlsxAvailable() { return XlsxBuiltIn(); }
 
@@ -97,8 +75,7 @@ bool XlsxSink::Line(std::span<const Cell> cells) {
 
 bool XlsxSink::Drawing(const DrawingReport& report) {
   State& state = *state_;
-  state.output.drawings.push_back(
-      {report.path, StateName(report.state), report.reason, report.lines});
+  state.output.drawings.push_back({report.path, Name(report.state), report.reason, report.lines});
   bool going = true;
   for (size_t column = 0; column < state.cuts.size(); ++column) {
     auto& [lines, most] = state.cuts[column];
@@ -106,9 +83,9 @@ bool XlsxSink::Drawing(const DrawingReport& report) {
     Status warning;
     warning.code = StatusCode::kValueCut;
     warning.severity = Severity::kWarn;
-    warning.text = report.path + ": " + state.names[column] + " has " + Grouped(most) +
-                   " characters, more than a cell holds (" + Grouped(kXlsxCellCharacters) +
-                   "); cut to " + Grouped(kXlsxCellCharacters) + " in " + Grouped(lines) +
+    warning.text = report.path + ": " + state.names[column] + " has " + GroupedCount(most) +
+                   " characters, more than a cell holds (" + GroupedCount(kXlsxCellCharacters) +
+                   "); cut to " + GroupedCount(kXlsxCellCharacters) + " in " + GroupedCount(lines) +
                    (lines == 1 ? " line" : " lines");
     lines = 0;
     most = 0;
@@ -129,8 +106,8 @@ Status XlsxSink::Finish() {
     if (const size_t cut = state.output.drawingPathsCut; cut > 0) {
       status.code = StatusCode::kValueCut;
       status.severity = Severity::kWarn;
-      status.text = "the sheet Drawings: " + Grouped(cut) + (cut == 1 ? " path" : " paths") +
-                    " longer than a cell holds (" + Grouped(kXlsxCellCharacters) +
+      status.text = "the sheet Drawings: " + GroupedCount(cut) + (cut == 1 ? " path" : " paths") +
+                    " longer than a cell holds (" + GroupedCount(kXlsxCellCharacters) +
                     " characters), cut to it";
     }
     return status;

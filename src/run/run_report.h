@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/counted_text.h"
+#include "base/shown_text.h"
 
 /// The counts of a run.
 struct RunCounts {
@@ -18,12 +19,6 @@ struct RunCounts {
   uint64_t otherVersion = 0;      // drawings of a version that is not read
   uint64_t notDrawing = 0;        // files that are empty or no drawing at all
 };
-
-/// `text` as it is shown on a terminal or the error stream: a control character (C0, DEL, C1),
-/// a byte that is not part of UTF-8, and a character that turns the direction of the text are
-/// written as \xHH for each of their bytes, so that no name moves the cursor, retitles or clears
-/// the screen, and every name stays whole and recognisable. Everything else is kept as it is.
-std::string ShownText(const std::string& text);
 
 /// The summary line, without its line end: "1,204 drawings, 3,918 lines, 2 damaged,
 /// 1 unreadable, 1 other version, 1 not a drawing, 0.41 s". Counts of drawings skipped or

@@ -530,4 +530,18 @@ TEST(ApiRealDrawingsTest, FromTheFolderAndFromMemoryAsTheProgramReadsThem) {
   }
 }
 
+// Every code has a name of its own, the one both bindings derive theirs from.
+TEST(ApiNamesTest, EveryCodeHasANameOfItsOwn) {
+  std::vector<std::string> names;
+  for (int code = 0; code <= int(tagsift::StatusCode::kValueCut); ++code) {
+    names.push_back(tagsift::Name(tagsift::StatusCode(code)));
+    EXPECT_NE("unknown", names.back()) << code;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names.end(), std::adjacent_find(names.begin(), names.end()));
+  EXPECT_STREQ("notANumber", tagsift::Name(tagsift::StatusCode::kNotANumber));
+  EXPECT_STREQ("warn", tagsift::Name(tagsift::Severity::kWarn));
+  EXPECT_STREQ("damaged", tagsift::Name(tagsift::DrawingState::kDamaged));
+}
+
 }  // namespace
