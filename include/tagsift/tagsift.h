@@ -50,6 +50,8 @@ enum class StatusCode {
   kThreads,         // fatal: the threads that read the drawings could not be started
   kStopped,         // fatal: the sink asked the run to stop
   kValueCut,        // warn: a value longer than an xlsx cell holds was cut to fit (XlsxSink)
+  kOutput,          // fatal: Settings::output is one of the drawings found, so none was read
+  kTemplateFile,    // fatal: a template file cannot be opened (ReadTemplateFile)
 };
 
 /// An outcome: its code, its severity and the text a front end shows for it (one line, without
@@ -105,7 +107,16 @@ class Template {
 
  private:
   friend Status ReadTemplate(std::string_view text, Template* result);
+  friend Status ReadTemplateFile(const std::string& path, Template* result,
+                                 const struct TemplateOptions& options);
   std::shared_ptr<const Parts> parts_;
+};
+
+/// How a template is read.
+struct TemplateOptions {
+  // C:DELIM and C:QUOTE lines set the delimiter and the quote of the cdf lines (for the sdf and
+  // cdf forms, as the command line reads a template for them); else they are warnings
+  bool classicSettings = false;
 };
 
 /// Reads a template from `text`: lines as a template file holds them (LF or CR LF), in the field
@@ -115,6 +126,17 @@ class Template {
 /// line, and `line` names it) or memory runs out; *result is then left as it was.
 Status ReadTemplate(std::string_view text, Template* result);
 
+/// Reads the template file at the host path `path` as the command line reads it. Fatal
+/// kTemplateFile when it cannot be opened ("cannot open template PATH: why"); kNoColumn as
+/// ReadTemplate, but *result then holds what was read (no column, the warnings), so that they
+/// can be shown.
+Status ReadTemplateFile(const std::string& path, Template* result,
+                        const TemplateOptions& options = {});
+
+/// The names of the template's columns as the csv header of a run in `codepage` (as
+/// Settings::codepage) writes them: the template's bytes read in that page ("auto": cp850).
+std::vector<std::string> ColumnNames(const Template& tmpl, const std::string& codepage);
+
 /// How a run reads the drawings.
 struct Settings {
   int jobs = 0;  // drawings read at once; 0: TAGSIFT_JOBS, else the processors; 1: no thread
@@ -122,6 +144,10 @@ struct Settings {
   // records none), or a page for every drawing: cp850, cp437, cp1252, cp852, ... (--codepage)
   std::string codepage = "auto";
   bool bak = false;  // folders give their .bak copies too (--bak)
+  // A host path the caller writes the run's output to ("": none). When the search finds that
+  // very file among the drawings, nothing is read and the run is fatal (kOutput, "the output
+  // PATH is the drawing DRAWING"), before Sink::Found.
+  std::string output;
 };
 
 /// One drawing to read: a host path (a file, read whatever its name, or a folder searched with its
@@ -180,6 +206,7 @@ struct Summary {
   uint64_t otherVersion = 0;
   uint64_t notDrawing = 0;  // empty files, and files that are no drawing at all
   double seconds = 0;
+  bool pathMissing = false;  // a host path does not exist (a typing error, most likely)
 };
 
 /// The command line's summary line: "1,204 drawings, 3,918 lines, 2 damaged, 0.41 s".
@@ -190,15 +217,39 @@ std::string SummaryText(const Summary& summary);
 class Sink {
  public:
   virtual ~Sink() = default;
+  /// While the host paths are searched, now and then: the drawings found so far and the folder
+  /// being searched (for a progress line).
+  virtual bool Searching(uint64_t found, const std::string& folder);
   /// Once, when the sources have been searched: how many drawings will be read.
   virtual bool Found(uint64_t drawings);
   /// One extract line: one cell per template column, in order.
   virtual bool Line(std::span<const Cell> cells);
+  /// Whole lines as bytes, line ends included, when Extract is asked for a form of bytes
+  /// (LineOutput): one call per batch of lines (up to about a megabyte), in order.
+  virtual bool Lines(std::string_view bytes);
   /// One drawing, after its lines.
   virtual bool Drawing(const DrawingReport& report);
   /// A warning, where the command line would say it (a path without drawings, a tag that
   /// matched nothing, ...).
   virtual bool Warning(const Status& warning);
+};
+
+/// The form in which Extract hands over the lines.
+enum class LineForm {
+  kCells,  // Sink::Line, one cell per column
+  kSdf,    // Sink::Lines: fixed columns as the template's widths say, CR LF
+  kCdf,    // Sink::Lines: comma-delimited, texts quoted (the template's C:DELIM, C:QUOTE), CR LF
+  kCsv,    // Sink::Lines: the csv the command line writes, CR LF
+  kJsonl,  // Sink::Lines: one JSON object per line, LF
+};
+
+/// The lines' form for Extract. The bytes are those `tagsift -f FORM` writes after its header
+/// (for csv, Formatter::Csv(...).Header() gives the byte order mark and the header line). The
+/// library's threads write them, and hand them over in order: no cell is made on the way.
+struct LineOutput {
+  LineForm form = LineForm::kCells;
+  char delimiter = ',';         // kCsv: between fields
+  bool escapeFormulas = false;  // kCsv: as FormatOptions::escapeFormulas
 };
 
 /// Reads the drawings of `sources` in order and hands every line, report and warning to `sink`.
@@ -207,6 +258,10 @@ class Sink {
 /// memory, threads) or the sink stopped it. `summary`, when given, gets the counts.
 Status Extract(const Template& tmpl, std::span<const Source> sources, const Settings& settings,
                Sink& sink, Summary* summary = nullptr);
+
+/// Extract, the lines in the form `lines` says.
+Status Extract(const Template& tmpl, std::span<const Source> sources, const Settings& settings,
+               const LineOutput& lines, Sink& sink, Summary* summary = nullptr);
 
 /// The csv and jsonl forms of the command line.
 struct FormatOptions {
@@ -273,6 +328,8 @@ struct InventoryRow {
 /// The forms of the inventory the command line writes.
 enum class InventoryForm { kTable, kCsv, kJsonl };
 
+struct StarterCounts;
+
 /// The tag inventory of an archive: immutable, cheap to copy.
 class TagInventory {
  public:
@@ -281,13 +338,17 @@ class TagInventory {
   /// The bytes `tagsift --tags -f FORM -o FILE` writes; of the options, csv takes `bom` (false:
   /// as on standard output) and `escapeFormulas`.
   std::string Text(InventoryForm form, const FormatOptions& options = {}) const;
+  /// The inventory of the blocks named in `blocks` (any letter case, UTF-8) only; each name no
+  /// block with attributes has goes into `unmatched`, when given.
+  TagInventory OfBlocks(const std::vector<std::string>& blocks,
+                        std::vector<std::string>* unmatched = nullptr) const;
 
   struct Parts;  // the library's own
 
  private:
   friend Status Inventory(std::span<const Source>, const Settings&, TagInventory*, Sink*, Summary*);
   friend std::string StarterTemplate(const TagInventory&, const std::vector<std::string>&,
-                                     std::vector<Status>*);
+                                     std::vector<Status>*, StarterCounts*);
   std::shared_ptr<const Parts> parts_;
 };
 
@@ -297,12 +358,20 @@ class TagInventory {
 Status Inventory(std::span<const Source> sources, const Settings& settings, TagInventory* result,
                  Sink* sink = nullptr, Summary* summary = nullptr);
 
+/// What a starter template holds: its blocks, the tag columns and how many of them are numbers.
+struct StarterCounts {
+  uint64_t blocks = 0;
+  uint64_t tags = 0;
+  uint64_t numericTags = 0;
+};
+
 /// The starter template `tagsift --tags --starter-template` writes for `inventory`, of the
 /// blocks named in `blocks` only (any letter case) when it names any; "" when there is no tag.
 /// Tags that no template line can name are left out, each a kTagLeftOut in `warnings`.
 std::string StarterTemplate(const TagInventory& inventory,
                             const std::vector<std::string>& blocks = {},
-                            std::vector<Status>* warnings = nullptr);
+                            std::vector<Status>* warnings = nullptr,
+                            StarterCounts* counts = nullptr);
 
 /// The library's version, as `tagsift --version` shows it.
 const char* Version();

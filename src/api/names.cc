@@ -36,6 +36,10 @@ const char* Name(StatusCode code) {
       return "stopped";
     case StatusCode::kValueCut:
       return "valueCut";
+    case StatusCode::kOutput:
+      return "output";
+    case StatusCode::kTemplateFile:
+      return "templateFile";
   }
   return "unknown";
 }

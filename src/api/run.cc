@@ -17,6 +17,7 @@
 #include "extract/drawing_reports.h"
 #include "extract/inventory_text.h"
 #include "extract/starter_template.h"
+#include "host/host_file_system.h"
 #include "host/open_files.h"
 #include "select/host_drawings.h"
 
@@ -30,15 +31,18 @@ struct Item {
   const Source* bytes = nullptr;  // the source of bytes in memory
 };
 
-/// Everything a run keeps from its start to its end.
 /// The template of an inventory, which writes no lines.
 const LineTemplate kNoTemplate;
 
+/// Everything a run keeps from its start to its end.
 struct Run {
   Sink* sink = nullptr;
-  Sink quiet;               // when the caller gives none
-  bool tags = false;        // the inventory: tags are taken instead of lines
-  ModernLineForm lineForm;  // the cells form
+  Sink quiet;                        // when the caller gives none
+  bool tags = false;                 // the inventory: tags are taken instead of lines
+  LineForm form = LineForm::kCells;  // how the lines are handed over
+  int16_t classicForm = kOutputSdf;  // kSdf, kCdf: the form of the lines
+  ModernLineForm lineForm;           // kCells, kCsv, kJsonl: the form of the lines
+  std::string sdfLines;              // kSdf, kCdf: the lines with their CR LF
   const LineTemplate* lineTemplate = &kNoTemplate;  // the template's, for an extraction
   std::vector<int> columnLines;
   std::vector<bool> columnMatched;
@@ -51,7 +55,6 @@ struct Run {
   bool valueChanged = false;  // a value of an N column was no number
   bool tagUnmatched = false;  // a tag of the template matched nothing
   bool stopped = false;       // the sink asked to stop
-  bool outOfMemory = false;   // a drawing could not be read for want of memory: the run ends
   Status fatal;               // why the run ended, when it did
   Summary counts;
   std::vector<ModernCell> cells;
@@ -71,15 +74,39 @@ bool Warn(Run* run, StatusCode code, std::string text, int line = 0) {
 
 /// Searches the host paths of `sources` as the command line searches its PATHs (consecutive
 /// paths as one search, so that their order and reports are the command line's), bytes in
-/// memory taking their place among them.
-void FindDrawings(Run* run, std::span<const Source> sources, bool includeBackups) {
+/// memory taking their place among them; the sink hears how far it has come, and each warning
+/// as it comes. The first drawing that is the file `output` names goes into `outputDrawing`.
+void FindDrawings(Run* run, std::span<const Source> sources, const Settings& settings,
+                  std::string* outputDrawing) {
+  constexpr size_t kEntriesAtATime = 256;
+  HostStatus output;
+  const bool outputIsFile = !settings.output.empty() && HostStatusOf(settings.output, &output) &&
+                            output.type == HostEntryType::kFile;
   std::vector<std::string> paths;
   auto searchPaths = [&] {
     if (paths.empty()) return;
-    HostDrawingSearch search = FindHostDrawings(paths, includeBackups);
-    for (const std::string& warning : search.warnings) Warn(run, StatusCode::kPath, warning);
-    for (HostDrawing& drawing : search.drawings) run->items.push_back({std::move(drawing.path)});
+    HostDrawingSearch search;
+    BeginHostDrawingSearch(&search, paths, settings.bak);
+    size_t warned = 0;
+    for (bool more = true; more && !run->stopped;) {
+      more = ContinueHostDrawingSearch(&search, kEntriesAtATime);
+      for (; warned < search.warnings.size(); ++warned) {
+        Warn(run, StatusCode::kPath, search.warnings[warned]);
+      }
+      if (!run->stopped && !run->sink->Searching(run->items.size() + search.drawings.size(),
+                                                 CurrentSearchFolder(search))) {
+        run->stopped = true;
+      }
+    }
+    for (HostDrawing& drawing : search.drawings) {
+      if (outputIsFile && outputDrawing->empty() && drawing.device == output.device &&
+          drawing.inode == output.inode) {
+        *outputDrawing = drawing.path;
+      }
+      run->items.push_back({std::move(drawing.path)});
+    }
     run->pathFailed = run->pathFailed || search.pathFailed;
+    run->counts.pathMissing = run->counts.pathMissing || search.pathMissing;
     paths.clear();
   };
   for (const Source& source : sources) {
@@ -93,10 +120,31 @@ void FindDrawings(Run* run, std::span<const Source> sources, bool includeBackups
   searchPaths();
 }
 
-/// Hands the sink the lines of cells in the drawing's extract bytes; false once the sink says
-/// stop.
+/// Hands the sink the drawing's lines so far: as bytes, or as lines of cells; false once the
+/// sink says stop.
 bool DeliverLines(Run* run, DrawingContext* context) {
-  std::string_view bytes = context->extractBytes;
+  std::string& lines = context->extractBytes;
+  if (run->form != LineForm::kCells) {
+    if (lines.empty()) return !run->stopped;
+    if (run->form == LineForm::kSdf || run->form == LineForm::kCdf) {
+      // The classic forms' lines end in CR LF.
+      std::string& text = run->sdfLines;
+      text.clear();
+      text.reserve(lines.size() + lines.size() / 16);
+      for (size_t at = 0; at < lines.size();) {
+        const size_t end = std::min(lines.find('\n', at), lines.size());
+        text.append(lines, at, end - at);
+        if (end < lines.size()) text.append("\r\n");
+        at = end + 1;
+      }
+      if (!run->sink->Lines(text)) run->stopped = true;
+    } else if (!run->sink->Lines(lines)) {
+      run->stopped = true;
+    }
+    lines.clear();
+    return !run->stopped;
+  }
+  std::string_view bytes = lines;
   while (!run->stopped && TakeCellLine(&bytes, &run->cells)) {
     run->lineCells.resize(run->cells.size());
     for (size_t index = 0; index < run->cells.size(); ++index) {
@@ -158,12 +206,18 @@ DrawingReport ReportOf(Run* run, const DrawingContext& context, DrawingOutcome o
       }
       break;
     case DrawingOutcome::kOutOfMemory:
-      report.state = DrawingState::kSkipped;
-      report.reason = "not enough memory to read it";
-      report.text = report.path + ": " + report.reason;
-      run->outOfMemory = true;
-      run->fatal = Fatal(StatusCode::kOutOfMemory, report.text);
-      return report;
+      // What the drawing needs is bounded by the drawing; memory that the host does not give
+      // for one drawing is that drawing's fault as far as the run goes: the others are read.
+      ++run->counts.unreadable;
+      if (report.lines == 0) {
+        skipped("not enough memory to read it");
+      } else {
+        report.state = DrawingState::kDamaged;
+        report.reason = "not enough memory to read it all";
+        report.text = report.path + ": " + report.reason +
+                      (run->tags ? "; the insertions before count" : "; the lines before are kept");
+      }
+      break;
   }
   if (report.state != DrawingState::kRead) run->drawingSkipped = true;
   return report;
@@ -213,7 +267,10 @@ std::unique_ptr<DrawingContext> PrepareDrawing(Run* run, DrawingEngine* engine, 
   context->collectTags = run->tags;
   context->lineTemplate = run->lineTemplate;
   context->reportNumbers = !run->tags;
-  if (!run->tags) context->lineForm = &run->lineForm;
+  context->outputFormat = run->classicForm;
+  if (!run->tags && run->form != LineForm::kSdf && run->form != LineForm::kCdf) {
+    context->lineForm = &run->lineForm;
+  }
   // Read inline (one job), a piece of the drawing's lines is delivered at once.
   context->handOverExtractBytes = [run](DrawingContext* full) { return DeliverLines(run, full); };
   return context;
@@ -240,13 +297,13 @@ void CommitDrawing(Run* run, DrawingContext* context, DrawingOutcome outcome) {
   ++run->counts.done;
   if (outcome == DrawingOutcome::kStopped) return;
   if (!run->sink->Drawing(ReportOf(run, *context, outcome))) run->stopped = true;
-  if (!run->stopped && !run->outOfMemory) ReportNumbers(run, *context, codepage);
+  if (!run->stopped) ReportNumbers(run, *context, codepage);
 }
 
-bool GoingOn(const Run& run) { return !run.stopped && !run.outOfMemory; }
+bool GoingOn(const Run& run) { return !run.stopped; }
 
 /// The engine's results, handed to the caller's sink in the order of the drawings; none once the
-/// run ends (the sink said stop, or memory ran out).
+/// sink said stop.
 struct RunResults : ResultSink {
   explicit RunResults(Run* run) : run(run) {}
   bool TakeMessage(const std::string&) override { return GoingOn(*run); }  // none are submitted
@@ -302,8 +359,13 @@ bool ReadDrawings(Run* run, int jobs) {
 Status RunDrawings(Run* run, std::span<const Source> sources, const Settings& settings) {
   const auto start = std::chrono::steady_clock::now();
   run->counts.countsInsertions = run->tags;
-  FindDrawings(run, sources, settings.bak);
+  std::string outputDrawing;
+  FindDrawings(run, sources, settings, &outputDrawing);
   run->counts.found = run->items.size();
+  if (!run->stopped && !outputDrawing.empty()) {
+    return Fatal(StatusCode::kOutput,
+                 "the output " + settings.output + " is the drawing " + outputDrawing);
+  }
   if (!run->stopped && !run->sink->Found(run->counts.found)) run->stopped = true;
   if (!run->stopped) ReadDrawings(run, settings.jobs);
   if (GoingOn(*run) && run->counts.done > 0) {
@@ -369,6 +431,23 @@ Status TakeCodepage(const Settings& settings, ModernLineForm* form) {
   return Status{};
 }
 
+/// The rows of the inventory `text` (its texts UTF-8), sorted.
+std::vector<InventoryRow> RowsOf(const ::TagInventory& text) {
+  std::vector<InventoryRow> rows;
+  for (const TagEntry* entry : SortedTagEntries(text)) {
+    InventoryRow row;
+    row.block = entry->block;
+    row.tag = entry->tag;
+    row.sample = entry->sample;
+    row.insertions = static_cast<uint64_t>(entry->insertions);
+    row.drawings = static_cast<uint64_t>(entry->drawings);
+    row.width = entry->width;
+    row.numeric = TagIsNumeric(*entry);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 }  // namespace
 
 bool CodepageOf(const std::string& name, Codepage* codepage, bool* drawingsOwn) {
@@ -410,8 +489,10 @@ Source Source::Bytes(std::string name, std::string_view bytes) {
       std::span<const std::byte>(reinterpret_cast<const std::byte*>(bytes.data()), bytes.size()));
 }
 
+bool Sink::Searching(uint64_t, const std::string&) { return true; }
 bool Sink::Found(uint64_t) { return true; }
 bool Sink::Line(std::span<const Cell>) { return true; }
+bool Sink::Lines(std::string_view) { return true; }
 bool Sink::Drawing(const DrawingReport&) { return true; }
 bool Sink::Warning(const Status&) { return true; }
 
@@ -432,6 +513,11 @@ std::string SummaryText(const Summary& summary) {
 
 Status Extract(const Template& tmpl, std::span<const Source> sources, const Settings& settings,
                Sink& sink, Summary* summary) {
+  return Extract(tmpl, sources, settings, LineOutput{}, sink, summary);
+}
+
+Status Extract(const Template& tmpl, std::span<const Source> sources, const Settings& settings,
+               const LineOutput& lines, Sink& sink, Summary* summary) {
   if (tmpl.columns().empty()) {
     return Fatal(StatusCode::kNoColumn, "no template was read, so no line could be written");
   }
@@ -442,7 +528,12 @@ Status Extract(const Template& tmpl, std::span<const Source> sources, const Sett
   try {
     const Template::Parts& parts = tmpl.parts();
     run->lineTemplate = &parts.lines;
-    run->lineForm.cells = true;
+    run->form = lines.form;
+    run->classicForm = lines.form == LineForm::kCdf ? kOutputCdf : kOutputSdf;
+    run->lineForm.cells = lines.form == LineForm::kCells;
+    run->lineForm.jsonLines = lines.form == LineForm::kJsonl;
+    run->lineForm.delimiter = lines.delimiter;
+    run->lineForm.escapeFormulas = lines.escapeFormulas;
     run->lineForm.fieldNames = parts.fieldNames;
     run->lineForm.fieldShown = parts.fieldShown;
     run->columnLines = parts.columnLines;
@@ -469,17 +560,7 @@ Status Inventory(std::span<const Source> sources, const Settings& settings, TagI
     if (status.fatal()) return status;
     parts->tags = std::move(run->inventory);
     parts->text = std::move(run->inventoryText);
-    for (const TagEntry* entry : SortedTagEntries(parts->text)) {
-      InventoryRow row;
-      row.block = entry->block;
-      row.tag = entry->tag;
-      row.sample = entry->sample;
-      row.insertions = static_cast<uint64_t>(entry->insertions);
-      row.drawings = static_cast<uint64_t>(entry->drawings);
-      row.width = entry->width;
-      row.numeric = TagIsNumeric(*entry);
-      parts->rows.push_back(std::move(row));
-    }
+    parts->rows = RowsOf(parts->text);
   } catch (const std::bad_alloc&) {
     return Fatal(StatusCode::kOutOfMemory, "not enough memory");
   }
@@ -511,8 +592,23 @@ std::string TagInventory::Text(InventoryForm form, const FormatOptions& options)
   return InventoryTable(parts.text, Codepage::kUtf8);
 }
 
+TagInventory TagInventory::OfBlocks(const std::vector<std::string>& blocks,
+                                    std::vector<std::string>* unmatched) const {
+  TagInventory chosen;
+  if (!parts_) return chosen;
+  auto parts = std::make_shared<Parts>();
+  std::vector<std::string> unmatchedText, unmatchedTags;
+  parts->codepage = parts_->codepage;
+  parts->tags = InventoryOfBlocks(parts_->tags, blocks, parts_->codepage, &unmatchedTags);
+  parts->text = InventoryOfBlocks(parts_->text, blocks, Codepage::kUtf8, &unmatchedText);
+  parts->rows = RowsOf(parts->text);
+  if (unmatched != nullptr) *unmatched = std::move(unmatchedText);
+  chosen.parts_ = std::move(parts);
+  return chosen;
+}
+
 std::string StarterTemplate(const TagInventory& inventory, const std::vector<std::string>& blocks,
-                            std::vector<Status>* warnings) {
+                            std::vector<Status>* warnings, StarterCounts* counts) {
   if (!inventory.parts_) return "";
   const TagInventory::Parts& parts = *inventory.parts_;
   std::vector<Status> said;
@@ -535,6 +631,11 @@ std::string StarterTemplate(const TagInventory& inventory, const std::vector<std
                                 "tag '" + shown + "' cannot be a template column; left out"));
     }
     text = starter.text;
+    if (counts != nullptr) {
+      counts->blocks = starter.blocks;
+      counts->tags = starter.tagColumns;
+      counts->numericTags = starter.numberColumns;
+    }
   }
   if (warnings != nullptr) warnings->insert(warnings->end(), said.begin(), said.end());
   return text;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "api/parts.h"
+#include "dos/file_stream.h"
 #include "template/modern_template.h"
 
 namespace tagsift {
@@ -41,17 +42,9 @@ void ForEachLine(std::string_view text, Take take) {
   }
 }
 
-/// What the template's reading gives, taken out of the field lists the reader fills.
-std::shared_ptr<Template::Parts> ReadParts(std::string_view text) {
-  auto parts = std::make_shared<Template::Parts>();
-  ModernTemplate read;
-  ForEachLine(text, [&](const std::string& line, int number) {
-    const std::string warning = TakeModernTemplateLine(line, number, false, &read);
-    if (!warning.empty()) {
-      parts->warnings.push_back(MakeStatus(Severity::kWarn, StatusCode::kTemplateLine,
-                                           std::to_string(number) + ": " + warning, number));
-    }
-  });
+/// The template's parts, taken out of the field lists the reader filled.
+std::shared_ptr<Template::Parts> PartsOf(ModernTemplate& read,
+                                         std::shared_ptr<Template::Parts> parts) {
   parts->lines = std::move(read.lines);
   parts->fieldNames = std::move(read.fieldNames);
   parts->fieldShown = std::move(read.fieldShown);
@@ -62,6 +55,30 @@ std::shared_ptr<Template::Parts> ReadParts(std::string_view text) {
     parts->columns.back().line = read.fieldLines[index];
   }
   return parts;
+}
+
+std::shared_ptr<Template::Parts> ReadParts(std::string_view text) {
+  auto parts = std::make_shared<Template::Parts>();
+  ModernTemplate read;
+  ForEachLine(text, [&](const std::string& line, int number) {
+    const std::string warning = TakeModernTemplateLine(line, number, false, &read);
+    if (!warning.empty()) {
+      parts->warnings.push_back(MakeStatus(Severity::kWarn, StatusCode::kTemplateLine,
+                                           std::to_string(number) + ": " + warning, number));
+    }
+  });
+  return PartsOf(read, std::move(parts));
+}
+
+/// The status of a template that names no attribute tag.
+Status NoColumn(const Template::Parts& parts) {
+  std::string said = "the template names no attribute tag, so no line could be written";
+  int line = 0;
+  if (!parts.warnings.empty()) {
+    said += " (line " + parts.warnings.front().text + ")";
+    line = parts.warnings.front().line;
+  }
+  return MakeStatus(Severity::kFatal, StatusCode::kNoColumn, said, line);
 }
 
 }  // namespace
@@ -89,17 +106,44 @@ Status ReadTemplate(std::string_view text, Template* result) {
     return MakeStatus(Severity::kFatal, StatusCode::kOutOfMemory,
                       "not enough memory to read the template");
   }
-  if (parts->lines.columns.empty()) {
-    std::string said = "the template names no attribute tag, so no line could be written";
-    int line = 0;
-    if (!parts->warnings.empty()) {
-      said += " (line " + parts->warnings.front().text + ")";
-      line = parts->warnings.front().line;
-    }
-    return MakeStatus(Severity::kFatal, StatusCode::kNoColumn, said, line);
-  }
+  if (parts->lines.columns.empty()) return NoColumn(*parts);
   result->parts_ = std::move(parts);
   return Status{};
+}
+
+Status ReadTemplateFile(const std::string& path, Template* result, const TemplateOptions& options) {
+  auto parts = std::make_shared<Template::Parts>();
+  try {
+    ModernTemplate read;
+    if (!ReadModernTemplate(path, options.classicSettings, &read)) {
+      return MakeStatus(Severity::kFatal, StatusCode::kTemplateFile,
+                        "cannot open template " + path + ": " + OpenErrorText());
+    }
+    for (const std::string& warning : read.warnings) {
+      parts->warnings.push_back(
+          MakeStatus(Severity::kWarn, StatusCode::kTemplateLine, warning, std::stoi(warning)));
+    }
+    parts = PartsOf(read, std::move(parts));
+  } catch (const std::bad_alloc&) {
+    return MakeStatus(Severity::kFatal, StatusCode::kOutOfMemory,
+                      "not enough memory to read the template");
+  }
+  const bool noColumn = parts->lines.columns.empty();
+  result->parts_ = std::move(parts);
+  return noColumn ? NoColumn(result->parts()) : Status{};
+}
+
+std::vector<std::string> ColumnNames(const Template& tmpl, const std::string& codepage) {
+  const Template::Parts& parts = tmpl.parts();
+  Codepage page = kDefaultCodepage;
+  if (!CodepageOf(codepage, &page)) page = kDefaultCodepage;
+  std::vector<std::string> names;
+  for (size_t field = 0; field < parts.fieldNames.size(); ++field) {
+    if (field < parts.fieldShown.size() && !parts.fieldShown[field]) continue;
+    names.emplace_back();
+    AppendAsUtf8(parts.fieldNames[field], page, &names.back());
+  }
+  return names;
 }
 
 }  // namespace tagsift

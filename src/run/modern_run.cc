@@ -1,5 +1,8 @@
-// The modern command line's run, step by step: options, template, PATHs, output, drawings,
-// warnings, summary.
+// The modern command line's run, step by step: options, template, PATHs, output, the run of the
+// library (tagsift::Extract, tagsift::Inventory) with this front end as its sink, warnings,
+// summary. The front end owns what the library leaves to it: the output file and its safe
+// replacement, the xlsx workbook, the progress line and the messages on the error stream, the
+// summary and the exit status.
 #include "run/modern_run.h"
 
 #include <algorithm>
@@ -14,32 +17,19 @@
 #include <string_view>
 #include <vector>
 
-#include "dos/file_stream.h"
-#include "dwg/drawing_reader.h"
+#include "base/counted_text.h"
 #include "extract/codepage.h"
-#include "extract/csv_jsonl_text.h"
-#include "extract/drawing_context.h"
-#include "extract/drawing_engine.h"
-#include "extract/drawing_pass.h"
-#include "extract/drawing_reports.h"
 #include "extract/inventory_text.h"
-#include "extract/modern_record_writer.h"
 #include "extract/number_text.h"
-#include "extract/starter_template.h"
-#include "extract/tag_inventory.h"
 #include "host/console_text.h"
 #include "host/host_file.h"
 #include "host/host_file_system.h"
-#include "host/open_files.h"
 #include "host/path_patterns.h"
 #include "host/safe_output.h"
 #include "host/terminal.h"
 #include "run/modern_options.h"
 #include "run/run_report.h"
-#include "select/host_drawings.h"
-#include "template/line_plan.h"
-#include "template/modern_template.h"
-#include "template/template.h"
+#include "tagsift/tagsift.h"
 #include "xlsx/xlsx_output.h"
 #include "xlsx/xlsx_workbook.h"
 
@@ -51,33 +41,31 @@ struct ColumnCuts {
   size_t mostCharacters = 0;
 };
 
-/// Everything the run keeps from its start to its end.
-struct ModernRun : ResultSink {
-  bool TakeMessage(const std::string&) override { return true; }  // none are submitted
-  bool TakeLines(DrawingContext* drawing) override;
-  bool TakeDrawing(DrawingContext* drawing, DrawingOutcome outcome) override;
+/// Everything the run keeps from its start to its end; the library's sink.
+struct ModernRun : tagsift::Sink {
+  bool Searching(uint64_t found, const std::string& folder) override;
+  bool Found(uint64_t drawings) override;
+  bool Line(std::span<const tagsift::Cell> cells) override;
+  bool Lines(std::string_view bytes) override;
+  bool Drawing(const tagsift::DrawingReport& report) override;
+  bool Warning(const tagsift::Status& warning) override;
 
   ModernOptions options;
-  ModernTemplate templateLines;
-  int16_t outputFormat = kOutputSdf;  // sdf or cdf, the form of the lines when no csv or jsonl
-  ModernLineForm lineForm;
-  HostDrawingSearch search;
+  tagsift::Template lineTemplate;
+  tagsift::Settings settings;
   SafeOutput output;
-  RunCounts counts;
+  RunCounts counts;  // as the progress line shows them, then as the summary line
   ProgressLine progress;
-  std::vector<bool> columnMatched;  // per attribute column: an attribute matched it
-  TagInventory inventory;           // --tags: the tags of the drawings read so far
-  bool drawingSkipped = false;      // a drawing skipped or damaged
-  bool valueChanged = false;        // a value of an N column was no number
-  bool tagUnmatched = false;        // a tag of the template, or a --block, matched nothing
-  std::string starterSummary;       // what the starter template holds, once written
-  std::string outputKept;           // why the output was left as it was
-  bool listEmpty = false;           // a --files-from list named no PATH
-  bool codepageMissed = false;      // a drawing records a code page that is not converted
+  bool failed = false;                       // the front end ended the run, and said why
+  std::vector<tagsift::Status> endWarnings;  // said once the output is written
+  bool tagUnmatched = false;                 // a --block matched nothing
+  bool valueChanged = false;                 // the xlsx cut a value
+  std::string starterSummary;                // what the starter template holds, once written
+  std::string outputKept;                    // why the output was left as it was
+  bool listEmpty = false;                    // a --files-from list named no PATH
   // -f xlsx (and --tags -f xlsx)
   XlsxOutput xlsx;
   std::vector<std::string> xlsxColumnNames;  // per cell of a line: its column's name
-  std::vector<ModernCell> lineCells;
   std::vector<XlsxCell> xlsxCells;
   std::vector<ColumnCuts> columnCuts;  // per cell of a line, for the drawing being taken back
   std::chrono::steady_clock::time_point start;
@@ -109,37 +97,6 @@ int UsageError(const std::string& text) {
   return kModernStatusFailed;
 }
 
-/// Reads the template and sets the line form; false after reporting why nothing can be extracted.
-bool ReadTheTemplate(ModernRun* run) {
-  const ModernOptions& options = run->options;
-  const bool cdf = options.form == ExtractForm::kCdf;
-  // The classic forms take the classic settings lines (which sdf does not use); csv and jsonl
-  // have their own delimiter and quote.
-  if (!ReadModernTemplate(options.templatePath, !IsLineForm(options.form), &run->templateLines)) {
-    Say(run, "cannot open template " + options.templatePath + ": " + OpenErrorText());
-    return false;
-  }
-  for (const std::string& warning : run->templateLines.warnings) {
-    Warn(run, options.templatePath + ":" + warning);
-  }
-  if (run->templateLines.lines.columns.empty()) {
-    Say(run, "template " + options.templatePath +
-                 " names no attribute tag, so no line could be written");
-    return false;
-  }
-  run->outputFormat = cdf ? kOutputCdf : kOutputSdf;
-  run->lineForm.jsonLines = options.form == ExtractForm::kJsonLines;
-  run->lineForm.cells = options.form == ExtractForm::kXlsx;
-  run->lineForm.delimiter = options.delimiter;
-  run->lineForm.codepage = options.codepage;
-  run->lineForm.escapeFormulas = options.escapeFormulas;
-  run->lineForm.drawingsOwnCodepage = options.codepageAuto;
-  run->lineForm.fieldNames = run->templateLines.fieldNames;
-  run->lineForm.fieldShown = run->templateLines.fieldShown;
-  run->columnMatched.assign(run->templateLines.lines.columns.size(), false);
-  return true;
-}
-
 /// The file the run writes: the extract, the tag inventory or the starter template.
 const std::string& OutputPath(const ModernRun& run) {
   const ModernOptions& options = run.options;
@@ -152,22 +109,48 @@ const char* NothingWritten(const ModernRun& run) {
   return OutputPath(run) == "-" || run.output.descriptor ? "" : "; nothing written";
 }
 
-/// What the output would replace when it is the template or a drawing; "" when neither.
-std::string WhatTheOutputIs(const ModernRun& run) {
+/// Says that memory ran out; the output is left as it was. The report takes no more memory than
+/// a line.
+int OutOfMemory(ModernRun* run) {
+  ClearProgress(&run->progress);
+  AbandonSafeOutput(&run->output);
+  std::fprintf(stderr, "tagsift: not enough memory%s\n", NothingWritten(*run));
+  return kModernStatusFailed;
+}
+
+/// Reads the template; false after reporting why nothing can be extracted.
+bool ReadTheTemplate(ModernRun* run) {
+  const ModernOptions& options = run->options;
+  // The classic forms take the classic settings lines (which sdf does not use); csv and jsonl
+  // have their own delimiter and quote.
+  tagsift::TemplateOptions read;
+  read.classicSettings = !IsLineForm(options.form);
+  const tagsift::Status status =
+      tagsift::ReadTemplateFile(options.templatePath, &run->lineTemplate, read);
+  if (status.code == tagsift::StatusCode::kOutOfMemory) throw std::bad_alloc();
+  if (status.code == tagsift::StatusCode::kTemplateFile) {
+    Say(run, status.text);
+    return false;
+  }
+  for (const tagsift::Status& warning : run->lineTemplate.warnings()) {
+    Warn(run, options.templatePath + ":" + warning.text);
+  }
+  if (status.code == tagsift::StatusCode::kNoColumn) {
+    Say(run, "template " + options.templatePath +
+                 " names no attribute tag, so no line could be written");
+    return false;
+  }
+  return true;
+}
+
+/// Whether the output is the template: it would replace it.
+bool OutputIsTheTemplate(const ModernRun& run) {
   HostStatus output, other;
   const std::string& path = OutputPath(run);
-  if (path == "-" || !HostStatusOf(path, &output)) return "";
-  if (output.type != HostEntryType::kFile) return "";
-  auto same = [&](const HostStatus& status) {
-    return status.device == output.device && status.inode == output.inode;
-  };
-  if (HostStatusOf(run.options.templatePath, &other) && same(other)) return "the template";
-  for (const HostDrawing& drawing : run.search.drawings) {
-    if (drawing.device == output.device && drawing.inode == output.inode) {
-      return "the drawing " + drawing.path;
-    }
-  }
-  return "";
+  if (path == "-" || !HostStatusOf(path, &output)) return false;
+  if (output.type != HostEntryType::kFile) return false;
+  return HostStatusOf(run.options.templatePath, &other) && other.device == output.device &&
+         other.inode == output.inode;
 }
 
 /// Whether a csv output begins with the byte order mark: by default in a regular file named by
@@ -188,24 +171,19 @@ bool WantsByteOrderMark(const ModernRun& run, bool header) {
 /// names, numbers with their decimal places.
 std::vector<XlsxColumn> ExtractColumns(ModernRun* run) {
   std::vector<XlsxColumn> columns;
-  const ModernLineForm& form = run->lineForm;
-  for (size_t field = 0; field < form.fieldNames.size(); ++field) {
-    if (field < form.fieldShown.size() && !form.fieldShown[field]) continue;
+  const std::vector<std::string> names =
+      tagsift::ColumnNames(run->lineTemplate, run->settings.codepage);
+  const std::vector<tagsift::Column>& shown = run->lineTemplate.columns();
+  for (size_t at = 0; at < shown.size() && at < names.size(); ++at) {
     XlsxColumn column;
-    AppendAsUtf8(form.fieldNames[field], form.codepage, &column.name);
-    const LinePlan& plan = run->templateLines.lines.plan;
-    if (field < plan.fields.size()) {
-      const PlannedField& planned = plan.fields[field];
-      column.number = planned.source == FieldSource::kInsertNumber ||
-                      planned.source == FieldSource::kAttributeNumber;
-      column.precision = planned.precision;
-    }
+    column.name = names[at];
+    column.number = shown[at].type == tagsift::ColumnType::kNumber;
+    column.precision = shown[at].precision;
     run->xlsxColumnNames.push_back(column.name);
     columns.push_back(std::move(column));
   }
   return columns;
 }
-
 /// Starts the xlsx workbook, which is binary: written to a file or a pipe, never to a terminal.
 /// False after reporting why it cannot be.
 bool OpenTheWorkbook(ModernRun* run) {
@@ -255,25 +233,6 @@ bool AddWorkbookRow(ModernRun* run) {
   return true;
 }
 
-/// The lines of cells in `bytes` as rows of the xlsx: each number as the csv writes it (its
-/// digits read back), a number the sheet has none for (an infinity) as its text.
-void WriteWorkbookLines(ModernRun* run, std::string_view bytes) {
-  while (run->xlsx.error.empty() && TakeCellLine(&bytes, &run->lineCells)) {
-    run->xlsxCells.assign(run->lineCells.size(), XlsxCell{});
-    for (size_t at = 0; at < run->lineCells.size(); ++at) {
-      const ModernCell& cell = run->lineCells[at];
-      XlsxCell& out = run->xlsxCells[at];
-      out.text = cell.text;
-      if (cell.type == ModernCellType::kText) out.type = XlsxCellType::kText;
-      if (cell.type == ModernCellType::kNumber) {
-        out.number = AttributeNumber(cell.text);
-        out.type = std::isfinite(cell.number) ? XlsxCellType::kNumber : XlsxCellType::kText;
-      }
-    }
-    if (!AddWorkbookRow(run)) return;
-  }
-}
-
 /// Reports the values of a drawing that the xlsx cut, one line per column.
 void ReportCuts(ModernRun* run, const std::string& drawingPath) {
   for (size_t column = 0; column < run->columnCuts.size(); ++column) {
@@ -293,9 +252,8 @@ void ReportCuts(ModernRun* run, const std::string& drawingPath) {
 /// Opens the output; false after reporting why it cannot be written.
 bool OpenTheOutput(ModernRun* run) {
   const std::string& path = OutputPath(*run);
-  const std::string clash = WhatTheOutputIs(*run);
-  if (!clash.empty()) {
-    Say(run, "the output " + path + " is " + clash + "; nothing written");
+  if (OutputIsTheTemplate(*run)) {
+    Say(run, "the output " + path + " is the template; nothing written");
     return false;
   }
   // A starter template never replaces a file, unless the user says so.
@@ -311,211 +269,13 @@ bool OpenTheOutput(ModernRun* run) {
   }
   if (WritesXlsx(run->options)) return OpenTheWorkbook(run);
   if (run->options.tags || run->options.form != ExtractForm::kCsv) return true;
-  if (WantsByteOrderMark(*run, run->options.header)) {
-    WriteSafeOutput(&run->output, kUtf8ByteOrderMark);
-  }
-  if (run->options.header) WriteSafeOutput(&run->output, CsvHeader(run->lineForm));
-  return true;
-}
-
-/// Hands a drawing's extract bytes to the output: sdf and cdf lines with the classic line ends.
-void WriteExtractBytes(ModernRun* run, DrawingContext* context) {
-  std::string& bytes = context->extractBytes;
-  if (run->lineForm.cells) {
-    WriteWorkbookLines(run, bytes);
-  } else if (IsLineForm(run->options.form)) {
-    WriteSafeOutput(&run->output, bytes);
-  } else {
-    std::string text;
-    text.reserve(bytes.size() + bytes.size() / 16);
-    for (size_t at = 0; at < bytes.size();) {
-      const size_t end = std::min(bytes.find('\n', at), bytes.size());
-      text.append(bytes, at, end - at);
-      if (end < bytes.size()) text.append("\r\n");
-      at = end + 1;
-    }
-    WriteSafeOutput(&run->output, text);
-  }
-  bytes.clear();
-}
-
-/// Reports a drawing that was skipped or is damaged.
-void ReportOutcome(ModernRun* run, const DrawingContext& context, DrawingOutcome outcome,
-                   uint64_t lines) {
-  const std::string& path = context.drawingPath;
-  const bool entitiesDamaged = context.damagedPart == DamagedPart::kEntities;
-  switch (outcome) {
-    case DrawingOutcome::kRead:
-      if (!entitiesDamaged) return;
-      ++run->counts.damaged;
-      Say(run, EntityDamageReport(context, lines, run->options.tags));
-      break;
-    case DrawingOutcome::kStopped:
-      return;
-    case DrawingOutcome::kCannotOpen:
-      ++run->counts.unreadable;
-      Say(run, path + ": cannot be opened (" + context.openError + "); skipped");
-      break;
-    case DrawingOutcome::kOtherVersion:
-      if (context.fileSize > 0 && HasVersionString(context.leadingBytes)) {
-        ++run->counts.otherVersion;
-      } else {
-        ++run->counts.notDrawing;
-      }
-      Say(run, path + ": " + WhatTheFileIs(context) + "; skipped");
-      break;
-    case DrawingOutcome::kDamaged:
-      ++run->counts.damaged;
-      if (entitiesDamaged) {
-        Say(run, EntityDamageReport(context, lines, run->options.tags));
-      } else {
-        Say(run, path + ": " + DamagedPartName(context.damagedPart) + "; skipped");
-      }
-      break;
-    case DrawingOutcome::kOutOfMemory:
-      // What the drawing needs is bounded by the drawing; memory that the host does not give
-      // for one drawing is that drawing's fault as far as the run goes: the others are read.
-      ++run->counts.unreadable;
-      if (lines == 0) {
-        Say(run, path + ": not enough memory to read it; skipped");
-      } else {
-        Say(run, path + (run->options.tags
-                             ? ": not enough memory to read it all; the insertions before count"
-                             : ": not enough memory to read it all; the lines before are kept"));
-      }
-      break;
-  }
-  run->drawingSkipped = true;
-}
-
-/// A drawing as the xlsx's drawings sheet lists it: read, damaged with where, or skipped with
-/// why. False for a drawing whose reading was stopped.
-bool DrawingRowOf(const DrawingContext& context, DrawingOutcome outcome, uint64_t lines,
-                  XlsxDrawingRow* row) {
-  row->path = context.drawingPath;
-  row->lines = lines;
-  const bool entitiesDamaged = context.damagedPart == DamagedPart::kEntities;
-  switch (outcome) {
-    case DrawingOutcome::kRead:
-    case DrawingOutcome::kDamaged:
-      if (entitiesDamaged) {
-        row->status = "damaged";
-        row->detail = WhereTheDamageIs(context.entityDamage);
-      } else if (outcome == DrawingOutcome::kDamaged) {
-        row->status = "skipped";
-        row->detail = DamagedPartName(context.damagedPart);
-      } else {
-        row->status = "read";
-      }
-      return true;
-    case DrawingOutcome::kCannotOpen:
-      row->status = "skipped";
-      row->detail = "cannot be opened (" + context.openError + ")";
-      return true;
-    case DrawingOutcome::kOtherVersion:
-      row->status = "skipped";
-      row->detail = WhatTheFileIs(context);
-      return true;
-    case DrawingOutcome::kOutOfMemory:
-      row->status = lines == 0 ? "skipped" : "damaged";
-      row->detail =
-          lines == 0 ? "not enough memory to read it" : "not enough memory to read it all";
-      return true;
-    case DrawingOutcome::kStopped:
-      break;
-  }
-  return false;
-}
-
-/// Reports the values of N columns that a drawing gave and that are no numbers, shown in the
-/// drawing's code page.
-void ReportNumbers(ModernRun* run, const DrawingContext& context, Codepage codepage) {
-  for (const NumberReport& report : context.numberReports) {
-    std::string value;
-    AppendAsUtf8(report.value, codepage, &value);
-    Warn(run, context.drawingPath + ": " + run->templateLines.lines.columns[report.column].tag +
-                  " '" + value + "' is not a number; written as " + report.written);
-    run->valueChanged = true;
-  }
-}
-
-/// A drawing's context, ready for the engine.
-std::unique_ptr<DrawingContext> PrepareDrawing(ModernRun* run, DrawingEngine* engine,
-                                               const HostDrawing& drawing) {
-  std::unique_ptr<DrawingContext> context = TakeDrawingContext(engine);
-  context->drawingPath = drawing.path;
-  context->openAsHostPath = true;
-  context->extractDrawingName = HostDrawingName(drawing.path);
-  context->collectTags = run->options.tags;
-  context->lineTemplate = &run->templateLines.lines;
-  context->outputFormat = run->outputFormat;
-  context->reportNumbers = !run->options.tags;
-  if (IsLineForm(run->options.form) && !run->options.tags) context->lineForm = &run->lineForm;
-  // Read inline (one job), a piece of the drawing's lines is written at once: everything before
-  // it is.
-  context->handOverExtractBytes = [run](DrawingContext* full) {
-    WriteExtractBytes(run, full);
-    return run->output.error == 0 && run->xlsx.error.empty();
-  };
-  return context;
-}
-
-/// The code page of the drawing's texts; a page it records that is not converted is reported.
-Codepage CodepageOfDrawing(ModernRun* run, const DrawingContext& context) {
-  const ModernOptions& options = run->options;
-  const char* recorded = DrawingCodePageName(context.drawingReader.header.codePage);
-  const Codepage codepage = DrawingTextCodepage(options.codepageAuto, options.codepage, recorded);
-  if (options.codepageAuto && recorded != nullptr && codepage == options.codepage) {
-    Codepage named;
-    if (!FindCodepage(recorded, &named) || named != codepage) {
-      Warn(run, context.drawingPath + ": its code page " + recorded +
-                    " is not converted here; its texts are read as " +
-                    CodepageName(options.codepage));
-      run->codepageMissed = true;
-    }
-  }
-  return codepage;
-}
-
-/// Takes one finished drawing back: its last lines, its counts, its report, the progress.
-void CommitDrawing(ModernRun* run, DrawingContext* context, DrawingOutcome outcome) {
-  WriteExtractBytes(run, context);
-  const bool textsRead = outcome == DrawingOutcome::kRead || outcome == DrawingOutcome::kDamaged;
-  const Codepage codepage = textsRead ? CodepageOfDrawing(run, *context) : run->options.codepage;
-  if (run->options.tags) {
-    context->linesWritten = context->drawingTags.insertions;
-    if (run->options.starterTemplatePath.empty()) {
-      InventoryTextsAsUtf8(&context->drawingTags, codepage);
-    }
-    MergeDrawingTags(&run->inventory, context->drawingTags, context->extractDrawingName,
-                     context->drawingPath);
-  }
-  run->counts.lines += context->linesWritten;
-  for (size_t column = 0; column < context->columnMatched.size(); ++column) {
-    if (context->columnMatched[column]) run->columnMatched[column] = true;
-  }
-  ++run->counts.done;
-  ReportOutcome(run, *context, outcome, context->linesWritten);
-  if (WritesXlsx(run->options)) {
-    ReportCuts(run, context->drawingPath);
-    XlsxDrawingRow row;
-    if (DrawingRowOf(*context, outcome, context->linesWritten, &row)) {
-      run->xlsx.drawings.push_back(std::move(row));
-    }
-  }
-  if (outcome != DrawingOutcome::kStopped) ReportNumbers(run, *context, codepage);
-  ShowProgress(&run->progress, run->counts, context->drawingPath);
-}
-
-// The engine's results, in the order the drawings were found. They are taken on after an output
-// that takes no more, as far as the run has them (their reports are still shown).
-bool ModernRun::TakeLines(DrawingContext* drawing) {
-  WriteExtractBytes(this, drawing);
-  return true;
-}
-
-bool ModernRun::TakeDrawing(DrawingContext* drawing, DrawingOutcome outcome) {
-  CommitDrawing(this, drawing, outcome);
+  tagsift::FormatOptions format;
+  format.delimiter = run->options.delimiter;
+  format.header = run->options.header;
+  format.bom = WantsByteOrderMark(*run, run->options.header);
+  format.escapeFormulas = run->options.escapeFormulas;
+  format.codepage = run->settings.codepage;
+  WriteSafeOutput(&run->output, tagsift::Formatter::Csv(run->lineTemplate, format).Header());
   return true;
 }
 
@@ -523,99 +283,116 @@ bool ModernRun::TakeDrawing(DrawingContext* drawing, DrawingOutcome outcome) {
 /// pipe), nor after the workbook failed.
 bool GoingOn(const ModernRun& run) { return run.output.error == 0 && run.xlsx.error.empty(); }
 
-/// Reads every drawing found through the engine, as many at once as -j (or TAGSIFT_JOBS, or the
-/// processors) says; the results come back in the order the drawings were found. False after
-/// reporting why the run cannot go on.
-bool ReadDrawings(ModernRun* run) {
-  DrawingEngine engine;
-  int jobs = run->options.jobs;
-  if (jobs == 0) {
-    const JobsVariable variable = JobsFromEnvironment();
-    jobs = variable.valid ? variable.jobs : ProcessorJobs();
-    if (variable.set && !variable.valid) {
-      Warn(run, "TAGSIFT_JOBS='" + variable.text + "' is not a number from 1 to " +
-                    std::to_string(kMaxDrawingJobs) + "; " + std::to_string(jobs) +
-                    " drawings are read at once");
-    }
-  }
-  // No more workers than drawings; the file handles are counted only when there are two.
-  const size_t found = run->search.drawings.size();
-  jobs = std::min({jobs, kMaxDrawingJobs,
-                   found > 1 ? static_cast<int>(std::min<size_t>(found, kMaxDrawingJobs)) : 1});
-  if (jobs > 1) jobs = std::min(jobs, JobsTheFileHandlesAllow());
-  if (!StartDrawingEngine(&engine, jobs)) {
-    Say(run, "cannot start the threads that read the drawings");
-    return false;
-  }
-  for (const HostDrawing& drawing : run->search.drawings) {
-    TakeUntilRoom(&engine, run);
-    if (!GoingOn(*run)) break;
-    SubmitDrawing(&engine, PrepareDrawing(run, &engine, drawing));
-    TakeResults(&engine, run, false);
-  }
-  while (GoingOn(*run) && TakeResults(&engine, run, true)) {
-  }
-  StopDrawingEngine(&engine);
+bool ModernRun::Searching(uint64_t found, const std::string& folder) {
+  ShowSearchProgress(&progress, found, folder);
   return true;
 }
 
-/// The tag inventory of the blocks asked for (every block when none is): a name that no block
-/// has is reported.
-TagInventory ChosenInventory(ModernRun* run) {
-  if (run->options.blocks.empty()) return run->inventory;
-  std::vector<std::string> unmatched;
-  // The listed inventory holds UTF-8 already; the starter template's, the drawings' bytes.
-  const Codepage codepage =
-      run->options.starterTemplatePath.empty() ? Codepage::kUtf8 : run->options.codepage;
-  TagInventory chosen =
-      InventoryOfBlocks(run->inventory, run->options.blocks, codepage, &unmatched);
-  for (const std::string& name : unmatched) {
-    Warn(run, "--block " + name + ": no insertion of that block has attributes");
-    run->tagUnmatched = true;
+bool ModernRun::Found(uint64_t drawings) {
+  // The reading's first line is shown at once, in place of the search's.
+  ClearProgress(&progress);
+  counts.found = drawings;
+  if (!OpenTheOutput(this)) failed = true;
+  return !failed;
+}
+
+// -f xlsx: each number as the csv writes it (its digits read back), a number the sheet has none
+// for (an infinity) as its text.
+bool ModernRun::Line(std::span<const tagsift::Cell> cells) {
+  xlsxCells.assign(cells.size(), XlsxCell{});
+  for (size_t at = 0; at < cells.size(); ++at) {
+    const tagsift::Cell& cell = cells[at];
+    XlsxCell& out = xlsxCells[at];
+    out.text = cell.text;
+    if (cell.type == tagsift::CellType::kText) out.type = XlsxCellType::kText;
+    if (cell.type == tagsift::CellType::kNumber) {
+      out.number = AttributeNumber(cell.text);
+      out.type = std::isfinite(cell.number) ? XlsxCellType::kNumber : XlsxCellType::kText;
+    }
   }
-  return chosen;
+  return AddWorkbookRow(this);
+}
+
+bool ModernRun::Lines(std::string_view bytes) {
+  WriteSafeOutput(&output, bytes);
+  return GoingOn(*this);
+}
+
+bool ModernRun::Drawing(const tagsift::DrawingReport& report) {
+  ++counts.done;
+  counts.lines += report.lines;
+  if (!report.text.empty()) Say(this, report.text);
+  if (WritesXlsx(options)) {
+    ReportCuts(this, report.path);
+    xlsx.drawings.push_back(
+        {report.path, tagsift::Name(report.state), report.reason, report.lines});
+  }
+  ShowProgress(&progress, counts, report.path);
+  return GoingOn(*this);
+}
+
+bool ModernRun::Warning(const tagsift::Status& warning) {
+  // What the run says at its end (tags that matched nothing, no line at all) comes after the
+  // output is written.
+  if (warning.code == tagsift::StatusCode::kTagUnmatched ||
+      warning.code == tagsift::StatusCode::kNoLine) {
+    endWarnings.push_back(warning);
+  } else {
+    Warn(this, warning.text);
+  }
+  return true;
 }
 
 /// What the starter template holds, for the line that says where it went.
-std::string StarterTemplateSummary(const StarterTemplate& starter, const std::string& path) {
+std::string StarterTemplateSummary(const tagsift::StarterCounts& starter, const std::string& path) {
   std::string summary =
       "wrote the starter template " + (path == "-" ? std::string("to standard output") : path) +
-      ": BL:DWGNAME, BL:PATH, BL:NAME and " + Counted(starter.tagColumns, "tag", "tags");
-  if (starter.numberColumns > 0) {
-    summary += " (" + GroupedCount(starter.numberColumns) + " numeric)";
+      ": BL:DWGNAME, BL:PATH, BL:NAME and " + Counted(starter.tags, "tag", "tags");
+  if (starter.numericTags > 0) {
+    summary += " (" + GroupedCount(starter.numericTags) + " numeric)";
   }
   return summary + " of " + Counted(starter.blocks, "block", "blocks");
 }
 
 /// The tag inventory, or the starter template made from it, into the output; false when there is
-/// nothing to write a template for.
-bool WriteTheInventory(ModernRun* run) {
+/// nothing to write a template for. A --block that no block has is reported.
+bool WriteTheInventory(ModernRun* run, const tagsift::TagInventory& read) {
   const ModernOptions& options = run->options;
-  const TagInventory inventory = ChosenInventory(run);
   if (options.starterTemplatePath.empty()) {
+    std::vector<std::string> unmatched;
+    const tagsift::TagInventory inventory =
+        options.blocks.empty() ? read : read.OfBlocks(options.blocks, &unmatched);
+    for (const std::string& name : unmatched) {
+      Warn(run, "--block " + name + ": no insertion of that block has attributes");
+      run->tagUnmatched = true;
+    }
+    tagsift::FormatOptions format;
+    format.escapeFormulas = options.escapeFormulas;
+    format.bom = WantsByteOrderMark(*run, true);
     switch (options.inventoryForm) {
-      case InventoryForm::kTable:  // the texts are UTF-8 by now
-        WriteSafeOutput(&run->output, InventoryTable(inventory, Codepage::kUtf8));
+      case InventoryForm::kTable:
+        WriteSafeOutput(&run->output, inventory.Text(tagsift::InventoryForm::kTable));
         break;
-      case InventoryForm::kCsv: {
-        const std::string csv = InventoryCsv(inventory, Codepage::kUtf8, options.escapeFormulas);
-        const bool marked = csv.starts_with(kUtf8ByteOrderMark);
-        WriteSafeOutput(&run->output,
-                        std::string_view(csv).substr(marked && !WantsByteOrderMark(*run, true)
-                                                         ? kUtf8ByteOrderMark.size()
-                                                         : 0));
+      case InventoryForm::kCsv:
+        WriteSafeOutput(&run->output, inventory.Text(tagsift::InventoryForm::kCsv, format));
         break;
-      }
       case InventoryForm::kJsonLines:
-        WriteSafeOutput(&run->output, InventoryJsonl(inventory, Codepage::kUtf8));
+        WriteSafeOutput(&run->output, inventory.Text(tagsift::InventoryForm::kJsonl));
         break;
       case InventoryForm::kXlsx:
-        for (const std::vector<std::string>& row : InventoryRows(inventory, Codepage::kUtf8)) {
-          run->xlsxCells.assign(row.size(), XlsxCell{});
-          for (size_t column = 0; column < row.size(); ++column) {
+        for (const tagsift::InventoryRow& row : inventory.rows()) {
+          const std::string texts[kInventoryColumns] = {row.block,
+                                                        row.tag,
+                                                        std::to_string(row.insertions),
+                                                        std::to_string(row.drawings),
+                                                        std::to_string(row.width),
+                                                        row.numeric ? "true" : "false",
+                                                        row.sample};
+          run->xlsxCells.assign(kInventoryColumns, XlsxCell{});
+          for (size_t column = 0; column < kInventoryColumns; ++column) {
             const bool count = InventoryColumnIsCount(column);
             run->xlsxCells[column] = {count ? XlsxCellType::kNumber : XlsxCellType::kText,
-                                      row[column], count ? AttributeNumber(row[column]) : 0};
+                                      texts[column], count ? AttributeNumber(texts[column]) : 0};
           }
           if (!AddWorkbookRow(run)) break;
         }
@@ -624,40 +401,31 @@ bool WriteTheInventory(ModernRun* run) {
     }
     return true;
   }
-  if (inventory.entries.empty()) return false;
-  const StarterTemplate starter = MakeStarterTemplate(inventory);
-  for (const std::string& tag : starter.leftOut) {
-    std::string shown;
-    AppendAsUtf8(tag, options.codepage, &shown);
-    Warn(run, "tag '" + shown + "' cannot be a template column; left out of " +
-                  options.starterTemplatePath);
+  std::vector<tagsift::Status> said;
+  tagsift::StarterCounts starter;
+  const std::string text = tagsift::StarterTemplate(read, options.blocks, &said, &starter);
+  for (const tagsift::Status& warning : said) {
+    if (warning.code == tagsift::StatusCode::kTagUnmatched) {
+      Warn(run, "--" + warning.text);  // "--block NAME: ...", the option it came from
+      run->tagUnmatched = true;
+    } else {
+      Warn(run, warning.text + " of " + options.starterTemplatePath);
+    }
   }
-  WriteSafeOutput(&run->output, starter.text);
+  if (text.empty()) return false;
+  WriteSafeOutput(&run->output, text);
   run->starterSummary = StarterTemplateSummary(starter, options.starterTemplatePath);
   return true;
 }
 
 /// The warnings of the end of the run: tags that matched nothing, no line at all.
 void WarnAtTheEnd(ModernRun* run) {
-  if (run->counts.done == 0) return;
-  if (run->options.tags) {
-    if (run->inventory.entries.empty()) {
-      Warn(run, "no insertion in any drawing has an attribute");
+  for (const tagsift::Status& warning : run->endWarnings) {
+    if (warning.code == tagsift::StatusCode::kTagUnmatched && warning.line > 0) {
+      Warn(run, run->options.templatePath + ":" + warning.text);
+    } else {
+      Warn(run, warning.text);
     }
-    return;
-  }
-  for (size_t column = 0; column < run->columnMatched.size(); ++column) {
-    if (run->columnMatched[column] ||
-        AnEarlierColumnHasTheTag(run->templateLines.lines.columns, column))
-      continue;
-    Warn(run, run->options.templatePath + ":" +
-                  std::to_string(run->templateLines.columnLines[column]) + ": tag " +
-                  run->templateLines.lines.columns[column].tag +
-                  " matched no attribute in any drawing");
-    run->tagUnmatched = true;
-  }
-  if (run->counts.lines == 0) {
-    Warn(run, "no line written: no insertion has an attribute with a tag of the template");
   }
 }
 
@@ -721,28 +489,12 @@ bool ReadPathLists(ModernRun* run) {
   return true;
 }
 
-/// Searches the PATHs a few hundred entries at a time, showing how far it has come and each
-/// warning as it comes.
-void SearchThePaths(ModernRun* run) {
-  constexpr size_t kEntriesAtATime = 256;
-  HostDrawingSearch& search = run->search;
-  BeginHostDrawingSearch(&search, run->options.paths, run->options.includeBackups);
-  size_t warned = 0;
-  for (bool more = true; more;) {
-    more = ContinueHostDrawingSearch(&search, kEntriesAtATime);
-    for (; warned < search.warnings.size(); ++warned) Warn(run, search.warnings[warned]);
-    ShowSearchProgress(&run->progress, search.drawings.size(), CurrentSearchFolder(search));
-  }
-  // The reading's first line is shown at once, in place of the search's.
-  ClearProgress(&run->progress);
-}
-
 /// Leaves a file that the output would replace as it was, when the run wrote no line or a PATH
 /// does not exist (a typing error, most likely), and keeps why in outputKept; false when the
 /// output is to be finished.
-bool KeepTheOldOutput(ModernRun* run) {
+bool KeepTheOldOutput(ModernRun* run, bool pathMissing) {
   const bool noLine = run->counts.lines == 0 && !run->options.headerOnly;
-  if (!noLine && !run->search.pathMissing) return false;
+  if (!noLine && !pathMissing) return false;
   if (!SafeOutputReplacesAFile(run->output)) return false;  // written straight, or no file to keep
   AbandonSafeOutput(&run->output);
   const char* why = !noLine             ? "a PATH does not exist"
@@ -752,27 +504,85 @@ bool KeepTheOldOutput(ModernRun* run) {
   return true;
 }
 
+/// The library's run over the PATHs, this run its sink: the extract or the tag inventory.
+tagsift::Status ReadThePaths(ModernRun* run, tagsift::TagInventory* inventory,
+                             tagsift::Summary* summary) {
+  std::vector<tagsift::Source> sources;
+  if (!run->options.headerOnly) {
+    for (const std::string& path : run->options.paths)
+      sources.push_back(tagsift::Source::Path(path));
+  }
+  if (run->options.tags) return tagsift::Inventory(sources, run->settings, inventory, run, summary);
+  tagsift::LineOutput lines;
+  switch (run->options.form) {
+    case ExtractForm::kCsv:
+      lines.form = tagsift::LineForm::kCsv;
+      break;
+    case ExtractForm::kJsonLines:
+      lines.form = tagsift::LineForm::kJsonl;
+      break;
+    case ExtractForm::kXlsx:
+      lines.form = tagsift::LineForm::kCells;
+      break;
+    case ExtractForm::kSdf:
+      lines.form = tagsift::LineForm::kSdf;
+      break;
+    case ExtractForm::kCdf:
+      lines.form = tagsift::LineForm::kCdf;
+      break;
+  }
+  lines.delimiter = run->options.delimiter;
+  lines.escapeFormulas = run->options.escapeFormulas;
+  return tagsift::Extract(run->lineTemplate, sources, run->settings, lines, *run, summary);
+}
+
 int ExtractRun(ModernRun* run) {
-  if (!run->options.codepageAuto && !CodepageAvailable(run->options.codepage)) {
-    Say(run, std::string("code page ") + CodepageName(run->options.codepage) +
+  ModernOptions& options = run->options;
+  if (!options.codepageAuto && !CodepageAvailable(options.codepage)) {
+    Say(run, std::string("code page ") + CodepageName(options.codepage) +
                  " cannot be converted on this system");
     return kModernStatusFailed;
   }
-  if (run->options.tags) {
-    run->counts.countsInsertions = true;
-  } else if (!ReadTheTemplate(run)) {
-    return kModernStatusFailed;
-  }
-  ExpandPathArguments(&run->options);
+  if (!options.tags && !ReadTheTemplate(run)) return kModernStatusFailed;
+  ExpandPathArguments(&options);
   if (!ReadPathLists(run)) return kModernStatusFailed;
-  StartProgress(&run->progress, !run->options.quiet);
-  if (!run->options.headerOnly) SearchThePaths(run);
-  if (!OpenTheOutput(run)) return kModernStatusFailed;
-  run->counts.found = run->search.drawings.size();
-  if (!ReadDrawings(run)) {
+  run->settings.jobs = options.jobs;
+  run->settings.codepage = options.codepageAuto ? "auto" : CodepageName(options.codepage);
+  run->settings.bak = options.includeBackups;
+  run->settings.output = OutputPath(*run) == "-" ? "" : OutputPath(*run);
+  run->counts.countsInsertions = options.tags;
+  StartProgress(&run->progress, !options.quiet);
+  tagsift::TagInventory inventory;
+  tagsift::Summary summary;
+  const tagsift::Status status = ReadThePaths(run, &inventory, &summary);
+  if (run->failed) {
     AbandonSafeOutput(&run->output);
     return kModernStatusFailed;
   }
+  switch (status.code) {
+    case tagsift::StatusCode::kOutOfMemory:
+      return OutOfMemory(run);
+    case tagsift::StatusCode::kOutput:
+      // Found among the drawings; the template is said first, as it is when both are the same.
+      ClearProgress(&run->progress);
+      Say(run, OutputIsTheTemplate(*run)
+                   ? "the output " + OutputPath(*run) + " is the template; nothing written"
+                   : status.text + "; nothing written");
+      return kModernStatusFailed;
+    case tagsift::StatusCode::kStopped:  // the output took no more: said below
+      break;
+    default:
+      if (status.fatal()) {
+        AbandonSafeOutput(&run->output);
+        Say(run, status.text);
+        return kModernStatusFailed;
+      }
+  }
+  const uint64_t done = run->counts.done;
+  run->counts = RunCounts{summary.found,        done,
+                          summary.lines,        summary.countsInsertions,
+                          summary.damaged,      summary.unreadable,
+                          summary.otherVersion, summary.notDrawing};
   if (!run->xlsx.error.empty()) {
     AbandonSafeOutput(&run->output);
     Say(run, "cannot write the workbook " + OutputPath(*run) + ": " + run->xlsx.error +
@@ -780,17 +590,16 @@ int ExtractRun(ModernRun* run) {
     return kModernStatusFailed;
   }
   ClearProgress(&run->progress);
-  if (run->options.tags && !WriteTheInventory(run)) {
+  if (options.tags && !WriteTheInventory(run, inventory)) {
     AbandonSafeOutput(&run->output);
     Warn(run, "no tag found, so no template written to " + OutputPath(*run));
-  } else if (KeepTheOldOutput(run)) {
+  } else if (KeepTheOldOutput(run, summary.pathMissing)) {
     run->starterSummary.clear();
-  } else if (WritesXlsx(run->options) &&
-             (!run->xlsx.error.empty() ||
-              !FinishXlsxOutput(&run->xlsx, [run](std::string_view bytes) {
-                WriteSafeOutput(&run->output, bytes);
-                return true;
-              }))) {
+  } else if (WritesXlsx(options) && (!run->xlsx.error.empty() ||
+                                     !FinishXlsxOutput(&run->xlsx, [run](std::string_view bytes) {
+                                       WriteSafeOutput(&run->output, bytes);
+                                       return true;
+                                     }))) {
     AbandonSafeOutput(&run->output);
     Say(run, "cannot write the workbook " + OutputPath(*run) + ": " + run->xlsx.error +
                  NothingWritten(*run));
@@ -802,7 +611,7 @@ int ExtractRun(ModernRun* run) {
                  SafeOutputErrorText(run->output) + NothingWritten(*run));
     return kModernStatusFailed;
   }
-  if (run->options.headerOnly) return kModernStatusComplete;
+  if (options.headerOnly) return kModernStatusComplete;
   WarnAtTheEnd(run);
   if (!run->outputKept.empty()) Warn(run, run->outputKept);
   if (run->xlsx.drawingPathsCut > 0) {
@@ -811,14 +620,13 @@ int ExtractRun(ModernRun* run) {
                   " characters), cut to it");
     run->valueChanged = true;
   }
-  if (!run->starterSummary.empty() && !run->options.quiet) Say(run, run->starterSummary);
-  if (!run->options.quiet) {
+  if (!run->starterSummary.empty() && !options.quiet) Say(run, run->starterSummary);
+  if (!options.quiet) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - run->start;
     Say(run, SummaryLine(run->counts, took.count()));
   }
-  const bool incomplete = run->drawingSkipped || run->search.pathFailed || run->listEmpty ||
-                          run->codepageMissed || run->counts.lines == 0 || run->tagUnmatched ||
-                          run->valueChanged;
+  const bool incomplete = status.severity == tagsift::Severity::kWarn || run->listEmpty ||
+                          run->tagUnmatched || run->valueChanged;
   return incomplete ? kModernStatusIncomplete : kModernStatusComplete;
 }
 
@@ -844,10 +652,7 @@ int RunModernCommandLine(int argc, char** argv) {
   try {
     return ExtractRun(run.get());
   } catch (const std::bad_alloc&) {
-    // What was being built is given back by now; the report takes no more memory than a line.
-    ClearProgress(&run->progress);
-    AbandonSafeOutput(&run->output);
-    std::fprintf(stderr, "tagsift: not enough memory%s\n", NothingWritten(*run));
-    return kModernStatusFailed;
+    // What was being built is given back by now.
+    return OutOfMemory(run.get());
   }
 }

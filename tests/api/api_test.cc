@@ -398,6 +398,119 @@ TEST_F(ApiTest, SinkStopsTheRun) {
   }
 }
 
+// The lines as bytes, written by the library's threads, are the bytes the cells make through a
+// Formatter, and the drawings say the same; the classic forms end their lines in CR LF.
+TEST_F(ApiTest, LinesAsBytesAreTheCellsFormatted) {
+  struct BytesSink : RecordingSink {
+    std::string bytes;
+    bool Lines(std::string_view piece) override {
+      bytes.append(piece);
+      return true;
+    }
+  };
+  const tagsift::Template tmpl = Read(kBomTemplate);
+  const tagsift::Source sources[] = {tagsift::Source::Path(File("archive"))};
+  const struct {
+    tagsift::LineOutput lines;
+    bool jsonl;
+  } forms[] = {
+      {{tagsift::LineForm::kCsv}, false},
+      {{tagsift::LineForm::kCsv, ';', true}, false},
+      {{tagsift::LineForm::kJsonl}, true},
+  };
+  for (int jobs : {1, 3}) {
+    tagsift::Settings settings;
+    settings.jobs = jobs;
+    for (const auto& form : forms) {
+      SCOPED_TRACE(std::to_string(int(form.lines.form)) + " -j " + std::to_string(jobs));
+      tagsift::FormatOptions options;
+      options.delimiter = form.lines.delimiter;
+      options.escapeFormulas = form.lines.escapeFormulas;
+      options.bom = options.header = false;
+      const tagsift::Formatter formatter = form.jsonl ? tagsift::Formatter::Jsonl(tmpl, options)
+                                                      : tagsift::Formatter::Csv(tmpl, options);
+      std::string cells;
+      RecordingSink cellReports;
+      tagsift::FormattingSink cellSink(
+          formatter,
+          [&](std::string_view piece) {
+            cells.append(piece);
+            return true;
+          },
+          &cellReports);
+      BytesSink bytes;
+      const tagsift::Status cellStatus = tagsift::Extract(tmpl, sources, settings, cellSink);
+      tagsift::Summary summary;
+      const tagsift::Status status =
+          tagsift::Extract(tmpl, sources, settings, form.lines, bytes, &summary);
+      EXPECT_EQ(cellStatus.code, status.code);
+      EXPECT_EQ(12005u, summary.lines);
+      EXPECT_TRUE(cells == bytes.bytes);
+      EXPECT_EQ(cellReports.stderrLines, bytes.stderrLines);
+      EXPECT_EQ(0u, bytes.lines) << "no line as cells";
+    }
+    for (const tagsift::LineForm form : {tagsift::LineForm::kSdf, tagsift::LineForm::kCdf}) {
+      BytesSink sink;
+      tagsift::Template classic;
+      ASSERT_TRUE(
+          tagsift::ReadTemplateFile(File("bom.txt"), &classic, {.classicSettings = true}).code !=
+          tagsift::StatusCode::kNoColumn);
+      tagsift::Summary summary;
+      tagsift::Extract(classic, sources, settings, {form}, sink, &summary);
+      EXPECT_EQ(12005u, summary.lines);
+      // Every line end is CR LF, the one in a value too (as the classic line writes it).
+      size_t ends = 0, bare = 0;
+      for (size_t at = sink.bytes.find('\n'); at != std::string::npos;
+           at = sink.bytes.find('\n', at + 1)) {
+        ++ends;
+        if (at == 0 || sink.bytes[at - 1] != '\r') ++bare;
+      }
+      EXPECT_EQ(12006u, ends);
+      EXPECT_EQ(0u, bare) << int(form);
+      EXPECT_NE(std::string::npos, sink.bytes.find(form == tagsift::LineForm::kCdf
+                                                       ? "'V-1','Gate; DN50', 1.2\r\n"
+                                                       : "V-1       Gate; DN50           1.2\r\n"));
+    }
+  }
+}
+
+// A template file as the program reads it: a file that cannot be opened, and one that names no
+// tag, whose warnings are still there to show; C:DELIM belongs to the classic forms only.
+TEST_F(ApiTest, TemplateFileAsTheProgramReadsIt) {
+  tagsift::Template tmpl;
+  tagsift::Status status = tagsift::ReadTemplateFile(File("none.txt"), &tmpl);
+  EXPECT_EQ(tagsift::StatusCode::kTemplateFile, status.code);
+  EXPECT_EQ(0u, status.text.find("cannot open template " + File("none.txt") + ": ")) << status.text;
+  ASSERT_TRUE(WriteFileContent(File("bl.txt"), "BL:NAME C008000\r\nPART_NO\r\n"));
+  status = tagsift::ReadTemplateFile(File("bl.txt"), &tmpl);
+  EXPECT_EQ(tagsift::StatusCode::kNoColumn, status.code);
+  ASSERT_EQ(1u, tmpl.warnings().size());
+  EXPECT_EQ(2, tmpl.warnings()[0].line);
+  ASSERT_TRUE(WriteFileContent(File("delim.txt"), "C:DELIM ;\r\nPART_NO C010000\r\n"));
+  EXPECT_TRUE(tagsift::ReadTemplateFile(File("delim.txt"), &tmpl).ok());
+  EXPECT_EQ(1u, tmpl.warnings().size());
+  EXPECT_TRUE(tagsift::ReadTemplateFile(File("delim.txt"), &tmpl, {.classicSettings = true}).ok());
+  EXPECT_TRUE(tmpl.warnings().empty());
+}
+
+// The output named in the settings is found among the drawings: nothing is read.
+TEST_F(ApiTest, OutputAmongTheDrawingsIsNotRead) {
+  const tagsift::Source sources[] = {tagsift::Source::Path(File("archive"))};
+  tagsift::Settings settings;
+  settings.output = File("archive/sub/cut.dwg");
+  RecordingSink sink;
+  const tagsift::Status status = tagsift::Extract(Read(kBomTemplate), sources, settings, sink);
+  EXPECT_EQ(tagsift::StatusCode::kOutput, status.code);
+  EXPECT_TRUE(status.fatal());
+  EXPECT_EQ("the output " + settings.output + " is the drawing " + settings.output, status.text);
+  EXPECT_EQ(0u, sink.lines);
+  EXPECT_TRUE(std::none_of(sink.events.begin(), sink.events.end(),
+                           [](const std::string& event) { return event.starts_with("found"); }));
+  settings.output = File("out.csv");  // not there yet
+  EXPECT_EQ(tagsift::StatusCode::kDrawingSkipped,
+            tagsift::Extract(Read(kBomTemplate), sources, settings, sink).code);
+}
+
 TEST_F(ApiTest, UnknownCodepageIsASettingError) {
   tagsift::Settings settings;
   settings.codepage = "ebcdic";
@@ -533,7 +646,7 @@ TEST(ApiRealDrawingsTest, FromTheFolderAndFromMemoryAsTheProgramReadsThem) {
 // Every code has a name of its own, the one both bindings derive theirs from.
 TEST(ApiNamesTest, EveryCodeHasANameOfItsOwn) {
   std::vector<std::string> names;
-  for (int code = 0; code <= int(tagsift::StatusCode::kValueCut); ++code) {
+  for (int code = 0; code <= int(tagsift::StatusCode::kTemplateFile); ++code) {
     names.push_back(tagsift::Name(tagsift::StatusCode(code)));
     EXPECT_NE("unknown", names.back()) << code;
   }
