@@ -253,9 +253,10 @@ struct LineOutput {
 };
 
 /// Reads the drawings of `sources` in order and hands every line, report and warning to `sink`.
-/// Ok when every drawing was read; kWarn when it completed but a drawing was skipped or damaged,
-/// a path gave no drawing, or no line came of it; fatal when nothing could be read (settings,
-/// memory, threads) or the sink stopped it. `summary`, when given, gets the counts.
+/// Ok when every drawing was read; kWarn when it completed but a drawing was skipped or damaged
+/// (one that memory ran out for is either, and the run goes on), a path gave no drawing, or no
+/// line came of it; fatal when nothing could be read (settings, memory, threads, the output among
+/// the drawings) or the sink stopped it. `summary`, when given, gets the counts.
 Status Extract(const Template& tmpl, std::span<const Source> sources, const Settings& settings,
                Sink& sink, Summary* summary = nullptr);
 
