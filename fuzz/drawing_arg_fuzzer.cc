@@ -94,12 +94,14 @@ class PassedDrawings : public FoundDrawings {
       : lineTemplate_(lineTemplate), extract_(extract) {
     enumeration.found = this;
   }
-  void Drawing(const char* path) override {
+  void Drawing(const char* path, const std::string& hostPath) override {
     if (path != enumeration.currentDrawingPath) FuzzFailure("a drawing not named by its path");
     context_->drawingPath = path;
+    context_->hostPath = hostPath;
     context_->lineTemplate = lineTemplate_;
     SetExtractDrawingName(context_.get(), path);
-    // Every drawing the search delivers can be opened: else it is a name that leads nowhere.
+    // Every drawing the search delivers can be opened at the host path it gives: else it is a
+    // name that leads nowhere.
     if (ExtractDrawing(context_.get()) == DrawingOutcome::kCannotOpen) {
       FuzzFailure(std::string("a drawing found cannot be opened: ") + path);
     }

@@ -9,6 +9,7 @@
 #include "dos/host_path.h"
 #include "dos/short_name.h"
 #include "host/host.h"
+#include "host/host_file_system.h"
 
 namespace {
 
@@ -17,10 +18,12 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool HasWildcards(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
 
 /// Appends a match to the search, in delivery order.
-void AddMatch(DosFindData* find, const std::string& name, uint8_t attributes) {
+void AddMatch(DosFindData* find, const std::string& name, uint8_t attributes,
+              const std::string& hostName) {
   DosFindEntry entry{};
   strncpy(entry.name, name.c_str(), kDosFileNameSize - 1);
   entry.attributes = attributes;
+  entry.hostName = hostName;
   find->entries.push_back(entry);
 }
 
@@ -40,7 +43,7 @@ void AddDotEntries(DosFindData* find, const std::string& dir, const std::string&
                    int selection) {
   if ((selection & kDosAttrDirectory) == 0 || CurrentHost().IsRoot(dir)) return;
   for (const char* name : {".", ".."}) {
-    if (DosWildcardMatch(pattern.c_str(), name)) AddMatch(find, name, kDosAttrDirectory);
+    if (DosWildcardMatch(pattern.c_str(), name)) AddMatch(find, name, kDosAttrDirectory, name);
   }
 }
 
@@ -57,7 +60,9 @@ void FindNamedEntry(DosFindData* find, const std::string& dir, const std::string
   if (IsValidShortName(dosName) && CurrentHost().StatusOf(JoinHostPath(dir, dosName), &status)) {
     // An upper-case valid 8.3 host name always keeps its own name.
     if (status.type != HostEntryType::kOther) {
-      if (Selected(status.type, selection)) AddMatch(find, dosName, Attributes(status.type));
+      if (Selected(status.type, selection)) {
+        AddMatch(find, dosName, Attributes(status.type), dosName);
+      }
       return;
     }
   }
@@ -65,7 +70,7 @@ void FindNamedEntry(DosFindData* find, const std::string& dir, const std::string
   if (listing == nullptr) return;
   const HostDirectoryEntry* entry = FindByDosName(*listing, dosName);
   if (entry != nullptr && Selected(entry->type, selection)) {
-    AddMatch(find, entry->dosName, Attributes(entry->type));
+    AddMatch(find, entry->dosName, Attributes(entry->type), entry->hostName);
   }
 }
 
@@ -79,7 +84,7 @@ void FindMatchingEntries(DosFindData* find, const std::string& dir, const std::s
     const HostDirectoryEntry& entry = listing->entries[index];
     if (Selected(entry.type, selection) &&
         DosWildcardMatch(pattern.c_str(), entry.dosName.c_str())) {
-      AddMatch(find, entry.dosName, Attributes(entry.type));
+      AddMatch(find, entry.dosName, Attributes(entry.type), entry.hostName);
     }
   }
 }
@@ -92,7 +97,7 @@ bool CollectMatches(const char* pattern, int selection, DosFindData* find) {
     while (cut > 0 && !IsSeparator(pattern[cut - 1]) && !(cut == 2 && pattern[1] == ':')) --cut;
     std::string name(pattern + cut);
     if (name.empty()) return true;
-    std::string dir;
+    std::string& dir = find->hostDir;
     if (!ResolveDosPath(std::string(pattern, cut).c_str(), &dir)) return true;
     if (HasWildcards(name)) {
       FindMatchingEntries(find, dir, name, selection);
@@ -110,6 +115,7 @@ bool CollectMatches(const char* pattern, int selection, DosFindData* find) {
 
 bool DosFindFirst(const char* pattern, int selection, DosFindData* find) {
   find->entries.clear();
+  find->hostDir.clear();
   find->nextEntry = 0;
   find->name[0] = '\0';
   find->attributes = 0;
@@ -122,5 +128,6 @@ bool DosFindNext(DosFindData* find) {
   const DosFindEntry& entry = find->entries[find->nextEntry++];
   memcpy(find->name, entry.name, kDosFileNameSize);
   find->attributes = entry.attributes;
+  find->hostPath = JoinHostPath(find->hostDir, entry.hostName);
   return true;
 }

@@ -2,6 +2,7 @@
 // Directory search with DOS wildcards over 8.3 names.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 inline constexpr uint8_t kDosAttrReadOnly = 0x01;
@@ -20,12 +21,15 @@ inline constexpr int kDosFileNameSize = 13;  // "NAME.EXT" and terminator
 struct DosFindEntry {
   char name[kDosFileNameSize];  // name and extension as stored, upper case, e.g. "PLAN.DWG"
   uint8_t attributes;           // kDosAttr* bits
+  std::string hostName;         // the entry's name in the host directory ("Floor plan 2.dwg")
 };
 
 /// A running search: the current match and what is left of the search.
 struct DosFindData {
   char name[kDosFileNameSize];        // the current match's name and extension
   uint8_t attributes;                 // the current match's attribute bits
+  std::string hostPath;               // the current match's host path, which its DOS path opens
+  std::string hostDir;                // the host directory searched, resolved once
   std::vector<DosFindEntry> entries;  // every match of the search, in delivery order
   size_t nextEntry = 0;               // the next match DosFindNext delivers
 };

@@ -81,6 +81,9 @@ struct DrawingContext {
   /// modern command line a host path), and whether it is a host path, opened as it is.
   std::string drawingPath;
   bool openAsHostPath = false;
+  /// When not empty, the host path the drawing is opened at in place of drawingPath (the DOS
+  /// path that the search resolved).
+  std::string hostPath;
   /// When set, the drawing is these bytes in memory, read as its file would be (drawingPath is
   /// then only the name it goes by); they stay the caller's and must last until the pass ends.
   const unsigned char* memoryBytes = nullptr;

@@ -17,34 +17,41 @@ namespace {
 
 using State = EngineSlot::State;
 
-// How long a thread watches for a change before it sleeps: a drawing of the size most archives
-// hold is read in tens of microseconds, and a sleep and a wake-up cost about as much.
-constexpr int kWatchRounds = 20000;
-
-/// Marks a change for the threads that watch; under the mutex.
-void NoteChange(DrawingEngine* engine) { engine->changes.fetch_add(1, std::memory_order_release); }
-
-/// Lets go of the lock for a moment and watches for a change before the caller sleeps; returns
-/// with the lock held again. Whatever the change, the caller looks at the state again. With
-/// `wakeWorkers`, an idle worker is woken first, once the lock is free for it (it wakes the next,
-/// see RunWorker).
-void WatchBeforeSleep(DrawingEngine* engine, std::unique_lock<std::mutex>* lock,
-                      bool wakeWorkers = false) {
-  const uint64_t seen = engine->changes.load(std::memory_order_relaxed);
-  lock->unlock();
-  if (wakeWorkers) engine->workQueued.notify_one();
-  for (int round = 0; round < kWatchRounds; ++round) {
-    if (engine->changes.load(std::memory_order_acquire) != seen) break;
-  }
-  lock->lock();
-}
-
 /// The oldest drawing no worker has taken yet; there is one when engine->queued > 0.
 EngineSlot* FirstQueued(DrawingEngine* engine) {
-  for (EngineSlot& slot : engine->slots) {
-    if (slot.state == State::kQueued) return &slot;
+  while (engine->slots[engine->firstQueued].state != State::kQueued) ++engine->firstQueued;
+  return &engine->slots[engine->firstQueued];
+}
+
+/// Whether the run, waiting for results, is to be woken: the oldest item has one, and a batch
+/// of them is done, or no worker reads anything that the run would wait for next, or the engine
+/// stops. Under the mutex.
+bool CommitsWaiting(const DrawingEngine& engine) {
+  if (engine.stopping) return true;
+  if (engine.slots.empty()) return false;
+  const State head = engine.slots.front().state;
+  if (head == State::kPieceReady) return true;
+  if (head != State::kDone) return false;
+  return engine.done >= engine.commitBatch || engine.reading == 0 || engine.queued == 0;
+}
+
+/// Wakes the run when it waits for what is there now; under the mutex.
+void WakeRunIfDue(DrawingEngine* engine) {
+  if (engine->runWaiting && CommitsWaiting(*engine)) {
+    engine->runWaiting = false;
+    engine->headChanged.notify_one();
   }
-  return nullptr;
+}
+
+/// Watches a moment, the lock let go, for a drawing the run is about to queue: a sleep and a
+/// wake-up cost the run more than the few microseconds it takes to queue the next one.
+void WatchForWork(DrawingEngine* engine, std::unique_lock<std::mutex>* lock) {
+  constexpr int kWatchRounds = 2000;
+  lock->unlock();
+  for (int round = 0; round < kWatchRounds; ++round) {
+    if (engine->queuedNow.load(std::memory_order_relaxed) > 0) break;
+  }
+  lock->lock();
 }
 
 /// A worker's drawing has reached the bound of its lines: it waits, lines kept, until the run
@@ -53,8 +60,7 @@ bool HandOverPiece(DrawingEngine* engine, EngineSlot* slot) {
   std::unique_lock<std::mutex> lock(engine->mutex);
   slot->state = State::kPieceReady;
   --engine->reading;
-  NoteChange(engine);
-  if (slot == &engine->slots.front()) engine->headChanged.notify_one();
+  WakeRunIfDue(engine);
   engine->pieceTaken.wait(lock,
                           [&] { return engine->stopping || slot->state != State::kPieceReady; });
   ++engine->reading;
@@ -110,15 +116,17 @@ DrawingOutcome ReadSlot(DrawingEngine* engine, EngineSlot* slot) {
 void RunWorker(DrawingEngine* engine) {
   std::unique_lock<std::mutex> lock(engine->mutex);
   for (;;) {
-    auto work = [&] { return engine->stopping || engine->queued > 0; };
-    if (!work()) WatchBeforeSleep(engine, &lock);
-    ++engine->idleWorkers;
-    engine->workQueued.wait(lock, work);
-    --engine->idleWorkers;
+    if (!engine->stopping && engine->queued == 0) WatchForWork(engine, &lock);
+    if (!engine->stopping && engine->queued == 0) {
+      ++engine->idleWorkers;
+      engine->workQueued.wait(lock, [&] { return engine->stopping || engine->queued > 0; });
+      --engine->idleWorkers;
+    }
     if (engine->stopping) return;
     EngineSlot* slot = FirstQueued(engine);
     slot->state = State::kReading;
     --engine->queued;
+    engine->queuedNow.store(engine->queued, std::memory_order_relaxed);
     ++engine->reading;
     // Workers wake one another, so that the run wakes one at most per batch of drawings.
     const bool wakeAnother = engine->queued > 0 && engine->idleWorkers > 0;
@@ -128,11 +136,11 @@ void RunWorker(DrawingEngine* engine) {
     lock.lock();
     slot->outcome = outcome;
     slot->state = State::kDone;
+    ++engine->done;
     --engine->reading;
     engine->drawingsFinished.fetch_add(1, std::memory_order_release);
-    engine->drawingFinished.notify_all();
-    NoteChange(engine);
-    if (slot == &engine->slots.front()) engine->headChanged.notify_one();
+    if (engine->reading > 0) engine->drawingFinished.notify_all();
+    WakeRunIfDue(engine);
   }
 }
 
@@ -160,9 +168,12 @@ void AddSlot(DrawingEngine* engine, EngineSlot slot) {
     std::lock_guard<std::mutex> lock(engine->mutex);
     const bool toRead = slot.state == State::kQueued;
     engine->slots.push_back(std::move(slot));
-    if (!toRead) return;
+    if (!toRead) {
+      ++engine->done;
+      return;
+    }
     ++engine->queued;
-    NoteChange(engine);
+    engine->queuedNow.store(engine->queued, std::memory_order_relaxed);
     // Waking a worker costs more than a small drawing: an idle one is woken for a few drawings
     // at once (it wakes the next), and for any left when the run waits (NextCommitted).
     wake = engine->idleWorkers > 0 && engine->queued >= engine->wakeBatch;
@@ -230,13 +241,14 @@ bool StartDrawingEngine(DrawingEngine* engine, int jobs) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  engine->window = 2 * workers < kMaxEngineWindow ? 2 * workers : kMaxEngineWindow;
-  engine->wakeBatch = workers / 2 > 0 ? workers / 2 : 1;
+  engine->window = 4 * workers < kMaxEngineWindow ? 4 * workers : kMaxEngineWindow;
+  engine->commitBatch = engine->window / 2;
+  engine->wakeBatch = workers;
   return true;
 }
 
 bool EngineFull(DrawingEngine* engine) {
-  std::lock_guard<std::mutex> lock(engine->mutex);
+  // Only the run adds and removes slots: it reads their number without the lock.
   return engine->slots.size() >= engine->window;
 }
 
@@ -266,34 +278,80 @@ void SubmitMessage(DrawingEngine* engine, std::string message) {
   AddSlot(engine, std::move(slot));
 }
 
-bool NextCommitted(DrawingEngine* engine, CommittedItem* item, bool wait) {
-  std::unique_lock<std::mutex> lock(engine->mutex);
+namespace {
+
+/// Waits, with the lock held, until the oldest item has a result (see NextCommitted); false when
+/// it has none, or the engine stops.
+bool WaitForTheOldest(DrawingEngine* engine, std::unique_lock<std::mutex>* lock, bool wait) {
   if (engine->slots.empty()) return false;
   EngineSlot& head = engine->slots.front();
-  auto ready = [&] { return head.state == State::kPieceReady || head.state == State::kDone; };
-  if (!ready()) {
-    if (!wait) return false;
-    if (head.state == State::kQueued && engine->workers.empty()) {
-      // No worker has been started (a run over one drawing, or no thread could be had): the run
-      // reads it here, through the hand-over its context came with (everything before it has
-      // been taken, so its pieces may be written at once). The context stays on this stack
-      // meanwhile, so that a hand-over that stops the engine and ends the run leaves it whole.
-      head.state = State::kReading;
-      --engine->queued;
-      std::unique_ptr<DrawingContext> reading = std::move(head.drawing);
-      lock.unlock();
-      const DrawingOutcome outcome = ReadDrawing(reading.get());
-      lock.lock();
-      if (engine->stopping) return false;
-      head.drawing = std::move(reading);
-      head.outcome = outcome;
-      head.state = State::kDone;
-      NoteChange(engine);
-    } else {
-      WatchBeforeSleep(engine, &lock, engine->queued > 0 && engine->idleWorkers > 0);
-      engine->headChanged.wait(lock, ready);
-    }
+  if (head.state == State::kPieceReady || head.state == State::kDone) return true;
+  if (!wait) return false;
+  if (head.state == State::kQueued && engine->workers.empty()) {
+    // No worker has been started (a run over one drawing, or no thread could be had): the run
+    // reads it here, through the hand-over its context came with (everything before it has
+    // been taken, so its pieces may be written at once). The context stays on this stack
+    // meanwhile, so that a hand-over that stops the engine and ends the run leaves it whole.
+    head.state = State::kReading;
+    --engine->queued;
+    engine->queuedNow.store(engine->queued, std::memory_order_relaxed);
+    std::unique_ptr<DrawingContext> reading = std::move(head.drawing);
+    lock->unlock();
+    const DrawingOutcome outcome = ReadDrawing(reading.get());
+    lock->lock();
+    if (engine->stopping) return false;
+    head.drawing = std::move(reading);
+    head.outcome = outcome;
+    head.state = State::kDone;
+    ++engine->done;
+    return true;
   }
+  // Idle workers are woken for the drawings left; the run sleeps until a batch is done.
+  if (engine->queued > 0 && engine->idleWorkers > 0) engine->workQueued.notify_one();
+  while (!CommitsWaiting(*engine)) {
+    engine->runWaiting = true;
+    engine->headChanged.wait(*lock);
+  }
+  engine->runWaiting = false;
+  return !engine->stopping;
+}
+
+/// Gives a context the run is done with back for another drawing.
+void KeepSpare(DrawingEngine* engine, std::unique_ptr<DrawingContext> drawing) {
+  if (drawing && engine->spare.size() < engine->window) {
+    ResetDrawingContext(drawing.get());
+    engine->spare.push_back(std::move(drawing));
+  }
+}
+
+/// Takes the oldest item out of the engine when it is a finished drawing or a message, with
+/// every one of those right behind it, into `batch`; a piece stays, in `piece`. False when there
+/// is nothing to take (see NextCommitted for `wait`).
+bool TakeFinished(DrawingEngine* engine, bool wait, std::vector<EngineSlot>* batch,
+                  CommittedItem* piece) {
+  std::unique_lock<std::mutex> lock(engine->mutex);
+  if (!WaitForTheOldest(engine, &lock, wait)) return false;
+  EngineSlot& head = engine->slots.front();
+  if (head.state == State::kPieceReady) {
+    piece->kind = CommittedKind::kPiece;
+    piece->drawing = head.drawing.get();
+    return true;
+  }
+  while (!engine->slots.empty() && engine->slots.front().state == State::kDone) {
+    batch->push_back(std::move(engine->slots.front()));
+    engine->slots.pop_front();
+    --engine->done;
+    if (engine->firstQueued > 0) --engine->firstQueued;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool NextCommitted(DrawingEngine* engine, CommittedItem* item, bool wait) {
+  std::unique_lock<std::mutex> lock(engine->mutex);
+  if (!WaitForTheOldest(engine, &lock, wait)) return false;
+  EngineSlot& head = engine->slots.front();
   item->drawing = head.drawing.get();
   item->outcome = head.outcome;
   item->message = &head.message;
@@ -313,39 +371,38 @@ void DoneWithCommitted(DrawingEngine* engine) {
     EngineSlot& head = engine->slots.front();
     if (head.state == State::kPieceReady) {
       head.state = State::kReading;
-      NoteChange(engine);
       engine->pieceTaken.notify_all();
       return;
     }
     done = std::move(head);
     engine->slots.pop_front();
+    --engine->done;
+    if (engine->firstQueued > 0) --engine->firstQueued;
   }
-  if (done.drawing && engine->spare.size() < engine->window) {
-    ResetDrawingContext(done.drawing.get());
-    std::lock_guard<std::mutex> lock(engine->mutex);
-    engine->spare.push_back(std::move(done.drawing));
-  }
+  KeepSpare(engine, std::move(done.drawing));
 }
 
 bool TakeResults(DrawingEngine* engine, ResultSink* sink, bool wait) {
-  CommittedItem item;
+  std::vector<EngineSlot>& batch = engine->taken;
   bool took = false;
-  while (!sink->stopped && NextCommitted(engine, &item, wait && !took)) {
-    bool goesOn = true;
-    switch (item.kind) {
-      case CommittedKind::kMessage:
-        goesOn = sink->TakeMessage(*item.message);
-        break;
-      case CommittedKind::kPiece:
-        goesOn = sink->TakeLines(item.drawing);
-        break;
-      case CommittedKind::kDrawing:
-        goesOn = sink->TakeDrawing(item.drawing, item.outcome);
-        break;
-    }
-    DoneWithCommitted(engine);
-    if (!goesOn) sink->stopped = true;
+  CommittedItem piece;
+  while (!sink->stopped && TakeFinished(engine, wait && !took, &batch, &piece)) {
     took = true;
+    if (batch.empty()) {
+      if (!sink->TakeLines(piece.drawing)) sink->stopped = true;
+      DoneWithCommitted(engine);
+      continue;
+    }
+    for (EngineSlot& slot : batch) {
+      if (!sink->stopped) {
+        const bool goesOn = slot.drawing ? sink->TakeDrawing(slot.drawing.get(), slot.outcome)
+                                         : sink->TakeMessage(slot.message);
+        if (!goesOn) sink->stopped = true;
+      }
+      DropSlot(&slot);
+      KeepSpare(engine, std::move(slot.drawing));
+    }
+    batch.clear();
   }
   return took;
 }
@@ -361,13 +418,10 @@ void TakeAllResults(DrawingEngine* engine, ResultSink* sink) {
 }
 
 std::unique_ptr<DrawingContext> TakeDrawingContext(DrawingEngine* engine) {
-  {
-    std::lock_guard<std::mutex> lock(engine->mutex);
-    if (!engine->spare.empty()) {
-      std::unique_ptr<DrawingContext> context = std::move(engine->spare.back());
-      engine->spare.pop_back();
-      return context;
-    }
+  if (!engine->spare.empty()) {
+    std::unique_ptr<DrawingContext> context = std::move(engine->spare.back());
+    engine->spare.pop_back();
+    return context;
   }
   return std::make_unique<DrawingContext>();
 }
@@ -376,7 +430,6 @@ void StopDrawingEngine(DrawingEngine* engine) {
   {
     std::lock_guard<std::mutex> lock(engine->mutex);
     engine->stopping = true;
-    NoteChange(engine);
     engine->workQueued.notify_all();
     engine->headChanged.notify_all();
     engine->pieceTaken.notify_all();
@@ -388,5 +441,8 @@ void StopDrawingEngine(DrawingEngine* engine) {
   engine->slots.clear();
   engine->spare.clear();
   engine->queued = 0;
+  engine->queuedNow.store(0, std::memory_order_relaxed);
+  engine->firstQueued = 0;
+  engine->done = 0;
   engine->reading = 0;
 }

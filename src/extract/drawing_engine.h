@@ -26,8 +26,8 @@
 /// The most workers an engine starts.
 inline constexpr int kMaxDrawingJobs = 1024;
 
-/// The most items an engine holds, whatever its workers: each drawing in it may hold an open
-/// file, and a process may have about a thousand.
+/// The most items an engine holds, whatever its workers: each drawing in it holds a context and
+/// the lines it has found.
 inline constexpr size_t kMaxEngineWindow = 512;
 
 /// What the run takes back from the engine.
@@ -58,16 +58,22 @@ struct DrawingEngine {
   bool readsInline = false;  // one job: SubmitDrawing reads the drawing itself, no worker
   std::mutex mutex;
   std::condition_variable workQueued;   // a drawing was submitted, or the engine stops
-  std::condition_variable headChanged;  // the oldest item has a result, or the engine stops
+  std::condition_variable headChanged;  // results for the run to take, or the engine stops
   std::condition_variable pieceTaken;   // the run took a piece, or the engine stops
   std::deque<EngineSlot> slots;         // oldest first
-  std::vector<std::unique_ptr<DrawingContext>> spare;  // contexts the run is done with
-  size_t queued = 0;                                   // slots in State::kQueued
-  // Counts every change a waiting thread may wait for (a drawing queued, a result, a piece
-  // taken, the stop); written under the mutex, watched without it for a moment before a thread
-  // goes to sleep.
-  std::atomic<uint64_t> changes{0};
-  int idleWorkers = 0;  // workers waiting for a drawing
+  // The run's own, never the workers': contexts it is done with, and the items it takes out of
+  // the engine at once.
+  std::vector<std::unique_ptr<DrawingContext>> spare;
+  std::vector<EngineSlot> taken;
+  size_t queued = 0;                 // slots in State::kQueued
+  std::atomic<size_t> queuedNow{0};  // `queued`, written under the mutex, watched without it
+  size_t firstQueued = 0;            // no slot before this index of `slots` is in State::kQueued
+  size_t done = 0;                   // slots in State::kDone
+  int idleWorkers = 0;               // workers waiting for a drawing
+  // The run sleeps until the oldest item has a result and either `commitBatch` items are done or
+  // nothing more is being read, so that it is woken once for a batch of small drawings.
+  bool runWaiting = false;
+  size_t commitBatch = 1;
   // Workers reading a drawing now (not waiting for the run to take a piece), and the drawings
   // they have finished: a drawing that found no file handle free waits for one to finish.
   size_t reading = 0;
@@ -108,7 +114,7 @@ int ProcessorJobs();
 /// reads the drawing there and then, the pieces of its lines going to the hand-over the caller
 /// set in its context, and the engine holds one item, so that each drawing is written before the
 /// next is looked for. With more, up to `jobs` workers read ahead, started as drawings wait for
-/// them, and the engine holds twice as many items as it may have workers, at most
+/// them, and the engine holds four times as many items as it may have workers, at most
 /// kMaxEngineWindow; a drawing the run waits for while no worker has been started is read by the
 /// run, as with one job. False when memory for the workers cannot be had.
 bool StartDrawingEngine(DrawingEngine* engine, int jobs);

@@ -224,9 +224,11 @@ bool OpenDrawingOfContext(DrawingContext* context) {
                                static_cast<int64_t>(context->memorySize), kDrawingStreamBufferSize,
                                kDrawingStreamBufferSize, kDrawingStreamBufferSize);
   }
-  const auto open = context->openAsHostPath ? OpenDrawingAtHostPath : OpenDrawing;
-  return open(reader, context->drawingPath.c_str(), kDrawingStreamBufferSize,
-              kDrawingStreamBufferSize, kDrawingStreamBufferSize);
+  const bool atHostPath = context->openAsHostPath || !context->hostPath.empty();
+  const auto open = atHostPath ? OpenDrawingAtHostPath : OpenDrawing;
+  const std::string& path = context->hostPath.empty() ? context->drawingPath : context->hostPath;
+  return open(reader, path.c_str(), kDrawingStreamBufferSize, kDrawingStreamBufferSize,
+              kDrawingStreamBufferSize);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ void CommitReady(ClassicRun* run) {
 
 }  // namespace
 
-void ClassicRun::Drawing(const char* path) {
+void ClassicRun::Drawing(const char* path, const std::string& hostPath) {
   std::unique_ptr<DrawingContext> context;
   try {
     context = TakeDrawingContext(&engine);
@@ -84,7 +84,13 @@ void ClassicRun::Drawing(const char* path) {
     WriteExtractBytes(this, full);
     return true;
   };
-  // Opened when found, as the enumeration goes: the workers read what the search found.
+  if (!hostPath.empty()) {
+    // The search resolved the DOS names once per folder: a worker opens the file there.
+    context->hostPath = hostPath;
+    SubmitDrawing(&engine, std::move(context));
+    CommitReady(this);
+    return;
+  }
   context->openedHandle = OpenDosFileForReading(path);
   if (context->openedHandle < 0) {
     SubmitKnownOutcome(&engine, std::move(context), DrawingOutcome::kCannotOpen);

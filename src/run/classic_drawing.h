@@ -1,9 +1,9 @@
 #pragma once
-// The classic run's drawings through the drawing engine: each enumerated drawing is opened when
-// it is found and read by the engine's workers; the run writes the results back in the order the
-// drawings were found, one drawing after another: its lines into the extract file, then its
-// message on the screen. Messages of the enumeration itself ("Path too long") take their place
-// among them.
+// The classic run's drawings through the drawing engine: each enumerated drawing is opened and
+// read by the engine's workers, at the host path the search found for it; the run writes the
+// results back in the order the drawings were found, one drawing after another: its lines into the
+// extract file, then its message on the screen. Messages of the enumeration itself ("Path too
+// long") take their place among them.
 #include <cstdint>
 #include <string>
 
@@ -26,11 +26,11 @@ struct ClassicRun : FoundDrawings, ResultSink {
   Enumeration enumeration;
   DrawingEngine engine;
 
-  /// Opens the drawing at the DOS path `path` and hands it to the engine; then writes the
-  /// results that are ready, as many as the engine needs to have room again. A drawing that
-  /// cannot be opened ends the run with code 3 once everything before it is written; a write
-  /// the extract file cannot take ends it with code 12.
-  void Drawing(const char* path) override;
+  /// Hands the drawing at the DOS path `path` to the engine, which opens it at `hostPath` (empty:
+  /// the run opens `path` here); then writes the results that are ready, as many as the engine
+  /// needs to have room again. A drawing that cannot be opened ends the run with code 3 once
+  /// everything before it is written; a write the extract file cannot take ends it with code 12.
+  void Drawing(const char* path, const std::string& hostPath) override;
 
   /// Hands `text` to the engine, to be written to standard output once everything before it is.
   void Message(std::string text) override;

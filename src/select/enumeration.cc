@@ -21,7 +21,7 @@ void EnumerateCapturedSpec(Enumeration* enumeration) {
     char* path = enumeration->currentDrawingPath;
     DosCopyPath(path, find.name);
     ValidateSpec(path, enumeration->captured, &enumeration->offendingName);
-    enumeration->found->Drawing(path);
+    enumeration->found->Drawing(path, find.hostPath);
   } while (DosFindNext(&find));
 }
 

@@ -12,8 +12,9 @@
 /// Where the enumeration hands what it finds, in the order it finds it: the run gives it.
 class FoundDrawings {
  public:
-  /// A drawing found, by its full DOS path ("C:WORK\FLOOR1.DWG").
-  virtual void Drawing(const char* path) = 0;
+  /// A drawing found, by its full DOS path ("C:WORK\FLOOR1.DWG"), and the host path that path
+  /// leads to, found by the search ("work/Floor1.dwg"): the drawing is opened there.
+  virtual void Drawing(const char* path, const std::string& hostPath) = 0;
   /// A message for standard output at this point of the run ("Path too long").
   virtual void Message(std::string text) = 0;
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "dos/host_path.h"
 #include "extract/drawing_context.h"
 #include "extract/drawing_engine.h"
 #include "run/classic_drawing.h"
@@ -33,7 +34,9 @@ class ExtractFileTest : public ::testing::Test {
   void ExtractFound(const std::string& path) {
     run->outputFormat = context->outputFormat;
     ASSERT_TRUE(StartDrawingEngine(&run->engine, 1));
-    run->Drawing(path.c_str());
+    std::string hostPath;  // as the search finds it; none: the run opens the DOS path itself
+    ResolveDosPath(path.c_str(), &hostPath);
+    run->Drawing(path.c_str(), hostPath);
     FinishEnumeratedDrawings(run.get());
   }
   /// Reads `content` as the template, in place of any earlier one, with an empty value for each

@@ -41,9 +41,9 @@ namespace {
 /// A classic run that removes the drawing `vanishingDrawing` (its DOS path; its file
 /// `vanishingFile`) when it is found, before the run opens it.
 struct VanishingRun : ClassicRun {
-  void Drawing(const char* path) override {
+  void Drawing(const char* path, const std::string& hostPath) override {
     if (path == vanishingDrawing) unlink(vanishingFile.c_str());
-    ClassicRun::Drawing(path);
+    ClassicRun::Drawing(path, hostPath);
   }
   std::string vanishingDrawing, vanishingFile;
 };
@@ -114,7 +114,7 @@ TEST(ReplacedDrawingTest, ADrawingReplacedAfterItWasOpenedIsReadAsOpened) {
     if (ReadTemplate("TAGS.TXT", &run->lineTemplate, &failure) != 0) _exit(125);
     if (!CreateTextOutput(&run->extractFile, "OUT.TXT")) _exit(125);
     if (!StartDrawingEngine(&run->engine, 1)) _exit(125);
-    run->Drawing(replacedDrawing.c_str());
+    run->Drawing(replacedDrawing.c_str(), "");  // opened by its DOS path when it is found
     FinishEnumeratedDrawings(run.get());
     CloseTextOutput(&run->extractFile);
     _exit(replacedDrawingOpens);

@@ -2,25 +2,35 @@
 // A scratch directory in which the drawing argument is parsed and enumerated in a child
 // process, handing what it finds to a recorder that only writes the paths it gets, one per line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 
+#include "dos/host_path.h"
 #include "select/enumeration.h"
 #include "select/spec_list.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
 /// Writes every path it is given to standard output, one per line, and marks a path that is not
-/// the one in the enumeration's currentDrawingPath; messages go to standard output as they come.
+/// the one in the enumeration's currentDrawingPath or whose host path is not the one the path
+/// resolves to; messages go to standard output as they come.
 class RecordedDrawings : public FoundDrawings {
  public:
   RecordedDrawings() { enumeration.found = this; }
-  void Drawing(const char* path) override {
+  void Drawing(const char* path, const std::string& hostPath) override {
     const bool current = strcmp(path, enumeration.currentDrawingPath) == 0;
-    printf("%s%s\n", path, current ? "" : " (not currentDrawingPath)");
+    std::string resolved;
+    struct stat found = {}, opened = {};
+    const bool leadsThere = ResolveDosPath(path, &resolved) &&
+                            stat(resolved.c_str(), &found) == 0 &&
+                            stat(hostPath.c_str(), &opened) == 0 && found.st_dev == opened.st_dev &&
+                            found.st_ino == opened.st_ino;
+    printf("%s%s%s\n", path, current ? "" : " (not currentDrawingPath)",
+           leadsThere ? "" : (" (host path " + hostPath + ")").c_str());
   }
   void Message(std::string text) override { fputs(text.c_str(), stdout); }
   Enumeration enumeration;
