@@ -54,6 +54,11 @@ struct EntityDamage {
 /// The extract bytes a drawing holds before it hands them on in the middle of the pass.
 inline constexpr size_t kExtractBytesBound = size_t{1} << 20;
 
+/// A drawing file of at most this many bytes is read whole by one read, its streams reading the
+/// bytes in memory; a context keeps the room for up to kWholeDrawingKept of them.
+inline constexpr int64_t kWholeDrawingBound = int64_t{1} << 18;
+inline constexpr size_t kWholeDrawingKept = size_t{1} << 16;
+
 /// The value found for one attribute column of the current insertion; empty when none matched.
 struct AttributeValue {
   char text[kAttributeValueSize] = {};
@@ -125,6 +130,8 @@ struct DrawingContext {
   OutputBytes lineBytes;
   /// The extract lines the drawing produced and the run has not yet taken, with "\n" line ends.
   std::string extractBytes;
+  /// The bytes of a small drawing file, read whole.
+  std::string wholeDrawing;
   /// Takes extractBytes (and empties it) once it has reached kExtractBytesBound in the middle
   /// of the pass, so that a drawing's lines never need much more memory than that; false when
   /// the run is ending and the pass is to stop. Without it the bytes stay until the pass ends.
@@ -141,7 +148,8 @@ struct DrawingContext {
   TagInventory drawingTags;     // the drawing's insertions so far
 };
 
-/// Makes `context` as a new one is, for another drawing; its extract bytes keep their room.
+/// Makes `context` as a new one is, for another drawing; its extract bytes and the bytes of a
+/// small drawing keep their room.
 void ResetDrawingContext(DrawingContext* context);
 
 /// Takes the name part of the DOS path `path` as the drawing name.

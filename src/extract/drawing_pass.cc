@@ -2,9 +2,12 @@
 // entities and write a line for each insertion whose attributes match the template.
 #include "extract/drawing_pass.h"
 
+#include <cerrno>
 #include <new>
+#include <string>
 #include <string_view>
 
+#include "dos/file_open.h"
 #include "dos/file_stream.h"
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_stream.h"
@@ -13,6 +16,7 @@
 #include "extract/insert_snapshot.h"
 #include "extract/name_index.h"
 #include "extract/record_writer.h"
+#include "host/host_file.h"
 #include "template/line_plan.h"
 #include "template/template.h"
 
@@ -209,26 +213,63 @@ DrawingOutcome ReadOpenDrawing(DrawingContext* context) {
   return WalkBrokeOff(reader->entityWalk) ? DrawingOutcome::kDamaged : DrawingOutcome::kRead;
 }
 
-/// Opens the context's drawing: its bytes in memory, the file opened for it when there is one,
-/// else its path (a host path as it is, or a DOS path).
-bool OpenDrawingOfContext(DrawingContext* context) {
-  DrawingReader* reader = &context->drawingReader;
+/// Opens `bytes` of `size` in memory as the drawing.
+bool OpenBytes(DrawingReader* reader, const void* bytes, size_t size) {
+  return OpenDrawingInMemory(reader, bytes, static_cast<int64_t>(size), kDrawingStreamBufferSize,
+                             kDrawingStreamBufferSize, kDrawingStreamBufferSize);
+}
+
+/// The context's drawing file opened for reading, -1 (the reason kept) when it cannot be.
+int OpenFileOfContext(DrawingContext* context) {
   if (context->openedHandle >= 0) {
     const int handle = context->openedHandle;
     context->openedHandle = -1;  // the reader's now
-    return OpenDrawingOnHandle(reader, handle, kDrawingStreamBufferSize, kDrawingStreamBufferSize,
-                               kDrawingStreamBufferSize);
+    return handle;
   }
-  if (context->inMemory) {
-    return OpenDrawingInMemory(reader, context->memoryBytes,
-                               static_cast<int64_t>(context->memorySize), kDrawingStreamBufferSize,
-                               kDrawingStreamBufferSize, kDrawingStreamBufferSize);
+  if (context->hostPath.empty() && !context->openAsHostPath) {
+    return OpenDosFileForReading(context->drawingPath.c_str());
   }
-  const bool atHostPath = context->openAsHostPath || !context->hostPath.empty();
-  const auto open = atHostPath ? OpenDrawingAtHostPath : OpenDrawing;
   const std::string& path = context->hostPath.empty() ? context->drawingPath : context->hostPath;
-  return open(reader, path.c_str(), kDrawingStreamBufferSize, kDrawingStreamBufferSize,
-              kDrawingStreamBufferSize);
+  const int handle = OpenHostFileForReading(path);
+  if (handle < 0) RememberOpenError(errno);
+  return handle;
+}
+
+/// How the opening of a drawing ended.
+enum class Opening { kOpen, kCannotOpen, kOutOfMemory };
+
+/// Opens the context's drawing: its bytes in memory, or its file (the one opened for it when
+/// there is one, else its path: a host path as it is, or a DOS path). A file of up to
+/// kWholeDrawingBound bytes is read by one read into the context and closed, and its streams read
+/// those bytes; a larger one, or one that did not give the size it had at the open, is read
+/// through the streams' buffers.
+Opening OpenDrawingOfContext(DrawingContext* context) {
+  DrawingReader* reader = &context->drawingReader;
+  if (context->inMemory) {
+    return OpenBytes(reader, context->memoryBytes, context->memorySize) ? Opening::kOpen
+                                                                        : Opening::kCannotOpen;
+  }
+  const int handle = OpenFileOfContext(context);
+  if (handle < 0) return Opening::kCannotOpen;
+  int64_t size = 0;
+  if (HostFileSize(handle, &size) && size <= kWholeDrawingBound) {
+    std::string& bytes = context->wholeDrawing;
+    try {
+      bytes.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+      CloseHostFile(handle);
+      return Opening::kOutOfMemory;
+    }
+    if (ReadHostFileAt(handle, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), 0) ==
+        bytes.size()) {
+      CloseHostFile(handle);
+      return OpenBytes(reader, bytes.data(), bytes.size()) ? Opening::kOpen : Opening::kCannotOpen;
+    }
+  }
+  return OpenDrawingOnHandle(reader, handle, kDrawingStreamBufferSize, kDrawingStreamBufferSize,
+                             kDrawingStreamBufferSize)
+             ? Opening::kOpen
+             : Opening::kCannotOpen;
 }
 
 }  // namespace
@@ -239,7 +280,12 @@ DrawingOutcome ExtractDrawing(DrawingContext* context) {
   context->errorCode = 0;
   context->damagedPart = DamagedPart::kNone;
   context->entityDamage = EntityDamage{};
-  if (!OpenDrawingOfContext(context)) {
+  const Opening opening = OpenDrawingOfContext(context);
+  if (opening == Opening::kOutOfMemory) {
+    context->errorCode = 5;
+    return DrawingOutcome::kOutOfMemory;
+  }
+  if (opening == Opening::kCannotOpen) {
     context->openError = OpenErrorText();
     context->openErrorCode = OpenErrorCode();
     return DrawingOutcome::kCannotOpen;
@@ -256,5 +302,9 @@ DrawingOutcome ExtractDrawing(DrawingContext* context) {
     outcome = DrawingOutcome::kOutOfMemory;
   }
   CloseDrawing(reader);
+  // The room for a small drawing's bytes is kept for the next; a larger drawing's is given back.
+  if (context->wholeDrawing.capacity() > kWholeDrawingKept) {
+    std::string().swap(context->wholeDrawing);
+  }
   return outcome;
 }
