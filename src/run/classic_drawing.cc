@@ -1,6 +1,8 @@
 #include "run/classic_drawing.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -9,22 +11,46 @@
 #include "extract/drawing_context.h"
 #include "extract/drawing_engine.h"
 #include "host/console.h"
+#include "host/error_terminal.h"
 #include "host/terminal.h"
 #include "run/error_exit.h"
 
 namespace {
 
+/// Writes the "\r"s held back, all in one go, once standard output has written what it holds.
+void WriteHeldReturns(ClassicRun* run) {
+  if (run->heldReturns == 0) return;
+  FILE* stream = ErrorStream();
+  char returns[4096];
+  const size_t chunk = std::min(run->heldReturns, sizeof returns);
+  std::memset(returns, '\r', chunk);
+  while (run->heldReturns > 0) {
+    const size_t count = std::min(run->heldReturns, chunk);
+    std::fwrite(returns, 1, count, stream);
+    run->heldReturns -= count;
+  }
+}
+
 /// The run ends with `code` before its end: the workers stop first.
 [[noreturn]] void EndRun(ClassicRun* run, int code) {
   StopDrawingEngine(&run->engine);
+  WriteHeldReturns(run);
   ErrorExit(code, run->enumeration.offendingName);
 }
 
-/// The drawing's turn on the screen begins: the line the cursor is on is cleared.
-void BeginDrawing(DrawingContext* context) {
+/// The drawing's turn on the screen begins: the line the cursor is on is cleared. The "\r" goes
+/// to a terminal at once; else it is held back with those of the drawings after it until the
+/// run writes anything else to standard output or the error stream, so that a log of both
+/// streams holds the same bytes in the same order, for a write per drawing fewer.
+void BeginDrawing(ClassicRun* run, DrawingContext* context) {
   if (context->commitBegun) return;
   context->commitBegun = true;
-  std::fputc('\r', ErrorStream());
+  if (run->holdReturns < 0) run->holdReturns = ErrorStreamIsTerminal() ? 0 : 1;
+  if (run->holdReturns == 1) {
+    ++run->heldReturns;
+  } else {
+    std::fputc('\r', ErrorStream());
+  }
   ConsoleClearToEndOfLine();
 }
 
@@ -42,17 +68,20 @@ void WriteExtractBytes(ClassicRun* run, DrawingContext* context) {
 
 /// Writes a finished drawing's last lines and reports how its pass ended.
 void CommitDrawing(ClassicRun* run, DrawingContext* context, DrawingOutcome outcome) {
-  BeginDrawing(context);
+  BeginDrawing(run, context);
   const char* path = context->drawingPath.c_str();
   if (outcome == DrawingOutcome::kCannotOpen) {
+    WriteHeldReturns(run);
     std::printf("\nError opening file %s\n", path);
     EndRun(run, 3);
   }
   WriteExtractBytes(run, context);
   if (outcome == DrawingOutcome::kOutOfMemory) EndRun(run, context->errorCode);
   if (outcome == DrawingOutcome::kOtherVersion) {
+    WriteHeldReturns(run);
     std::printf("\n%s -- Invalid AutoCAD version\n", path);
   } else if (outcome == DrawingOutcome::kDamaged) {
+    WriteHeldReturns(run);
     std::printf("\n%s -- Damaged drawing file\n", path);
   }
 }
@@ -80,7 +109,7 @@ void ClassicRun::Drawing(const char* path, const std::string& hostPath) {
   SetExtractDrawingName(context.get(), path);
   // Read inline, a piece of the drawing's lines is written at once: everything before it is.
   context->handOverExtractBytes = [this](DrawingContext* full) {
-    BeginDrawing(full);
+    BeginDrawing(this, full);
     WriteExtractBytes(this, full);
     return true;
   };
@@ -106,12 +135,13 @@ void ClassicRun::Message(std::string text) {
 }
 
 bool ClassicRun::TakeMessage(const std::string& text) {
+  WriteHeldReturns(this);
   std::fputs(text.c_str(), stdout);
   return true;
 }
 
 bool ClassicRun::TakeLines(DrawingContext* drawing) {
-  BeginDrawing(drawing);
+  BeginDrawing(this, drawing);
   WriteExtractBytes(this, drawing);
   return true;
 }
@@ -124,9 +154,11 @@ bool ClassicRun::TakeDrawing(DrawingContext* drawing, DrawingOutcome outcome) {
 void FinishEnumeratedDrawings(ClassicRun* run) {
   TakeAllResults(&run->engine, run);
   StopDrawingEngine(&run->engine);
+  WriteHeldReturns(run);
 }
 
 void ExtractFileWriteFailed(ClassicRun* run) {
+  WriteHeldReturns(run);
   printf("\nError writing extract file %s\n", run->extractFilePath);
   ErrorExit(12, run->enumeration.offendingName);
 }

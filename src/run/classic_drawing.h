@@ -25,6 +25,10 @@ struct ClassicRun : FoundDrawings, ResultSink {
   char extractFilePath[kDosPathSize] = "";
   Enumeration enumeration;
   DrawingEngine engine;
+  /// Whether each drawing's "\r" is held back (1: the error stream is no terminal; -1: not yet
+  /// known), and how many are.
+  int holdReturns = -1;
+  size_t heldReturns = 0;
 
   /// Hands the drawing at the DOS path `path` to the engine, which opens it at `hostPath` (empty:
   /// the run opens `path` here); then writes the results that are ready, as many as the engine
