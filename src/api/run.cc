@@ -57,6 +57,7 @@ struct Run {
   bool stopped = false;       // the sink asked to stop
   Status fatal;               // why the run ended, when it did
   Summary counts;
+  DrawingReport report;  // the last drawing's
   std::vector<ModernCell> cells;
   std::vector<Cell> lineCells;
 };
@@ -98,6 +99,7 @@ void FindDrawings(Run* run, std::span<const Source> sources, const Settings& set
         run->stopped = true;
       }
     }
+    run->items.reserve(run->items.size() + search.drawings.size());
     for (HostDrawing& drawing : search.drawings) {
       if (outputIsFile && outputDrawing->empty() && drawing.device == output.device &&
           drawing.inode == output.inode) {
@@ -162,10 +164,14 @@ bool DeliverLines(Run* run, DrawingContext* context) {
   return !run->stopped;
 }
 
-/// The report of a finished drawing, as the command line words it.
-DrawingReport ReportOf(Run* run, const DrawingContext& context, DrawingOutcome outcome) {
-  DrawingReport report;
-  report.path = context.drawingPath;
+/// The report of a finished drawing, as the command line words it, in run->report (whose
+/// texts keep their room from drawing to drawing).
+const DrawingReport& ReportOf(Run* run, const DrawingContext& context, DrawingOutcome outcome) {
+  DrawingReport& report = run->report;
+  report.path.assign(context.drawingPath);
+  report.state = DrawingState::kRead;
+  report.reason.clear();
+  report.text.clear();
   report.lines = context.linesWritten;
   const bool entitiesDamaged = context.damagedPart == DamagedPart::kEntities;
   auto skipped = [&](std::string reason) {
