@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -191,7 +192,8 @@ val ReadTemplate(std::string text) {
   return result;
 }
 
-/// Writes the lines through every formatter at once, each into its own bytes.
+/// Writes the lines through every formatter at once, each into its own bytes; one form alone
+/// takes the lines as the library's threads write them.
 class FormatsSink : public tagsift::Sink {
  public:
   FormatsSink(std::vector<tagsift::Formatter> formatters, tagsift::Sink* next)
@@ -202,6 +204,10 @@ class FormatsSink : public tagsift::Sink {
   bool Found(uint64_t drawings) override { return next_->Found(drawings); }
   bool Line(std::span<const tagsift::Cell> cells) override {
     for (size_t i = 0; i < formatters_.size(); ++i) formatters_[i].AppendLine(cells, &outputs_[i]);
+    return true;
+  }
+  bool Lines(std::string_view bytes) override {
+    outputs_.front().append(bytes);
     return true;
   }
   bool Drawing(const tagsift::DrawingReport& report) override { return next_->Drawing(report); }
@@ -235,22 +241,28 @@ val Extract(std::string templateText, val files, val options, val onEvent) {
   }
   const tagsift::Settings settings = SettingsOf(options);
   std::vector<tagsift::Formatter> formatters;
+  tagsift::LineOutput lines;  // one form alone: its bytes
   val formats = options.isUndefined() || options.isNull() ? val::undefined() : options["formats"];
   if (formats.isUndefined() || formats.isNull()) formats = val::array();
   const unsigned formatCount = formats["length"].as<unsigned>();
   for (unsigned i = 0; i < formatCount; ++i) {
     const val format = formats[i];
     const tagsift::FormatOptions formatOptions = FormatOptionsOf(format, settings.codepage);
-    formatters.push_back(Option<std::string>(format, "format", "csv") == "jsonl"
-                             ? tagsift::Formatter::Jsonl(tmpl, formatOptions)
-                             : tagsift::Formatter::Csv(tmpl, formatOptions));
+    const bool jsonl = Option<std::string>(format, "format", "csv") == "jsonl";
+    formatters.push_back(jsonl ? tagsift::Formatter::Jsonl(tmpl, formatOptions)
+                               : tagsift::Formatter::Csv(tmpl, formatOptions));
+    lines.form = jsonl ? tagsift::LineForm::kJsonl : tagsift::LineForm::kCsv;
+    lines.delimiter = formatOptions.delimiter;
+    lines.escapeFormulas = formatOptions.escapeFormulas;
   }
+  if (formatCount != 1) lines = tagsift::LineOutput{};
   Drawings drawings;
   TakeDrawings(files, &drawings);
   EventSink events(onEvent);
   FormatsSink sink(std::move(formatters), &events);
   tagsift::Summary summary;
-  const tagsift::Status status = tagsift::Extract(tmpl, drawings.sources, settings, sink, &summary);
+  const tagsift::Status status =
+      tagsift::Extract(tmpl, drawings.sources, settings, lines, sink, &summary);
   events.Finish(result, status, summary);
   val outputs = val::array();
   for (const std::string& output : sink.outputs()) outputs.call<void>("push", BytesObject(output));
