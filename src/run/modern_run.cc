@@ -623,7 +623,8 @@ int ExtractRun(ModernRun* run) {
   if (!run->starterSummary.empty() && !options.quiet) Say(run, run->starterSummary);
   if (!options.quiet) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - run->start;
-    Say(run, SummaryLine(run->counts, took.count()));
+    summary.seconds = took.count();
+    Say(run, tagsift::SummaryText(summary));
   }
   const bool incomplete = status.severity == tagsift::Severity::kWarn || run->listEmpty ||
                           run->tagUnmatched || run->valueChanged;

@@ -1,4 +1,4 @@
-// The summary and the progress line of the modern command line.
+// The progress line of the modern command line.
 #include "run/run_report.h"
 
 #include <cstdint>
@@ -101,17 +101,6 @@ bool RefreshDue(ProgressLine* progress) {
 }
 
 }  // namespace
-
-std::string SummaryLine(const RunCounts& counts, double seconds) {
-  std::string line = Counted(counts.found, "drawing", "drawings") + ", " + CountedLines(counts);
-  if (counts.damaged) line += ", " + GroupedCount(counts.damaged) + " damaged";
-  if (counts.unreadable) line += ", " + GroupedCount(counts.unreadable) + " unreadable";
-  if (counts.otherVersion) line += ", " + GroupedCount(counts.otherVersion) + " other version";
-  if (counts.notDrawing) line += ", " + GroupedCount(counts.notDrawing) + " not a drawing";
-  char time[32];
-  std::snprintf(time, sizeof time, ", %.2f s", seconds);
-  return line + time;
-}
 
 std::string ProgressText(const RunCounts& counts, const std::string& path, int columns) {
   return WithPath(GroupedCount(counts.done) + "/" + Counted(counts.found, "drawing", "drawings") +

@@ -1,6 +1,6 @@
 #pragma once
-// What the modern command line says about its run on the error stream: the counts, the summary
-// line at the end, and the progress line that a terminal shows while the drawings are read.
+// What the modern command line shows on the error stream while it runs: the counts so far and
+// the progress line that a terminal shows while the PATHs are searched and the drawings read.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -19,11 +19,6 @@ struct RunCounts {
   uint64_t otherVersion = 0;      // drawings of a version that is not read
   uint64_t notDrawing = 0;        // files that are empty or no drawing at all
 };
-
-/// The summary line, without its line end: "1,204 drawings, 3,918 lines, 2 damaged,
-/// 1 unreadable, 1 other version, 1 not a drawing, 0.41 s". Counts of drawings skipped or
-/// damaged are shown only when not 0.
-std::string SummaryLine(const RunCounts& counts, double seconds);
 
 /// The progress line: "12/1,204 drawings, 3,918 lines: PATH", cut to `columns` - 1 characters
 /// (the path, as ShownText shows it, loses its start first, shown as "..."); a character that

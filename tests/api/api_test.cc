@@ -657,4 +657,27 @@ TEST(ApiNamesTest, EveryCodeHasANameOfItsOwn) {
   EXPECT_STREQ("damaged", tagsift::Name(tagsift::DrawingState::kDamaged));
 }
 
+TEST(ApiSummaryTest, TheSummaryShowsSkippedDrawingsOnlyWhenThereAreAny) {
+  tagsift::Summary summary;
+  summary.found = 1204;
+  summary.lines = 3918;
+  summary.damaged = 2;
+  summary.unreadable = 1;
+  summary.seconds = 0.412;
+  EXPECT_EQ(tagsift::SummaryText(summary),
+            "1,204 drawings, 3,918 lines, 2 damaged, 1 unreadable, 0.41 s");
+  summary = tagsift::Summary{};
+  EXPECT_EQ(tagsift::SummaryText(summary), "0 drawings, 0 lines, 0.00 s");
+  summary.found = 1;
+  summary.lines = 1;
+  summary.otherVersion = 1;
+  summary.seconds = 12;
+  EXPECT_EQ(tagsift::SummaryText(summary), "1 drawing, 1 line, 1 other version, 12.00 s");
+  summary.countsInsertions = true;  // the tag inventory
+  summary.notDrawing = 3;
+  summary.seconds = 1;
+  EXPECT_EQ(tagsift::SummaryText(summary),
+            "1 drawing, 1 insertion, 1 other version, 3 not a drawing, 1.00 s");
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-// The summary line and the progress line's text.
+// The counts and the progress line's text.
 #include "run/run_report.h"
 
 #include <gtest/gtest.h>
@@ -17,23 +17,11 @@ TEST(RunReportTest, CountsAreGroupedByThousands) {
   for (const auto& [count, text] : cases) EXPECT_EQ(GroupedCount(count), text);
 }
 
-TEST(RunReportTest, TheSummaryShowsSkippedDrawingsOnlyWhenThereAreAny) {
+TEST(RunReportTest, TheProgressLineCountsInsertionsForTheInventory) {
   RunCounts counts;
-  counts.found = 1204;
-  counts.lines = 3918;
-  counts.damaged = 2;
-  counts.unreadable = 1;
-  EXPECT_EQ(SummaryLine(counts, 0.412),
-            "1,204 drawings, 3,918 lines, 2 damaged, 1 unreadable, 0.41 s");
-  counts = RunCounts{};
   counts.found = 1;
-  counts.lines = 1;
-  counts.otherVersion = 1;
-  EXPECT_EQ(SummaryLine(counts, 12.0), "1 drawing, 1 line, 1 other version, 12.00 s");
-  EXPECT_EQ(SummaryLine(RunCounts{}, 0), "0 drawings, 0 lines, 0.00 s");
-  counts.countsInsertions = true;  // the tag inventory
-  EXPECT_EQ(SummaryLine(counts, 1.0), "1 drawing, 1 insertion, 1 other version, 1.00 s");
   counts.lines = 3;
+  counts.countsInsertions = true;  // the tag inventory
   EXPECT_EQ(ProgressText(counts, "", 80), "0/1 drawing, 3 insertions");
 }
 
