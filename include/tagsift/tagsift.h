@@ -145,8 +145,8 @@ struct Settings {
   std::string codepage = "auto";
   bool bak = false;  // folders give their .bak copies too (--bak)
   // A host path the caller writes the run's output to ("": none). When the search finds that
-  // very file among the drawings, nothing is read and the run is fatal (kOutput, "the output
-  // PATH is the drawing DRAWING"), before Sink::Found.
+  // very file among the drawings, it is not read: the run ends there, fatal (kOutput, "the
+  // output PATH is the drawing DRAWING"), after the drawings found before it.
   std::string output;
 };
 
@@ -217,10 +217,13 @@ std::string SummaryText(const Summary& summary);
 class Sink {
  public:
   virtual ~Sink() = default;
-  /// While the host paths are searched, now and then: the drawings found so far and the folder
-  /// being searched (for a progress line).
+  /// While the host paths are searched, at each drawing found and now and then between: the
+  /// drawings found so far and the folder being searched (for a progress line).
   virtual bool Searching(uint64_t found, const std::string& folder);
-  /// Once, when the sources have been searched: how many drawings will be read.
+  /// Once: how many drawings the sources gave. Host paths are searched while the drawings are
+  /// read, so with a path among the sources it comes when the search has ended, after the report
+  /// of the last drawing found (and before the warnings of the run's end); with bytes in memory
+  /// alone it comes first.
   virtual bool Found(uint64_t drawings);
   /// One extract line: one cell per template column, in order.
   virtual bool Line(std::span<const Cell> cells);
@@ -296,7 +299,8 @@ class Formatter {
   std::shared_ptr<const Parts> parts_;
 };
 
-/// A sink that writes the lines through a Formatter to `write` (the header first, at Found);
+/// A sink that writes the lines through a Formatter to `write` (the header first, at Found or
+/// before the first line, whichever comes first);
 /// `write` returns false to stop the run. The rest goes on to `next`, when given.
 class FormattingSink : public Sink {
  public:
@@ -309,10 +313,13 @@ class FormattingSink : public Sink {
   bool Warning(const Status& warning) override;
 
  private:
+  bool WriteHeader();
+
   Formatter formatter_;
   Writer write_;
   Sink* next_;
   std::string line_;
+  bool headerWritten_ = false;
 };
 
 /// One row of the tag inventory.

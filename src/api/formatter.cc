@@ -70,13 +70,20 @@ void Formatter::AppendLine(std::span<const Cell> cells, std::string* out) const 
 FormattingSink::FormattingSink(Formatter formatter, Writer write, Sink* next)
     : formatter_(std::move(formatter)), write_(std::move(write)), next_(next) {}
 
-bool FormattingSink::Found(uint64_t drawings) {
+bool FormattingSink::WriteHeader() {
+  if (headerWritten_) return true;
+  headerWritten_ = true;
   const std::string header = formatter_.Header();
-  if (!header.empty() && !write_(header)) return false;
+  return header.empty() || write_(header);
+}
+
+bool FormattingSink::Found(uint64_t drawings) {
+  if (!WriteHeader()) return false;
   return next_ == nullptr || next_->Found(drawings);
 }
 
 bool FormattingSink::Line(std::span<const Cell> cells) {
+  if (!WriteHeader()) return false;
   line_.clear();
   formatter_.AppendLine(cells, &line_);
   if (!write_(line_)) return false;

@@ -49,7 +49,13 @@ struct Run {
   ::TagInventory inventory;      // the tags as the drawings hold them
   ::TagInventory inventoryText;  // the same, each drawing's texts in UTF-8 through its code page
   bool codepageMissed = false;   // a drawing records a code page that is not converted
-  std::vector<Item> items;
+  std::span<const Source> sources;
+  const Settings* settings = nullptr;
+  HostStatus output;         // the file Settings::output names, when it is one
+  size_t nextSource = 0;     // the next source the search takes
+  HostDrawingSearch search;  // of the host paths from one source on
+  bool searching = false;    // that search goes on
+  bool foundSaid = false;    // the sink was told how many drawings there are
   bool pathFailed = false;
   bool drawingSkipped = false;
   bool valueChanged = false;  // a value of an N column was no number
@@ -73,53 +79,72 @@ bool Warn(Run* run, StatusCode code, std::string text, int line = 0) {
   return !run->stopped;
 }
 
-/// Searches the host paths of `sources` as the command line searches its PATHs (consecutive
-/// paths as one search, so that their order and reports are the command line's), bytes in
-/// memory taking their place among them; the sink hears how far it has come, and each warning
-/// as it comes. The first drawing that is the file `output` names goes into `outputDrawing`.
-void FindDrawings(Run* run, std::span<const Source> sources, const Settings& settings,
-                  std::string* outputDrawing) {
+/// A drawing to read as the search found it, with the warnings it met before it.
+struct FoundItem {
+  std::vector<std::string> warnings;
+  Item item;
+  uint64_t device = 0;  // the identity of a host file
+  uint64_t inode = 0;
+  bool found = false;  // false: the search ended after the warnings
+};
+
+/// The next drawing of the sources: consecutive host paths are searched as the command line
+/// searches its PATHs (as one search, so that their order and reports are the command line's),
+/// bytes in memory taking their place among them. The sink hears how far the search has come,
+/// now and then while it finds nothing and at each drawing.
+FoundItem SearchOn(Run* run) {
   constexpr size_t kEntriesAtATime = 256;
-  HostStatus output;
-  const bool outputIsFile = !settings.output.empty() && HostStatusOf(settings.output, &output) &&
-                            output.type == HostEntryType::kFile;
-  std::vector<std::string> paths;
-  auto searchPaths = [&] {
-    if (paths.empty()) return;
-    HostDrawingSearch search;
-    BeginHostDrawingSearch(&search, paths, settings.bak);
-    size_t warned = 0;
-    for (bool more = true; more && !run->stopped;) {
-      more = ContinueHostDrawingSearch(&search, kEntriesAtATime);
-      for (; warned < search.warnings.size(); ++warned) {
-        Warn(run, StatusCode::kPath, search.warnings[warned]);
+  FoundItem next;
+  while (!run->stopped) {
+    if (run->searching) {
+      HostDrawing drawing;
+      const SearchStep step = NextHostDrawing(&run->search, &drawing, kEntriesAtATime);
+      next.warnings.insert(next.warnings.end(), run->search.warnings.begin(),
+                           run->search.warnings.end());
+      run->search.warnings.clear();
+      if (step != SearchStep::kDone) {
+        const uint64_t found = run->counts.found + (step == SearchStep::kDrawing ? 1 : 0);
+        if (!run->sink->Searching(found, CurrentSearchFolder(run->search))) run->stopped = true;
       }
-      if (!run->stopped && !run->sink->Searching(run->items.size() + search.drawings.size(),
-                                                 CurrentSearchFolder(search))) {
-        run->stopped = true;
+      if (step == SearchStep::kGoingOn) continue;
+      if (step == SearchStep::kDrawing) {
+        next.item.path = std::move(drawing.path);
+        next.device = drawing.device;
+        next.inode = drawing.inode;
+        next.found = true;
+        break;
       }
+      run->searching = false;
+      run->pathFailed = run->pathFailed || run->search.pathFailed;
+      run->counts.pathMissing = run->counts.pathMissing || run->search.pathMissing;
+      run->search = HostDrawingSearch{};
     }
-    run->items.reserve(run->items.size() + search.drawings.size());
-    for (HostDrawing& drawing : search.drawings) {
-      if (outputIsFile && outputDrawing->empty() && drawing.device == output.device &&
-          drawing.inode == output.inode) {
-        *outputDrawing = drawing.path;
-      }
-      run->items.push_back({std::move(drawing.path)});
+    if (run->nextSource == run->sources.size()) break;
+    const Source& source = run->sources[run->nextSource];
+    if (source.inMemory) {
+      ++run->nextSource;
+      next.item = {source.name, &source};
+      next.found = true;
+      break;
     }
-    run->pathFailed = run->pathFailed || search.pathFailed;
-    run->counts.pathMissing = run->counts.pathMissing || search.pathMissing;
-    paths.clear();
-  };
-  for (const Source& source : sources) {
-    if (!source.inMemory) {
-      paths.push_back(source.name);
-      continue;
+    std::vector<std::string> paths;
+    for (; run->nextSource < run->sources.size() && !run->sources[run->nextSource].inMemory;
+         ++run->nextSource) {
+      paths.push_back(run->sources[run->nextSource].name);
     }
-    searchPaths();
-    run->items.push_back({source.name, &source});
+    BeginHostDrawingSearch(&run->search, std::move(paths), run->settings->bak);
+    run->searching = true;
   }
-  searchPaths();
+  if (next.found) ++run->counts.found;
+  return next;
+}
+
+/// Whether the search of the sources goes on.
+bool Searching(const Run& run) { return run.searching || run.nextSource < run.sources.size(); }
+
+/// Tells the sink how many drawings there are.
+void SayFound(Run* run, uint64_t found) {
+  if (!run->stopped && !run->sink->Found(found)) run->stopped = true;
 }
 
 /// Hands the sink the drawing's lines so far: as bytes, or as lines of cells; false once the
@@ -306,13 +331,22 @@ void CommitDrawing(Run* run, DrawingContext* context, DrawingOutcome outcome) {
   if (!run->stopped) ReportNumbers(run, *context, codepage);
 }
 
-bool GoingOn(const Run& run) { return !run.stopped; }
+bool GoingOn(const Run& run) { return !run.stopped && !run.fatal.fatal(); }
 
 /// The engine's results, handed to the caller's sink in the order of the drawings; none once the
 /// sink said stop.
 struct RunResults : ResultSink {
   explicit RunResults(Run* run) : run(run) {}
-  bool TakeMessage(const std::string&) override { return GoingOn(*run); }  // none are submitted
+  bool TakeMessage(const std::string& text) override {  // a warning of the search, or its end
+    if (GoingOn(*run)) {
+      if (text.empty()) {
+        SayFound(run, run->counts.found);
+      } else {
+        Warn(run, StatusCode::kPath, text);
+      }
+    }
+    return GoingOn(*run);
+  }
   bool TakeLines(DrawingContext* drawing) override {
     if (GoingOn(*run)) DeliverLines(run, drawing);
     return GoingOn(*run);
@@ -324,8 +358,51 @@ struct RunResults : ResultSink {
   Run* run;
 };
 
-/// Reads every drawing found through the engine; false when the run cannot go on.
+/// Hands the drawing found, and the warnings before it, to the engine in their order. A drawing
+/// that is the file the output goes to ends the run before it is read.
+void Submit(Run* run, DrawingEngine* engine, RunResults* results, FoundItem* next) {
+  for (std::string& warning : next->warnings) {
+    results->stopped = !GoingOn(*run);
+    TakeUntilRoom(engine, results);
+    if (!GoingOn(*run)) return;
+    SubmitMessage(engine, std::move(warning));
+  }
+  results->stopped = !GoingOn(*run);
+  TakeUntilRoom(engine, results);
+  if (!GoingOn(*run)) return;
+  if (!next->found) {
+    // The end of the search, in its place: after the last drawing found.
+    if (!run->foundSaid) SubmitMessage(engine, "");
+    return;
+  }
+  if (next->item.bytes == nullptr && run->output.type == HostEntryType::kFile &&
+      next->device == run->output.device && next->inode == run->output.inode) {
+    TakeAllResults(engine, results);
+    if (!run->stopped) {
+      run->fatal = Fatal(StatusCode::kOutput, "the output " + run->settings->output +
+                                                  " is the drawing " + next->item.path);
+    }
+    return;
+  }
+  SubmitDrawing(engine, PrepareDrawing(run, engine, next->item));
+  results->stopped = !GoingOn(*run);
+  TakeResults(engine, results, false);
+}
+
+/// Reads every drawing through the engine as the search finds it; false when the run cannot go
+/// on.
 bool ReadDrawings(Run* run, int jobs) {
+  // Bytes in memory alone are counted at once; drawings searched for once the search has ended.
+  if (std::all_of(run->sources.begin(), run->sources.end(),
+                  [](const Source& source) { return source.inMemory; })) {
+    SayFound(run, run->sources.size());
+    run->foundSaid = true;
+  }
+  // What the search says before its first drawing comes first.
+  std::vector<FoundItem> ahead;
+  ahead.push_back(SearchOn(run));
+  for (const std::string& warning : ahead.back().warnings) Warn(run, StatusCode::kPath, warning);
+  ahead.back().warnings.clear();
   DrawingEngine engine;
   if (jobs <= 0) {
     const JobsVariable variable = JobsFromEnvironment();
@@ -337,23 +414,28 @@ bool ReadDrawings(Run* run, int jobs) {
                " drawings are read at once");
     }
   }
-  // No more workers than drawings; the file handles are counted only when there are two.
-  const size_t found = run->items.size();
-  jobs = std::min({jobs, kMaxDrawingJobs,
-                   found > 1 ? static_cast<int>(std::min<size_t>(found, kMaxDrawingJobs)) : 1});
+  // No more workers than drawings (looked ahead for as far as there can be workers); the file
+  // handles are counted only when there are two.
+  jobs = std::min(jobs, kMaxDrawingJobs);
+  while (ahead.back().found && ahead.size() < static_cast<size_t>(jobs) && !run->stopped) {
+    ahead.push_back(SearchOn(run));
+  }
+  const size_t found = ahead.size() - (ahead.back().found ? 0 : 1);
+  jobs = std::min(jobs, found > 1 ? static_cast<int>(found) : 1);
   if (jobs > 1) jobs = std::min(jobs, JobsTheFileHandlesAllow());
   if (!StartDrawingEngine(&engine, jobs)) {
     run->fatal = Fatal(StatusCode::kThreads, "cannot start the threads that read the drawings");
     return false;
   }
   RunResults results(run);
-  for (const Item& item : run->items) {
-    results.stopped = !GoingOn(*run);
-    TakeUntilRoom(&engine, &results);
+  for (FoundItem& next : ahead) {
     if (!GoingOn(*run)) break;
-    SubmitDrawing(&engine, PrepareDrawing(run, &engine, item));
-    results.stopped = !GoingOn(*run);
-    TakeResults(&engine, &results, false);
+    Submit(run, &engine, &results, &next);
+  }
+  ahead.clear();
+  while (GoingOn(*run) && Searching(*run)) {
+    FoundItem next = SearchOn(run);
+    Submit(run, &engine, &results, &next);
   }
   results.stopped = !GoingOn(*run);
   TakeAllResults(&engine, &results);
@@ -365,15 +447,12 @@ bool ReadDrawings(Run* run, int jobs) {
 Status RunDrawings(Run* run, std::span<const Source> sources, const Settings& settings) {
   const auto start = std::chrono::steady_clock::now();
   run->counts.countsInsertions = run->tags;
-  std::string outputDrawing;
-  FindDrawings(run, sources, settings, &outputDrawing);
-  run->counts.found = run->items.size();
-  if (!run->stopped && !outputDrawing.empty()) {
-    return Fatal(StatusCode::kOutput,
-                 "the output " + settings.output + " is the drawing " + outputDrawing);
+  run->sources = sources;
+  run->settings = &settings;
+  if (settings.output.empty() || !HostStatusOf(settings.output, &run->output)) {
+    run->output = HostStatus{};
   }
-  if (!run->stopped && !run->sink->Found(run->counts.found)) run->stopped = true;
-  if (!run->stopped) ReadDrawings(run, settings.jobs);
+  ReadDrawings(run, settings.jobs);
   if (GoingOn(*run) && run->counts.done > 0) {
     if (run->tags && run->inventory.entries.empty()) {
       Warn(run, StatusCode::kNoLine, "no insertion in any drawing has an attribute");

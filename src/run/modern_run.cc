@@ -56,7 +56,6 @@ struct ModernRun : tagsift::Sink {
   SafeOutput output;
   RunCounts counts;  // as the progress line shows them, then as the summary line
   ProgressLine progress;
-  bool failed = false;                       // the front end ended the run, and said why
   std::vector<tagsift::Status> endWarnings;  // said once the output is written
   bool tagUnmatched = false;                 // a --block matched nothing
   bool valueChanged = false;                 // the xlsx cut a value
@@ -283,17 +282,19 @@ bool OpenTheOutput(ModernRun* run) {
 /// pipe), nor after the workbook failed.
 bool GoingOn(const ModernRun& run) { return run.output.error == 0 && run.xlsx.error.empty(); }
 
+// The drawings are read as the search finds them: until the first is done the progress line
+// shows the search's, then the reading's, with the drawings found so far.
 bool ModernRun::Searching(uint64_t found, const std::string& folder) {
-  ShowSearchProgress(&progress, found, folder);
+  counts.found = found;
+  counts.searching = true;
+  if (counts.done == 0) ShowSearchProgress(&progress, found, folder);
   return true;
 }
 
 bool ModernRun::Found(uint64_t drawings) {
-  // The reading's first line is shown at once, in place of the search's.
-  ClearProgress(&progress);
   counts.found = drawings;
-  if (!OpenTheOutput(this)) failed = true;
-  return !failed;
+  counts.searching = false;
+  return true;
 }
 
 // -f xlsx: each number as the csv writes it (its digits read back), a number the sheet has none
@@ -319,6 +320,8 @@ bool ModernRun::Lines(std::string_view bytes) {
 }
 
 bool ModernRun::Drawing(const tagsift::DrawingReport& report) {
+  // The reading's first line is shown at once, in place of the search's.
+  if (counts.done == 0) ClearProgress(&progress);
   ++counts.done;
   counts.lines += report.lines;
   if (!report.text.empty()) Say(this, report.text);
@@ -552,22 +555,21 @@ int ExtractRun(ModernRun* run) {
   run->settings.output = OutputPath(*run) == "-" ? "" : OutputPath(*run);
   run->counts.countsInsertions = options.tags;
   StartProgress(&run->progress, !options.quiet);
-  tagsift::TagInventory inventory;
-  tagsift::Summary summary;
-  const tagsift::Status status = ReadThePaths(run, &inventory, &summary);
-  if (run->failed) {
+  // The output is opened first: the drawings are read, and their lines written, as they are
+  // found.
+  if (!OpenTheOutput(run)) {
     AbandonSafeOutput(&run->output);
     return kModernStatusFailed;
   }
+  tagsift::TagInventory inventory;
+  tagsift::Summary summary;
+  const tagsift::Status status = ReadThePaths(run, &inventory, &summary);
   switch (status.code) {
     case tagsift::StatusCode::kOutOfMemory:
       return OutOfMemory(run);
-    case tagsift::StatusCode::kOutput:
-      // Found among the drawings; the template is said first, as it is when both are the same.
-      ClearProgress(&run->progress);
-      Say(run, OutputIsTheTemplate(*run)
-                   ? "the output " + OutputPath(*run) + " is the template; nothing written"
-                   : status.text + "; nothing written");
+    case tagsift::StatusCode::kOutput:  // found among the drawings, before it was read
+      AbandonSafeOutput(&run->output);
+      Say(run, status.text + "; nothing written");
       return kModernStatusFailed;
     case tagsift::StatusCode::kStopped:  // the output took no more: said below
       break;

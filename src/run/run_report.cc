@@ -103,9 +103,10 @@ bool RefreshDue(ProgressLine* progress) {
 }  // namespace
 
 std::string ProgressText(const RunCounts& counts, const std::string& path, int columns) {
-  return WithPath(GroupedCount(counts.done) + "/" + Counted(counts.found, "drawing", "drawings") +
-                      ", " + CountedLines(counts),
-                  path, columns);
+  const std::string found = counts.searching ? GroupedCount(counts.found) + "+ drawings"
+                                             : Counted(counts.found, "drawing", "drawings");
+  return WithPath(GroupedCount(counts.done) + "/" + found + ", " + CountedLines(counts), path,
+                  columns);
 }
 
 std::string SearchProgressText(uint64_t found, const std::string& folder, int columns) {

@@ -10,7 +10,7 @@
 
 /// The counts of a run.
 struct RunCounts {
-  uint64_t found = 0;             // drawings the PATHs gave
+  uint64_t found = 0;             // drawings the PATHs gave, so far while the search goes on
   uint64_t done = 0;              // drawings dealt with so far, read or skipped
   uint64_t lines = 0;             // extract lines written, or insertions read for the tag inventory
   bool countsInsertions = false;  // the tag inventory: `lines` are shown as insertions
@@ -18,9 +18,11 @@ struct RunCounts {
   uint64_t unreadable = 0;        // drawings that could not be opened
   uint64_t otherVersion = 0;      // drawings of a version that is not read
   uint64_t notDrawing = 0;        // files that are empty or no drawing at all
+  bool searching = false;         // the search goes on: `found` may grow
 };
 
-/// The progress line: "12/1,204 drawings, 3,918 lines: PATH", cut to `columns` - 1 characters
+/// The progress line: "12/1,204 drawings, 3,918 lines: PATH" ("12/1,204+ drawings" while the
+/// search goes on), cut to `columns` - 1 characters
 /// (the path, as ShownText shows it, loses its start first, shown as "..."); a character that
 /// takes two columns counts as two.
 std::string ProgressText(const RunCounts& counts, const std::string& path, int columns);

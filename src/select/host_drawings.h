@@ -2,20 +2,24 @@
 // The drawings that the PATHs of the modern command line name: a file is taken as it is; a
 // folder is searched with its subfolders for files ending in .dwg (any case), and .bak too when
 // the backups are asked for. A file reached a second time (named twice, named and found in a
-// folder, or through a link) is reported and taken once. Each
-// folder's entries are taken in byte order of their names, a subfolder where its name falls
-// (depth first), so `ls` in the C locale shows the same order. Entries whose name begins with a
-// dot are hidden and skipped; a folder reached a second time (through a link: a link loop, or
-// two links to one folder) is not searched again. The search goes a step at a time, so that the
-// run can show how far it has come.
+// folder, or through a link) is reported and taken once. Each folder's entries are taken in byte
+// order of their names, a subfolder where its name falls (depth first), so `ls` in the C locale
+// shows the same order. Entries whose name begins with a dot are hidden and skipped; a folder
+// reached a second time (through a link: a link loop, or two links to one folder) is not
+// searched again.
+//
+// The search hands out one drawing at a time, so that a run reads each as it is found: it keeps
+// the sorted entries of the folders it is in, the folders it has entered, and 8 bytes for each
+// file found (the identity that tells it when that file comes again), never the drawings found.
+#include <cstddef>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "host/host_file_system.h"
+#include "select/found_files.h"
 
 /// One drawing found, with the identity of its file.
 struct HostDrawing {
@@ -29,12 +33,22 @@ struct OpenHostFolder {
   std::string path;
   std::vector<HostDirectoryName> entries;
   size_t next = 0;
+  uint32_t number = 0;  // in the order the folders were entered
 };
 
-/// What the search found and what it has to say about it, and where it stands.
+/// Where the drawings from one on came from, up to the next origin: the folder of that number,
+/// or the PATHs from `path` on, one drawing each.
+struct DrawingOrigin {
+  uint64_t firstDrawing = 0;
+  uint32_t folder = 0;
+  uint32_t path = 0;
+  bool fromPaths = false;
+};
+
+/// A search of the PATHs, and where it stands.
 struct HostDrawingSearch {
-  std::vector<HostDrawing> drawings;  // in reading order
-  std::vector<std::string> warnings;  // in the order met, each without "warning: " or line end
+  std::vector<std::string> warnings;  // met and not taken yet, in order, each without "warning: "
+  uint64_t found = 0;                 // drawings handed out so far
   bool pathFailed = false;      // a PATH that does not exist, holds no drawing, or a folder unread
   bool pathMissing = false;     // a PATH that does not exist, or is neither a file nor a folder
   bool includeBackups = false;  // folders give their .bak files too
@@ -43,10 +57,15 @@ struct HostDrawingSearch {
   size_t nextPath = 0;
   std::vector<OpenHostFolder> stack;  // the folders of the PATH being searched, innermost last
   std::string folderPath;             // that PATH, when it is a folder
-  size_t drawingsBefore = 0;          // drawings found before it
+  uint64_t foundBefore = 0;           // drawings found before it
   bool failedBefore = false;          // pathFailed before it
-  std::set<std::pair<uint64_t, uint64_t>> foldersSeen;        // device and inode
-  std::map<std::pair<uint64_t, uint64_t>, size_t> filesSeen;  // device and inode: drawing
+  std::map<std::pair<uint64_t, uint64_t>, uint32_t> foldersSeen;  // device and inode: number
+  std::vector<std::string> folderPaths;                           // by number
+  FoundFiles files;                                               // the files found, by drawing
+  std::vector<DrawingOrigin> origins;  // in the order of their first drawings
+  // The files of the folder last looked into for the path of a drawing found before.
+  uint32_t namedFolder = UINT32_MAX;
+  std::vector<HostDrawing> namedFiles;
 };
 
 /// True when `name` ends in ".dwg", or with `includeBackups` in ".bak", in any letter case and
@@ -55,15 +74,33 @@ bool IsDrawingFileName(const std::string& name, bool includeBackups = false);
 
 /// Starts a search of every PATH of `paths`, in order; `includeBackups`: folders give their
 /// .bak files too.
-void BeginHostDrawingSearch(HostDrawingSearch* search, const std::vector<std::string>& paths,
+void BeginHostDrawingSearch(HostDrawingSearch* search, std::vector<std::string> paths,
                             bool includeBackups = false);
 
-/// Takes about `entries` more folder entries or PATHs; false once the search is complete.
-bool ContinueHostDrawingSearch(HostDrawingSearch* search, size_t entries);
+/// How far a step of the search came.
+enum class SearchStep : uint8_t {
+  kDrawing,  // a drawing was found
+  kGoingOn,  // none yet in the entries taken: the search goes on
+  kDone,     // the search is complete
+};
+
+/// Searches on until the next drawing, which it puts in `drawing`, or for about `entries` folder
+/// entries or PATHs at most. The warnings met on the way are added to search->warnings, for the
+/// caller to take.
+SearchStep NextHostDrawing(HostDrawingSearch* search, HostDrawing* drawing,
+                           size_t entries = SIZE_MAX);
 
 /// The folder being searched now; "" between folders.
 std::string CurrentSearchFolder(const HostDrawingSearch& search);
 
+/// Everything a search finds, in order.
+struct HostDrawingList {
+  std::vector<HostDrawing> drawings;
+  std::vector<std::string> warnings;
+  bool pathFailed = false;
+  bool pathMissing = false;
+};
+
 /// Searches every PATH of `paths`, in order, whole.
-HostDrawingSearch FindHostDrawings(const std::vector<std::string>& paths,
-                                   bool includeBackups = false);
+HostDrawingList FindHostDrawings(const std::vector<std::string>& paths,
+                                 bool includeBackups = false);

@@ -295,6 +295,15 @@ TEST_F(ApiTest, BytesInMemoryReadAsTheirFile) {
   auto run = [&](const tagsift::Source& source) {
     RecordingSink sink;
     const tagsift::Status status = tagsift::Extract(tmpl, {&source, 1}, {}, sink);
+    // The count comes first for bytes, after the drawing for a path (searched as it is read).
+    const auto found = std::find(sink.events.begin(), sink.events.end(), "found 1");
+    if (source.inMemory) {
+      EXPECT_EQ(found, sink.events.begin());
+    } else {
+      EXPECT_TRUE(std::none_of(found, sink.events.end(),
+                               [](const std::string& e) { return e.starts_with("drawing "); }));
+    }
+    if (found != sink.events.end()) sink.events.erase(found);
     sink.events.push_back("status " + std::to_string(int(status.code)) + " " + status.text);
     return sink.events;
   };
@@ -325,14 +334,15 @@ TEST_F(ApiTest, BytesAndPathsTakeTheirPlacesInOrder) {
   const tagsift::Status status = tagsift::Extract(tmpl, sources, {}, sink);
   EXPECT_EQ(tagsift::StatusCode::kDrawingSkipped, status.code);
   const std::string plant = File("archive/Plant A.dwg");
+  // A path is searched as the drawings are read: the count comes once the search has ended.
   const std::vector<std::string> expected = {
-      "found 3",
       "line T:memory/first.dwg T:first T:P-7",
       "drawing memory/first.dwg 1 the record at byte 1812 cannot be walked 1",
       "line T:" + plant + " T:Plant A T:P-100",
       "line T:" + plant + " T:Plant A T:V-1",
       "drawing " + plant + " 0  2",
-      "drawing second 2 damaged drawing header 0"};
+      "drawing second 2 damaged drawing header 0",
+      "found 3"};
   EXPECT_EQ(expected, sink.events);
 }
 
@@ -503,9 +513,13 @@ TEST_F(ApiTest, OutputAmongTheDrawingsIsNotRead) {
   EXPECT_EQ(tagsift::StatusCode::kOutput, status.code);
   EXPECT_TRUE(status.fatal());
   EXPECT_EQ("the output " + settings.output + " is the drawing " + settings.output, status.text);
-  EXPECT_EQ(0u, sink.lines);
-  EXPECT_TRUE(std::none_of(sink.events.begin(), sink.events.end(),
-                           [](const std::string& event) { return event.starts_with("found"); }));
+  // The drawings found before it are read as they are found; it is not, nor any after it.
+  EXPECT_GT(sink.lines, 0u);
+  EXPECT_TRUE(std::none_of(sink.events.begin(), sink.events.end(), [&](const std::string& event) {
+    return event.starts_with("found") || event.find("cut.dwg") != std::string::npos ||
+           event.find("czech.dwg") != std::string::npos ||
+           event.find("damaged.dwg") != std::string::npos;
+  }));
   settings.output = File("out.csv");  // not there yet
   EXPECT_EQ(tagsift::StatusCode::kDrawingSkipped,
             tagsift::Extract(Read(kBomTemplate), sources, settings, sink).code);

@@ -171,12 +171,13 @@ TEST_F(ModernLineTest, EveryDrawingSkippedAndEveryUselessLineIsReported) {
       "tagsift: warning: typo.txt:1: unknown block field BL:NAM; line ignored\n"
       "tagsift: warning: typo.txt:4: tag QTY has no field code (as C010000 or N005000); line "
       "ignored\n"
-      "tagsift: warning: missing: No such file or directory\n"
-      "tagsift: warning: empty folder: No such file or directory\n"
+      // The drawings are read as they are found: a PATH's warning comes after those before it.
       "tagsift: archive/building b/damaged.dwg: damaged drawing header; skipped\n"
       "tagsift: archive/building b/empty.dwg: an empty file; skipped\n"
       "tagsift: archive/building b/newer.dwg: a drawing of version AC1015: later version, not "
       "read; skipped\n"
+      "tagsift: warning: missing: No such file or directory\n"
+      "tagsift: warning: empty folder: No such file or directory\n"
       "tagsift: warning: typo.txt:3: tag PARTNO matched no attribute in any drawing\n"
       "tagsift: 4 drawings, 1 line, 1 damaged, 1 other version, 1 not a drawing, ";
   EXPECT_EQ(result.standardError.substr(0, expected.size()), expected);
@@ -371,8 +372,8 @@ TEST_F(ModernLineTest, AProgressLineOnlyOnATerminalClearedBeforeTheSummary) {
   Part("archive/a.dwg", "A");
   Part("archive/b.dwg", "B");
   for (const bool quiet : {false, true}) {
-    std::vector<std::string> args = {TagsiftBinary(), "-t",     "bom template", "-o",
-                                     "out.csv",       "archive"};
+    std::vector<std::string> args = {TagsiftBinary(), "-j", "1",       "-t",
+                                     "bom template",  "-o", "out.csv", "archive"};
     if (quiet) args.push_back("-q");
     TerminalProgram program;
     ASSERT_TRUE(StartOnTerminal(&program, args, scratch.path));
@@ -381,8 +382,9 @@ TEST_F(ModernLineTest, AProgressLineOnlyOnATerminalClearedBeforeTheSummary) {
       EXPECT_EQ(program.screen, "");
       continue;
     }
-    // The first drawing done is shown at once; the line is blanked out before the summary.
-    const std::string progress = "\r1/2 drawings, 1 line: archive/a.dwg";
+    // The first drawing done is shown at once, read while the search goes on (one job: one
+    // drawing found); the line is blanked out before the summary.
+    const std::string progress = "\r1/1+ drawings, 1 line: archive/a.dwg";
     const std::string cleared = "\r" + std::string(progress.size() - 1, ' ') + "\r";
     const size_t shown = program.screen.find(progress);
     ASSERT_NE(shown, std::string::npos) << program.screen;
@@ -411,7 +413,9 @@ TEST_F(ModernLineTest, AnyNumberOfJobsGivesTheSameExtractAndReports) {
   std::string firstCsv, firstError;
   for (const char* jobs : {"1", "3", "16"}) {
     SCOPED_TRACE(jobs);
-    ProgramResult result = Run({"-j", jobs, "-t", "bom template", "archive"});
+    // The search's warnings come where they were met among the drawings, whatever the jobs.
+    ProgramResult result =
+        Run({"-j", jobs, "-t", "bom template", "archive/f2/damaged.dwg", "missing.dwg", "archive"});
     EXPECT_EQ(result.status, 1);
     // The summary's time is the run's own.
     const std::string error = result.standardError.substr(0, result.standardError.rfind(", "));
@@ -426,6 +430,9 @@ TEST_F(ModernLineTest, AnyNumberOfJobsGivesTheSameExtractAndReports) {
   }
   EXPECT_EQ(firstError,
             "tagsift: archive/f2/damaged.dwg: damaged drawing header; skipped\n"
+            "tagsift: warning: missing.dwg: No such file or directory\n"
+            "tagsift: warning: archive/f2/damaged.dwg: the same file as archive/f2/damaged.dwg; "
+            "read once\n"
             "tagsift: warning: bom template:6: tag DESC matched no attribute in any drawing\n"
             "tagsift: 41 drawings, 100 lines, 1 damaged");
 }

@@ -39,6 +39,8 @@ TEST(RunReportTest, TheProgressLineFitsItsTerminalAndCutsThePathAtItsStart) {
   EXPECT_EQ(ProgressText(counts, "archive/Øresund/plan 12.dwg", 57),
             "12/1,204 drawings, 40 lines: archive/Øresund/plan 12.dwg");
   EXPECT_EQ(ProgressText(counts, "x", 10), "12/1,204 ");
+  counts.searching = true;  // more may be found
+  EXPECT_EQ(ProgressText(counts, "a.dwg", 80), "12/1,204+ drawings, 40 lines: a.dwg");
   EXPECT_EQ(SearchProgressText(1204, "archive/Building A", 80),
             "searching: 1,204 drawings found: archive/Building A");
   EXPECT_EQ(SearchProgressText(1, "archive/Building A", 40),

@@ -26,10 +26,10 @@ class HostDrawingsTest : public testing::Test {
   }
 
   /// The search over `relatives`, with the scratch path taken off every path and warning.
-  HostDrawingSearch Find(const std::vector<std::string>& relatives) {
+  HostDrawingList Find(const std::vector<std::string>& relatives) {
     std::vector<std::string> paths;
     for (const std::string& relative : relatives) paths.push_back(Path(relative));
-    HostDrawingSearch search = FindHostDrawings(paths);
+    HostDrawingList search = FindHostDrawings(paths);
     const std::string prefix = scratch.path + "/";
     auto strip = [&](std::string* text) {
       for (size_t at; (at = text->find(prefix)) != text->npos;) text->erase(at, prefix.size());
@@ -39,7 +39,7 @@ class HostDrawingsTest : public testing::Test {
     return search;
   }
 
-  static std::vector<std::string> PathsOf(const HostDrawingSearch& search) {
+  static std::vector<std::string> PathsOf(const HostDrawingList& search) {
     std::vector<std::string> paths;
     for (const HostDrawing& drawing : search.drawings) paths.push_back(drawing.path);
     return paths;
@@ -64,7 +64,7 @@ TEST_F(HostDrawingsTest, FoldersAreSearchedInByteOrderDepthFirstWithoutHiddenEnt
   Link("Sub dir/d.dwg", "archive/link.dwg");
   Link("nowhere.dwg", "archive/dangling.dwg");
 
-  const HostDrawingSearch search = Find({"archive"});
+  const HostDrawingList search = Find({"archive"});
   EXPECT_EQ(PathsOf(search), (std::vector<std::string>{
                                  "archive/B.dwg",
                                  "archive/Sub dir/d.dwg",
@@ -84,17 +84,26 @@ TEST_F(HostDrawingsTest, FoldersAreSearchedInByteOrderDepthFirstWithoutHiddenEnt
   const std::vector<std::string> withBackups = PathsOf(FindHostDrawings({Path("archive")}, true));
   ASSERT_EQ(withBackups.size(), 7u);
   EXPECT_EQ(withBackups[1], Path("archive/Sub dir/c.Bak"));
-  // Taken one step at a time, the search finds the same, and knows where it is.
+  // Taken one drawing at a time, each warning comes with the drawing found after it.
   HostDrawingSearch stepped;
   BeginHostDrawingSearch(&stepped, {Path("archive")});
+  std::vector<std::string> events;
   bool inSubDir = false;
-  while (ContinueHostDrawingSearch(&stepped, 1)) {
+  HostDrawing drawing;
+  for (SearchStep step; (step = NextHostDrawing(&stepped, &drawing, 1)) != SearchStep::kDone;) {
     inSubDir = inSubDir || CurrentSearchFolder(stepped) == Path("archive/Sub dir");
+    events.insert(events.end(), stepped.warnings.size(), "warning");
+    stepped.warnings.clear();
+    if (step == SearchStep::kDrawing)
+      events.push_back(drawing.path.substr(Path("archive/").size()));
   }
   EXPECT_TRUE(inSubDir);
-  EXPECT_EQ(stepped.drawings.size(), search.drawings.size());
-  EXPECT_EQ(stepped.warnings.size(), search.warnings.size());
   EXPECT_EQ(CurrentSearchFolder(stepped), "");
+  EXPECT_EQ(stepped.warnings.size(), 0u);
+  EXPECT_EQ(events, (std::vector<std::string>{"B.dwg", "Sub dir/d.dwg", "warning", "a.DWG",
+                                              "folder.dwg/g.dwg", "warning", "warning", "sub/e.dwg",
+                                              "Øst/f.dwg"}));
+  EXPECT_EQ(stepped.found, 6u);
 }
 
 TEST_F(HostDrawingsTest, FilesAreTakenAsGivenAndEveryPathThatGivesNothingIsReported) {
@@ -108,8 +117,8 @@ TEST_F(HostDrawingsTest, FilesAreTakenAsGivenAndEveryPathThatGivesNothingIsRepor
   File("plans/p.bak");
   File("empty/only.BAK");
 
-  const HostDrawingSearch search = Find({"notes.txt", "missing.dwg", "empty", "plans", "pipe",
-                                         "plans/p.dwg", "plans/", "plans/p.bak", "notes.txt"});
+  const HostDrawingList search = Find({"notes.txt", "missing.dwg", "empty", "plans", "pipe",
+                                       "plans/p.dwg", "plans/", "plans/p.bak", "notes.txt"});
   EXPECT_EQ(PathsOf(search), (std::vector<std::string>{"notes.txt", "plans/p.dwg", "plans/p.bak"}));
   EXPECT_EQ(search.warnings, (std::vector<std::string>{
                                  "missing.dwg: No such file or directory",
@@ -121,11 +130,11 @@ TEST_F(HostDrawingsTest, FilesAreTakenAsGivenAndEveryPathThatGivesNothingIsRepor
                              }));
   EXPECT_TRUE(search.pathFailed);
   EXPECT_TRUE(search.pathMissing);
-  const HostDrawingSearch plans = Find({"plans"});
+  const HostDrawingList plans = Find({"plans"});
   EXPECT_TRUE(plans.warnings.empty());
   EXPECT_FALSE(plans.pathFailed);
   // A folder without a drawing is no missing PATH.
-  const HostDrawingSearch empty = Find({"empty"});
+  const HostDrawingList empty = Find({"empty"});
   EXPECT_TRUE(empty.pathFailed);
   EXPECT_FALSE(empty.pathMissing);
 }
@@ -149,7 +158,7 @@ TEST_F(HostDrawingsTest, AFolderThatCannotBeReadIsReportedAndTheSearchGoesOn) {
         (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
       _exit(125);
     }
-    const HostDrawingSearch search = FindHostDrawings({"archive"});
+    const HostDrawingList search = FindHostDrawings({"archive"});
     for (const HostDrawing& drawing : search.drawings) printf("%s\n", drawing.path.c_str());
     for (const std::string& warning : search.warnings) printf("warning: %s\n", warning.c_str());
     printf("failed: %d\n", search.pathFailed ? 1 : 0);
