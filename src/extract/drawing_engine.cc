@@ -43,6 +43,16 @@ void WakeRunIfDue(DrawingEngine* engine) {
   }
 }
 
+/// Takes the engine's lock, trying a moment before it sleeps for it: the lock is held for a few
+/// hundred nanoseconds at a time, and a sleep and a wake-up cost several microseconds.
+void LockSoon(std::unique_lock<std::mutex>* lock) {
+  constexpr int kTries = 64;
+  for (int round = 0; round < kTries; ++round) {
+    if (lock->try_lock()) return;
+  }
+  lock->lock();
+}
+
 /// Watches a moment, the lock let go, for a drawing the run is about to queue: a sleep and a
 /// wake-up cost the run more than the few microseconds it takes to queue the next one.
 void WatchForWork(DrawingEngine* engine, std::unique_lock<std::mutex>* lock) {
@@ -51,7 +61,7 @@ void WatchForWork(DrawingEngine* engine, std::unique_lock<std::mutex>* lock) {
   for (int round = 0; round < kWatchRounds; ++round) {
     if (engine->queuedNow.load(std::memory_order_relaxed) > 0) break;
   }
-  lock->lock();
+  LockSoon(lock);
 }
 
 /// A worker's drawing has reached the bound of its lines: it waits, lines kept, until the run
@@ -114,7 +124,8 @@ DrawingOutcome ReadSlot(DrawingEngine* engine, EngineSlot* slot) {
 }
 
 void RunWorker(DrawingEngine* engine) {
-  std::unique_lock<std::mutex> lock(engine->mutex);
+  std::unique_lock<std::mutex> lock(engine->mutex, std::defer_lock);
+  LockSoon(&lock);
   for (;;) {
     if (!engine->stopping && engine->queued == 0) WatchForWork(engine, &lock);
     if (!engine->stopping && engine->queued == 0) {
@@ -133,7 +144,7 @@ void RunWorker(DrawingEngine* engine) {
     lock.unlock();
     if (wakeAnother) engine->workQueued.notify_one();
     const DrawingOutcome outcome = ReadSlot(engine, slot);
-    lock.lock();
+    LockSoon(&lock);
     slot->outcome = outcome;
     slot->state = State::kDone;
     ++engine->done;
@@ -165,7 +176,8 @@ void AddSlot(DrawingEngine* engine, EngineSlot slot) {
   bool wake = false;
   bool start = false;
   {
-    std::lock_guard<std::mutex> lock(engine->mutex);
+    std::unique_lock<std::mutex> lock(engine->mutex, std::defer_lock);
+    LockSoon(&lock);
     const bool toRead = slot.state == State::kQueued;
     engine->slots.push_back(std::move(slot));
     if (!toRead) {
@@ -174,9 +186,10 @@ void AddSlot(DrawingEngine* engine, EngineSlot slot) {
     }
     ++engine->queued;
     engine->queuedNow.store(engine->queued, std::memory_order_relaxed);
-    // Waking a worker costs more than a small drawing: an idle one is woken for a few drawings
-    // at once (it wakes the next), and for any left when the run waits (NextCommitted).
-    wake = engine->idleWorkers > 0 && engine->queued >= engine->wakeBatch;
+    // Waking a worker costs the run more than a small drawing: a worker that takes a drawing
+    // wakes an idle one when more are queued, so the run wakes one itself only when none is
+    // reading, for a few drawings at once, and for any left when it waits (WaitForTheOldest).
+    wake = engine->idleWorkers > 0 && engine->reading == 0 && engine->queued >= engine->wakeBatch;
     // Workers are started as drawings wait for them, from the second on: until then the run reads
     // a drawing it waits for itself, so that a run over one drawing starts no thread.
     start = engine->idleWorkers == 0 && engine->queued >= 2 &&
@@ -241,7 +254,7 @@ bool StartDrawingEngine(DrawingEngine* engine, int jobs) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  engine->window = 4 * workers < kMaxEngineWindow ? 4 * workers : kMaxEngineWindow;
+  engine->window = 8 * workers < kMaxEngineWindow ? 8 * workers : kMaxEngineWindow;
   engine->commitBatch = engine->window / 2;
   engine->wakeBatch = workers;
   return true;
@@ -329,7 +342,8 @@ void KeepSpare(DrawingEngine* engine, std::unique_ptr<DrawingContext> drawing) {
 /// is nothing to take (see NextCommitted for `wait`).
 bool TakeFinished(DrawingEngine* engine, bool wait, std::vector<EngineSlot>* batch,
                   CommittedItem* piece) {
-  std::unique_lock<std::mutex> lock(engine->mutex);
+  std::unique_lock<std::mutex> lock(engine->mutex, std::defer_lock);
+  LockSoon(&lock);
   if (!WaitForTheOldest(engine, &lock, wait)) return false;
   EngineSlot& head = engine->slots.front();
   if (head.state == State::kPieceReady) {
