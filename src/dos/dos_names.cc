@@ -7,6 +7,7 @@
 // valid characters after the last dot (if there are any). The number is counted in host-name
 // order, and a number of more digits takes its room from the six characters (FLOORP~9,
 // FLOOR~10).
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -55,14 +56,14 @@ std::string AliasName(const AliasParts& parts, int number) {
 using NextNumbers = std::unordered_map<std::string, int>;
 
 /// The lowest free alias for `hostName`, or "" when every number is taken.
-std::string FreeAlias(const std::string& hostName, const std::unordered_set<std::string>& taken,
-                      NextNumbers* nextNumbers) {
+template <typename Taken>
+std::string FreeAlias(const std::string& hostName, const Taken& taken, NextNumbers* nextNumbers) {
   AliasParts parts = AliasPartsOf(hostName);
   int& number = (*nextNumbers)[parts.prefix + "." + parts.ext];
   if (number == 0) number = 1;
   for (; number < 1000000; ++number) {
     std::string alias = AliasName(parts, number);
-    if (taken.count(alias) == 0) {
+    if (!taken(alias)) {
       ++number;
       return alias;
     }
@@ -70,25 +71,68 @@ std::string FreeAlias(const std::string& hostName, const std::unordered_set<std:
   return "";
 }
 
-bool Deliverable(const HostDirectoryEntry& entry) {
-  return entry.type != HostEntryType::kOther && entry.hostName[0] != '.';
+bool Deliverable(const HostDirectoryListing& listing, const HostDirectoryEntry& entry) {
+  return entry.type != HostEntryType::kOther && HostNameOf(listing, entry)[0] != '.';
+}
+
+/// Gives `entry` the DOS name `name`: its host name itself when they are the same, else a copy
+/// in the listing's text.
+void GiveDosName(HostDirectoryListing* listing, HostDirectoryEntry* entry,
+                 const std::string& name) {
+  if (name == HostNameOf(*listing, *entry)) {
+    entry->dosName = entry->hostName;
+  } else {
+    entry->dosName = static_cast<uint32_t>(listing->names.size());
+    listing->names.append(name).push_back('\0');
+  }
+  entry->delivered = true;
 }
 
 }  // namespace
 
-void AssignDosNames(std::vector<HostDirectoryEntry>* entries) {
-  std::unordered_set<std::string> taken;
-  for (HostDirectoryEntry& entry : *entries) {
-    entry.dosName.clear();
-    if (Deliverable(entry) && IsValidShortName(entry.hostName) &&
-        taken.insert(entry.foldedName).second) {
-      entry.dosName = entry.foldedName;
+void AssignDosNames(HostDirectoryListing* listing) {
+  std::vector<HostDirectoryEntry>& entries = listing->entries;
+  const std::vector<uint32_t>& byFolded = listing->byFoldedName;
+  // Of the valid 8.3 names equal but for their case, the first in host-name order keeps its name.
+  for (size_t at = 0; at < byFolded.size();) {
+    size_t end = at + 1;
+    while (end < byFolded.size() &&
+           CompareFolded(HostNameOf(*listing, entries[byFolded[at]]),
+                         HostNameOf(*listing, entries[byFolded[end]])) == 0) {
+      ++end;
     }
+    for (size_t i = at; i < end; ++i) {
+      HostDirectoryEntry& entry = entries[byFolded[i]];
+      const std::string hostName = HostNameOf(*listing, entry);
+      if (Deliverable(*listing, entry) && IsValidShortName(hostName)) {
+        GiveDosName(listing, &entry, UpperCaseCopy(hostName));
+        entry.keepsItsName = true;
+        break;
+      }
+    }
+    at = end;
   }
+  // Every other deliverable entry takes the lowest alias that no name kept and no alias given
+  // before has.
+  std::unordered_set<std::string> aliases;
+  auto taken = [&](const std::string& alias) {
+    if (aliases.count(alias) != 0) return true;
+    auto at = std::lower_bound(
+        byFolded.begin(), byFolded.end(), alias, [&](uint32_t index, const std::string& key) {
+          return CompareFolded(HostNameOf(*listing, entries[index]), key) < 0;
+        });
+    for (; at != byFolded.end() && CompareFolded(HostNameOf(*listing, entries[*at]), alias) == 0;
+         ++at) {
+      if (entries[*at].keepsItsName) return true;
+    }
+    return false;
+  };
   NextNumbers nextNumbers;
-  for (HostDirectoryEntry& entry : *entries) {
-    if (!Deliverable(entry) || !entry.dosName.empty()) continue;
-    entry.dosName = FreeAlias(entry.hostName, taken, &nextNumbers);
-    if (!entry.dosName.empty()) taken.insert(entry.dosName);
+  for (HostDirectoryEntry& entry : entries) {
+    if (!Deliverable(*listing, entry) || entry.delivered) continue;
+    const std::string alias = FreeAlias(HostNameOf(*listing, entry), taken, &nextNumbers);
+    if (alias.empty()) continue;
+    GiveDosName(listing, &entry, alias);
+    aliases.insert(alias);
   }
 }

@@ -66,27 +66,43 @@ void FindNamedEntry(DosFindData* find, const std::string& dir, const std::string
       return;
     }
   }
-  const HostDirectoryListing* listing = ReadHostDirectory(dir);
+  const std::shared_ptr<const HostDirectoryListing> listing = ReadHostDirectory(dir);
   if (listing == nullptr) return;
   const HostDirectoryEntry* entry = FindByDosName(*listing, dosName);
   if (entry != nullptr && Selected(entry->type, selection)) {
-    AddMatch(find, entry->dosName, Attributes(entry->type), entry->hostName);
+    AddMatch(find, DosNameOf(*listing, *entry), Attributes(entry->type),
+             HostNameOf(*listing, *entry));
   }
 }
 
-/// Finds every entry of `dir` that matches the wildcard `pattern`, "." and ".." first.
+/// Finds "." and ".." when they match the wildcard `pattern`; the entries of `dir` that match
+/// it are taken from its listing as they are delivered.
 void FindMatchingEntries(DosFindData* find, const std::string& dir, const std::string& pattern,
                          int selection) {
-  const HostDirectoryListing* listing = ReadHostDirectory(dir);
+  std::shared_ptr<const HostDirectoryListing> listing = ReadHostDirectory(dir);
   if (listing == nullptr) return;
   AddDotEntries(find, dir, pattern, selection);
-  for (uint32_t index : listing->byDosName) {
-    const HostDirectoryEntry& entry = listing->entries[index];
-    if (Selected(entry.type, selection) &&
-        DosWildcardMatch(pattern.c_str(), entry.dosName.c_str())) {
-      AddMatch(find, entry.dosName, Attributes(entry.type), entry.hostName);
+  find->listing = std::move(listing);
+  find->pattern = pattern;
+  find->selection = selection;
+}
+
+/// The next entry of the listing that matches the search, in `find`; false when none is left.
+bool NextListedMatch(DosFindData* find) {
+  const HostDirectoryListing& listing = *find->listing;
+  while (find->nextListed < listing.byDosName.size()) {
+    const HostDirectoryEntry& entry = listing.entries[listing.byDosName[find->nextListed++]];
+    const char* dosName = DosNameOf(listing, entry);
+    if (Selected(entry.type, find->selection) && DosWildcardMatch(find->pattern.c_str(), dosName)) {
+      strncpy(find->name, dosName, kDosFileNameSize - 1);
+      find->name[kDosFileNameSize - 1] = '\0';
+      find->attributes = Attributes(entry.type);
+      find->hostPath = JoinHostPath(find->hostDir, HostNameOf(listing, entry));
+      return true;
     }
   }
+  find->listing.reset();
+  return false;
 }
 
 /// Collects every match of the search; false when there is no memory for them.
@@ -107,6 +123,7 @@ bool CollectMatches(const char* pattern, int selection, DosFindData* find) {
     return true;
   } catch (const std::bad_alloc&) {
     find->entries.clear();
+    find->listing.reset();
     return false;
   }
 }
@@ -117,6 +134,8 @@ bool DosFindFirst(const char* pattern, int selection, DosFindData* find) {
   find->entries.clear();
   find->hostDir.clear();
   find->nextEntry = 0;
+  find->listing.reset();
+  find->nextListed = 0;
   find->name[0] = '\0';
   find->attributes = 0;
   if (!CollectMatches(pattern, selection, find)) return false;
@@ -124,7 +143,9 @@ bool DosFindFirst(const char* pattern, int selection, DosFindData* find) {
 }
 
 bool DosFindNext(DosFindData* find) {
-  if (find->nextEntry >= find->entries.size()) return false;
+  if (find->nextEntry >= find->entries.size()) {
+    return find->listing != nullptr && NextListedMatch(find);
+  }
   const DosFindEntry& entry = find->entries[find->nextEntry++];
   memcpy(find->name, entry.name, kDosFileNameSize);
   find->attributes = entry.attributes;

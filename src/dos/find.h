@@ -2,6 +2,7 @@
 // Directory search with DOS wildcards over 8.3 names.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,14 +25,22 @@ struct DosFindEntry {
   std::string hostName;         // the entry's name in the host directory ("Floor plan 2.dwg")
 };
 
-/// A running search: the current match and what is left of the search.
+struct HostDirectoryListing;
+
+/// A running search: the current match and what is left of the search. The matches of a
+/// pattern with wildcards are taken from the directory's listing as they are delivered, from
+/// the listing as it was when the search began.
 struct DosFindData {
   char name[kDosFileNameSize];        // the current match's name and extension
   uint8_t attributes;                 // the current match's attribute bits
   std::string hostPath;               // the current match's host path, which its DOS path opens
   std::string hostDir;                // the host directory searched, resolved once
-  std::vector<DosFindEntry> entries;  // every match of the search, in delivery order
-  size_t nextEntry = 0;               // the next match DosFindNext delivers
+  std::vector<DosFindEntry> entries;  // the matches found first (".", "..", a name looked up)
+  size_t nextEntry = 0;               // the next of them DosFindNext delivers
+  std::shared_ptr<const HostDirectoryListing> listing;  // whose entries match after them
+  std::string pattern;                                  // what they match
+  int selection = 0;
+  size_t nextListed = 0;  // the next entry of the listing, in DOS-name order
 };
 
 /// Starts a search for `pattern` (a DOS path whose last component may hold "*" and "?") under

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -20,8 +21,9 @@ constexpr size_t kCachedDirectories = 32;
 
 // The listings the DOS rules read last, for the process. Only the thread of the classic front end
 // uses them: its searches and its opening of DOS paths; the workers are handed files opened, and
-// the modern line and the library open host paths as they are.
-using ListingCache = std::unordered_map<std::string, std::unique_ptr<HostDirectoryListing>>;
+// the modern line and the library open host paths as they are. A search holds on to the listing
+// it delivers from, which a newer one may replace here meanwhile.
+using ListingCache = std::unordered_map<std::string, std::shared_ptr<const HostDirectoryListing>>;
 
 ListingCache& Cache() {
   static ListingCache cache;
@@ -35,78 +37,102 @@ bool ListingIsCurrent(const HostDirectoryListing& listing, const HostStatus& sta
          std::abs(listing.modified - listing.readAt) > kSettledNanoseconds;
 }
 
-/// Reads the entries of `listing->hostPath`, sorted by host name. False when it cannot be read.
+/// Reads the entries of `listing->hostPath` straight into the listing's text, sorted by host
+/// name. False when it cannot be read.
 bool ReadEntries(HostDirectoryListing* listing) {
-  std::vector<HostDirectoryName> names;
-  if (!CurrentHost().ListDirectory(listing->hostPath, &names)) return false;
-  listing->entries.reserve(names.size());
-  for (HostDirectoryName& name : names) {
+  std::string& text = listing->names;
+  std::vector<HostDirectoryEntry>& entries = listing->entries;
+  const bool read = CurrentHost().VisitDirectory(listing->hostPath, [&](HostDirectoryName&& name) {
+    // The offsets are 32 bits: a listing beyond them is as much as memory can hold.
+    if (text.size() + name.name.size() >= UINT32_MAX / 2) throw std::bad_alloc();
     HostDirectoryEntry record;
     // Names beginning with a dot are hidden: never delivered.
     record.type = name.name[0] == '.' ? HostEntryType::kOther : name.type;
-    record.foldedName = UpperCaseCopy(name.name);
-    record.hostName = std::move(name.name);
-    listing->entries.push_back(std::move(record));
-  }
-  std::sort(listing->entries.begin(), listing->entries.end(),
-            [](const HostDirectoryEntry& a, const HostDirectoryEntry& b) {
-              return a.hostName < b.hostName;
+    record.hostName = static_cast<uint32_t>(text.size());
+    text.append(name.name).push_back('\0');
+    entries.push_back(record);
+  });
+  if (!read) return false;
+  std::sort(entries.begin(), entries.end(),
+            [&](const HostDirectoryEntry& a, const HostDirectoryEntry& b) {
+              return std::strcmp(HostNameOf(*listing, a), HostNameOf(*listing, b)) < 0;
             });
   return true;
 }
 
-/// Builds the two lookup orders of a listing whose entries are read and named.
-void IndexEntries(HostDirectoryListing* listing) {
+/// Orders the entries by folded name, host-name order among equal ones.
+void IndexByFoldedName(HostDirectoryListing* listing) {
+  const uint32_t count = static_cast<uint32_t>(listing->entries.size());
+  listing->byFoldedName.resize(count);
+  for (uint32_t i = 0; i < count; ++i) listing->byFoldedName[i] = i;
+  // Entries are in host-name order, so a stable sort keeps that order among equal folded names.
+  std::stable_sort(listing->byFoldedName.begin(), listing->byFoldedName.end(),
+                   [&](uint32_t a, uint32_t b) {
+                     return CompareFolded(HostNameOf(*listing, listing->entries[a]),
+                                          HostNameOf(*listing, listing->entries[b])) < 0;
+                   });
+}
+
+/// Orders the delivered entries by DOS name.
+void IndexByDosName(HostDirectoryListing* listing) {
   const std::vector<HostDirectoryEntry>& entries = listing->entries;
   for (uint32_t i = 0; i < entries.size(); ++i) {
-    listing->byFoldedName.push_back(i);
-    if (!entries[i].dosName.empty()) listing->byDosName.push_back(i);
+    if (entries[i].delivered) listing->byDosName.push_back(i);
   }
-  // Entries are in host-name order, so a stable sort keeps that order among equal folded names.
-  std::stable_sort(
-      listing->byFoldedName.begin(), listing->byFoldedName.end(),
-      [&](uint32_t a, uint32_t b) { return entries[a].foldedName < entries[b].foldedName; });
-  std::sort(listing->byDosName.begin(), listing->byDosName.end(),
-            [&](uint32_t a, uint32_t b) { return entries[a].dosName < entries[b].dosName; });
+  std::sort(listing->byDosName.begin(), listing->byDosName.end(), [&](uint32_t a, uint32_t b) {
+    return std::strcmp(DosNameOf(*listing, entries[a]), DosNameOf(*listing, entries[b])) < 0;
+  });
 }
 
 /// Reads a fresh listing of the directory whose status is `status`; nullptr when it fails.
-std::unique_ptr<HostDirectoryListing> BuildListing(const std::string& hostPath,
+std::shared_ptr<HostDirectoryListing> BuildListing(const std::string& hostPath,
                                                    const HostStatus& status) {
-  auto listing = std::make_unique<HostDirectoryListing>();
+  auto listing = std::make_shared<HostDirectoryListing>();
   listing->hostPath = hostPath;
   listing->device = status.device;
   listing->inode = status.inode;
   listing->modified = status.modifiedNanoseconds;
   listing->readAt = CurrentHost().ClockNanoseconds();
   if (!ReadEntries(listing.get())) return nullptr;
-  AssignDosNames(&listing->entries);
-  IndexEntries(listing.get());
+  IndexByFoldedName(listing.get());
+  AssignDosNames(listing.get());
+  IndexByDosName(listing.get());
   listing->isRoot = CurrentHost().IsRoot(hostPath);
   return listing;
 }
 
 /// The cached listing of `hostPath`, or a freshly read one. nullptr when it cannot be read.
-const HostDirectoryListing* CachedListing(const std::string& hostPath) {
+std::shared_ptr<const HostDirectoryListing> CachedListing(const std::string& hostPath) {
   HostStatus status;
   if (!CurrentHost().StatusOf(hostPath, &status) || status.type != HostEntryType::kDirectory)
     return nullptr;
   ListingCache& cache = Cache();
   auto found = cache.find(hostPath);
-  if (found != cache.end() && ListingIsCurrent(*found->second, status)) return found->second.get();
-  std::unique_ptr<HostDirectoryListing> listing = BuildListing(hostPath, status);
+  if (found != cache.end() && ListingIsCurrent(*found->second, status)) return found->second;
+  std::shared_ptr<const HostDirectoryListing> listing = BuildListing(hostPath, status);
   if (listing == nullptr) return nullptr;
   if (found != cache.end()) {
-    found->second = std::move(listing);
-    return found->second.get();
+    found->second = listing;
+    return listing;
   }
   if (cache.size() >= kCachedDirectories) cache.clear();
-  return cache.emplace(hostPath, std::move(listing)).first->second.get();
+  return cache.emplace(hostPath, std::move(listing)).first->second;
 }
 
 }  // namespace
 
-const HostDirectoryListing* ReadHostDirectory(const std::string& hostPath) {
+int CompareFolded(std::string_view a, std::string_view b) {
+  auto fold = [](char c) {
+    return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  };
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]) ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+std::shared_ptr<const HostDirectoryListing> ReadHostDirectory(const std::string& hostPath) {
   try {
     return CachedListing(hostPath);
   } catch (const std::bad_alloc&) {
@@ -121,21 +147,25 @@ bool HasCachedHostDirectory(const std::string& hostPath) {
 
 const HostDirectoryEntry* FindByHostName(const HostDirectoryListing& listing,
                                          const std::string& name) {
-  auto found = std::lower_bound(
-      listing.entries.begin(), listing.entries.end(), name,
-      [](const HostDirectoryEntry& entry, const std::string& key) { return entry.hostName < key; });
-  if (found == listing.entries.end() || found->hostName != name) return nullptr;
+  auto found = std::lower_bound(listing.entries.begin(), listing.entries.end(), name,
+                                [&](const HostDirectoryEntry& entry, const std::string& key) {
+                                  return HostNameOf(listing, entry) < std::string_view(key);
+                                });
+  if (found == listing.entries.end() || HostNameOf(listing, *found) != std::string_view(name)) {
+    return nullptr;
+  }
   return &*found;
 }
 
 const HostDirectoryEntry* FindByFoldedName(const HostDirectoryListing& listing,
                                            const std::string& name) {
-  std::string folded = UpperCaseCopy(name);
-  auto found = std::lower_bound(listing.byFoldedName.begin(), listing.byFoldedName.end(), folded,
-                                [&](uint32_t index, const std::string& key) {
-                                  return listing.entries[index].foldedName < key;
-                                });
-  if (found == listing.byFoldedName.end() || listing.entries[*found].foldedName != folded) {
+  auto found =
+      std::lower_bound(listing.byFoldedName.begin(), listing.byFoldedName.end(), name,
+                       [&](uint32_t index, const std::string& key) {
+                         return CompareFolded(HostNameOf(listing, listing.entries[index]), key) < 0;
+                       });
+  if (found == listing.byFoldedName.end() ||
+      CompareFolded(HostNameOf(listing, listing.entries[*found]), name) != 0) {
     return nullptr;
   }
   return &listing.entries[*found];
@@ -143,10 +173,13 @@ const HostDirectoryEntry* FindByFoldedName(const HostDirectoryListing& listing,
 
 const HostDirectoryEntry* FindByDosName(const HostDirectoryListing& listing,
                                         const std::string& dosName) {
-  auto found = std::lower_bound(
-      listing.byDosName.begin(), listing.byDosName.end(), dosName,
-      [&](uint32_t index, const std::string& key) { return listing.entries[index].dosName < key; });
-  if (found == listing.byDosName.end() || listing.entries[*found].dosName != dosName) {
+  auto found =
+      std::lower_bound(listing.byDosName.begin(), listing.byDosName.end(), dosName,
+                       [&](uint32_t index, const std::string& key) {
+                         return std::string_view(DosNameOf(listing, listing.entries[index])) < key;
+                       });
+  if (found == listing.byDosName.end() ||
+      DosNameOf(listing, listing.entries[*found]) != std::string_view(dosName)) {
     return nullptr;
   }
   return &listing.entries[*found];

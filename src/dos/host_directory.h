@@ -1,25 +1,31 @@
 #pragma once
 // Listings of host directories: every entry with its host name, its type and the 8.3 name under
 // which the directory search delivers it. A listing is read once and reused while the directory
-// is unchanged.
+// is unchanged. Its names lie in one block of text, each entry a few offsets into it, so that a
+// folder of a hundred thousand drawings takes a few megabytes.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host_file_system.h"
 
-/// One entry of a host directory other than "." and "..".
+/// One entry of a host directory other than "." and "..": where its names are in the listing's
+/// text.
 struct HostDirectoryEntry {
-  std::string hostName;    // the name in the host directory
-  std::string foldedName;  // the host name with the letters a to z upper-cased
-  std::string dosName;     // the name the directory search delivers; empty: never delivered
+  uint32_t hostName = 0;  // the name in the host directory
+  uint32_t dosName = 0;   // the name the directory search delivers, when `delivered`
   HostEntryType type = HostEntryType::kOther;  // links are followed; dangling ones are kOther
+  bool delivered = false;                      // it has a DOS name (hidden entries have none)
+  bool keepsItsName = false;                   // its DOS name is its valid 8.3 host name
 };
 
 /// The entries of one host directory and the orders in which they are looked up.
 struct HostDirectoryListing {
   std::string hostPath;                     // the directory as it was named
   bool isRoot = false;                      // the host root, which has no "." and ".." entries
+  std::string names;                        // every name of the entries, each ended by a NUL
   std::vector<HostDirectoryEntry> entries;  // in host-name order (bytewise)
   std::vector<uint32_t> byFoldedName;       // indices by folded name, then by host name
   std::vector<uint32_t> byDosName;          // indices of the delivered entries, by DOS name
@@ -29,9 +35,20 @@ struct HostDirectoryListing {
   int64_t readAt = 0;  // taken before the directory was read
 };
 
+/// The host name of `entry`, ended by a NUL in the listing's text.
+inline const char* HostNameOf(const HostDirectoryListing& listing,
+                              const HostDirectoryEntry& entry) {
+  return listing.names.data() + entry.hostName;
+}
+
+/// The DOS name of a delivered `entry`, ended by a NUL in the listing's text.
+inline const char* DosNameOf(const HostDirectoryListing& listing, const HostDirectoryEntry& entry) {
+  return listing.names.data() + entry.dosName;
+}
+
 /// The listing of the host directory `hostPath`, from the cache while the directory is unchanged;
-/// nullptr when it cannot be read. The listing stays valid until the next call.
-const HostDirectoryListing* ReadHostDirectory(const std::string& hostPath);
+/// nullptr when it cannot be read. The listing stays as it is for as long as it is held.
+std::shared_ptr<const HostDirectoryListing> ReadHostDirectory(const std::string& hostPath);
 
 /// True when a listing of `hostPath` has been read before (it may since have changed).
 bool HasCachedHostDirectory(const std::string& hostPath);
@@ -49,5 +66,9 @@ const HostDirectoryEntry* FindByFoldedName(const HostDirectoryListing& listing,
 const HostDirectoryEntry* FindByDosName(const HostDirectoryListing& listing,
                                         const std::string& dosName);
 
-/// Gives every deliverable entry of `entries` (in host-name order) its DOS name.
-void AssignDosNames(std::vector<HostDirectoryEntry>* entries);
+/// Compares `a` and `b` with the letters a to z upper-cased: below 0, 0 or above 0.
+int CompareFolded(std::string_view a, std::string_view b);
+
+/// Gives every deliverable entry of `listing` (in host-name order, byFoldedName made) its DOS
+/// name.
+void AssignDosNames(HostDirectoryListing* listing);

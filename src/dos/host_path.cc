@@ -72,7 +72,7 @@ bool FindComponent(const std::string& dir, const std::string& component, std::st
     *hostName = component;
     return true;
   }
-  const HostDirectoryListing* listing = ReadHostDirectory(dir);
+  const std::shared_ptr<const HostDirectoryListing> listing = ReadHostDirectory(dir);
   const HostDirectoryEntry* entry = nullptr;
   if (listing != nullptr) {
     entry = FindByHostName(*listing, component);
@@ -83,7 +83,7 @@ bool FindComponent(const std::string& dir, const std::string& component, std::st
     errno = ENOENT;
     return false;
   }
-  *hostName = entry->hostName;
+  *hostName = HostNameOf(*listing, *entry);
   return true;
 }
 

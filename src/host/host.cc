@@ -14,6 +14,10 @@ class OperatingSystemHost final : public Host {
   bool ListDirectory(const std::string& hostPath, std::vector<HostDirectoryName>* names) override {
     return ListHostDirectory(hostPath, names);
   }
+  bool VisitDirectory(const std::string& hostPath,
+                      const std::function<void(HostDirectoryName&&)>& take) override {
+    return VisitHostDirectory(hostPath, take);
+  }
   bool IsRoot(const std::string& hostPath) override { return IsHostRoot(hostPath); }
   int64_t ClockNanoseconds() override { return HostClockNanoseconds(); }
   bool FileIdentityOf(const std::string& hostPath, HostFileIdentity* identity) override {

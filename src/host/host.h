@@ -4,6 +4,7 @@
 // the host's own calls; an in-memory host (memory_host.h) answers from a tree it holds, so that
 // the DOS rules can be tried without a disk.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,16 @@ class Host {
   /// when it cannot be read. Throws std::bad_alloc when memory runs out.
   virtual bool ListDirectory(const std::string& hostPath,
                              std::vector<HostDirectoryName>* names) = 0;
+
+  /// The same entries handed to `take` one at a time, so that a large directory is never held
+  /// twice; by default through ListDirectory.
+  virtual bool VisitDirectory(const std::string& hostPath,
+                              const std::function<void(HostDirectoryName&&)>& take) {
+    std::vector<HostDirectoryName> names;
+    if (!ListDirectory(hostPath, &names)) return false;
+    for (HostDirectoryName& name : names) take(std::move(name));
+    return true;
+  }
 
   /// True when `hostPath` is the root of drive C:, which has no "." and ".." entries.
   virtual bool IsRoot(const std::string& hostPath) = 0;

@@ -3,6 +3,7 @@
 // directory, the host root, and the clock that dates a directory listing. Host paths are UTF-8
 // with "/" (or, on Windows, "\") between components.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ struct HostDirectoryName {
 /// The entries of the host directory `hostPath` other than "." and "..", in the host's order.
 /// False when it cannot be read. Throws std::bad_alloc when memory runs out.
 bool ListHostDirectory(const std::string& hostPath, std::vector<HostDirectoryName>* names);
+
+/// Hands each entry of the host directory `hostPath` other than "." and ".." to `take` as it is
+/// read, in the host's order, so that a large directory is never held twice. False when it
+/// cannot be read. Throws std::bad_alloc when memory runs out.
+bool VisitHostDirectory(const std::string& hostPath,
+                        const std::function<void(HostDirectoryName&&)>& take);
 
 /// True when the host directory `hostPath` is the root of drive C: (the host root or the folder
 /// that stands for it), which has no "." and ".." entries.

@@ -70,7 +70,8 @@ bool HostStatusOf(const std::string& hostPath, HostStatus* status) {
   return true;
 }
 
-bool ListHostDirectory(const std::string& hostPath, std::vector<HostDirectoryName>* names) {
+bool VisitHostDirectory(const std::string& hostPath,
+                        const std::function<void(HostDirectoryName&&)>& take) {
   DIR* dir = OpenDirectory(hostPath);
   if (dir == nullptr) return false;
   try {
@@ -80,7 +81,7 @@ bool ListHostDirectory(const std::string& hostPath, std::vector<HostDirectoryNam
       // Names beginning with a dot are never delivered, so their type is not asked for.
       int error = 0;
       HostEntryType type = name[0] == '.' ? HostEntryType::kOther : EntryType(dir, entry, &error);
-      names->push_back({std::move(name), type, error});
+      take({std::move(name), type, error});
     }
   } catch (...) {
     closedir(dir);

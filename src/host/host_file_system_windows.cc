@@ -48,7 +48,8 @@ bool HostStatusOf(const std::string& hostPath, HostStatus* status) {
   return true;
 }
 
-bool ListHostDirectory(const std::string& hostPath, std::vector<HostDirectoryName>* names) {
+bool VisitHostDirectory(const std::string& hostPath,
+                        const std::function<void(HostDirectoryName&&)>& take) {
   std::string pattern = hostPath;
   if (pattern.empty() || !IsSeparator(pattern.back())) pattern += '/';
   pattern += '*';
@@ -81,7 +82,7 @@ bool ListHostDirectory(const std::string& hostPath, std::vector<HostDirectoryNam
         type = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? HostEntryType::kDirectory
                                                        : HostEntryType::kFile;
       }
-      names->push_back({std::move(name), type, error});
+      take({std::move(name), type, error});
     } while (FindNextFileW(search, &found));
   } catch (...) {
     FindClose(search);

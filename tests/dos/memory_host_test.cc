@@ -103,6 +103,13 @@ TEST_F(SearchTest, ASearchSeesTheFolderAsItIsNow) {
   host.Remove("/DATA/WORK/FLOOR1.DWG");
   EXPECT_EQ(FindAll("C:\\DATA\\WORK\\*.DWG", 0), Names{"FLOOR0.DWG"});
   EXPECT_EQ(Resolved("C:\\DATA\\WORK\\FLOOR1.DWG"), "");
+  // A search begun goes on over the folder as it was when it began, whatever a newer search reads.
+  DosFindData find;
+  ASSERT_TRUE(DosFindFirst("C:\\DATA\\WORK\\*.DWG", 0, &find));
+  EXPECT_STREQ(find.name, "FLOOR0.DWG");
+  host.AddFile("/DATA/WORK/FLOOR2.DWG");
+  EXPECT_EQ(FindAll("C:\\DATA\\WORK\\*.DWG", 0), (Names{"FLOOR0.DWG", "FLOOR2.DWG"}));
+  EXPECT_FALSE(DosFindNext(&find));
 }
 
 TEST_F(SearchTest, PathsResolveToTheHostNameWhateverTheCase) {
