@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "base/ascii_case.h"
 #include "dos/host_directory.h"
@@ -22,9 +23,8 @@ void SortByName(std::vector<HostDirectoryName>* entries) {
 }
 
 /// Whether a folder entry is one the search takes as a drawing, by its name and listed type.
-bool IsDrawingEntry(const HostDirectoryName& entry, bool includeBackups) {
-  return entry.name[0] != '.' && entry.type == HostEntryType::kFile &&
-         IsDrawingFileName(entry.name, includeBackups);
+bool IsDrawingEntry(const std::string& name, HostEntryType type, bool includeBackups) {
+  return name[0] != '.' && type == HostEntryType::kFile && IsDrawingFileName(name, includeBackups);
 }
 
 /// The path of the file `device`, `inode` in the folder of that number, looked up in a listing of
@@ -42,7 +42,7 @@ std::string PathInFolder(HostDrawingSearch* search, uint32_t folder, uint64_t de
       for (const HostDirectoryName& entry : entries) {
         HostStatus status;
         const std::string path = JoinHostPath(folderPath, entry.name);
-        if (IsDrawingEntry(entry, search->includeBackups) &&
+        if (IsDrawingEntry(entry.name, entry.type, search->includeBackups) &&
             CurrentHost().StatusOf(path, &status)) {
           search->namedFiles.push_back({path, status.device, status.inode});
         }
@@ -118,14 +118,23 @@ bool EnterFolder(HostDrawingSearch* search, const std::string& path, const HostS
     return false;
   }
   search->folderPaths.push_back(path);
-  OpenHostFolder folder{path, {}, 0, number};
+  OpenHostFolder folder{path, {}, {}, 0, number};
   errno = 0;
-  if (!CurrentHost().ListDirectory(path, &folder.entries)) {
+  const bool listed = CurrentHost().VisitDirectory(path, [&folder](HostDirectoryName&& entry) {
+    if (folder.names.size() + entry.name.size() >= UINT32_MAX / 2) throw std::bad_alloc();
+    folder.entries.push_back({static_cast<uint32_t>(folder.names.size()), entry.type, entry.error});
+    folder.names.append(entry.name).push_back('\0');
+  });
+  if (!listed) {
     search->warnings.push_back("cannot read folder " + path + ": " + std::strerror(errno));
     search->pathFailed = true;
     return true;
   }
-  SortByName(&folder.entries);
+  const char* names = folder.names.data();
+  std::sort(folder.entries.begin(), folder.entries.end(),
+            [names](const OpenFolderEntry& a, const OpenFolderEntry& b) {
+              return std::strcmp(names + a.name, names + b.name) < 0;
+            });
   search->stack.push_back(std::move(folder));
   return true;
 }
@@ -138,17 +147,18 @@ bool TakeFolderEntry(HostDrawingSearch* search, HostDrawing* drawing) {
     search->stack.pop_back();
     return false;
   }
-  const HostDirectoryName& entry = folder.entries[folder.next++];
-  if (entry.name[0] == '.') return false;
+  const OpenFolderEntry& entry = folder.entries[folder.next++];
+  const std::string name = folder.names.data() + entry.name;
+  if (name[0] == '.') return false;
   // An entry whose type the host could not tell (a link it cannot follow: no permission, a
   // loop) may be a drawing or a folder of drawings; a link to nothing is none.
   if (entry.type == HostEntryType::kOther && entry.error != 0 && entry.error != ENOENT) {
-    CannotExamine(search, JoinHostPath(folder.path, entry.name), entry.error);
+    CannotExamine(search, JoinHostPath(folder.path, name), entry.error);
     return false;
   }
   const bool folderEntry = entry.type == HostEntryType::kDirectory;
-  if (!folderEntry && !IsDrawingEntry(entry, search->includeBackups)) return false;
-  const std::string path = JoinHostPath(folder.path, entry.name);
+  if (!folderEntry && !IsDrawingEntry(name, entry.type, search->includeBackups)) return false;
+  const std::string path = JoinHostPath(folder.path, name);
   HostStatus status;
   errno = 0;
   if (!CurrentHost().StatusOf(path, &status)) {

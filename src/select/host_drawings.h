@@ -28,10 +28,18 @@ struct HostDrawing {
   uint64_t inode = 0;
 };
 
+/// An entry of a folder being searched: where its name is in the folder's text.
+struct OpenFolderEntry {
+  uint32_t name = 0;
+  HostEntryType type = HostEntryType::kOther;  // links are followed; dangling ones are kOther
+  int error = 0;  // kOther: why the type could not be told (errno; a dangling link: ENOENT)
+};
+
 /// A folder being searched: its path, its entries in byte order, the next one to take.
 struct OpenHostFolder {
   std::string path;
-  std::vector<HostDirectoryName> entries;
+  std::string names;  // the entries' names, each ended by a NUL
+  std::vector<OpenFolderEntry> entries;
   size_t next = 0;
   uint32_t number = 0;  // in the order the folders were entered
 };
