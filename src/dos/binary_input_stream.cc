@@ -13,8 +13,15 @@
 
 namespace {
 
-/// Empties the buffer and places it at file position `position`.
+/// Empties the buffer and places it at file position `position`. A stream read in place keeps
+/// the whole file as its buffer while the position lies within it.
 void PlaceBuffer(BinaryInputStream* stream, int64_t position) {
+  if (stream->inPlace && position >= 0 && position <= stream->fileSize) {
+    stream->bufferStart = 0;
+    stream->bufferFill = static_cast<int32_t>(stream->fileSize);
+    stream->bufferPos = static_cast<int32_t>(position);
+    return;
+  }
   stream->bufferStart = position;
   stream->bufferFill = 0;
   stream->bufferPos = 0;
@@ -40,6 +47,7 @@ size_t ReadAt(BinaryInputStream* stream, void* out, size_t count, int64_t positi
 /// there.
 bool FillBuffer(BinaryInputStream* stream) {
   PlaceBuffer(stream, StreamPosition(stream));
+  if (stream->inPlace) return stream->bufferPos < stream->bufferFill;
   if (stream->bufferStart >= stream->fileSize) return false;
   const int64_t left = stream->fileSize - stream->bufferStart;
   const size_t count = left < stream->bufferSize ? static_cast<size_t>(left)
@@ -125,8 +133,26 @@ bool OpenMemoryBinaryInput(BinaryInputStream* stream, const void* bytes, int64_t
   return true;
 }
 
+bool OpenInPlaceBinaryInput(BinaryInputStream* stream, const void* bytes, int64_t size) {
+  *stream = BinaryInputStream{};
+  if (size < 0 || size > INT32_MAX || (bytes == nullptr && size > 0)) {
+    RememberOpenError(EINVAL);
+    return false;
+  }
+  stream->memory = static_cast<const unsigned char*>(bytes);
+  stream->inMemory = true;
+  stream->inPlace = true;
+  // Only ever read: FillBuffer and ReadAt never write to the buffer of a stream read in place.
+  stream->buffer = const_cast<unsigned char*>(stream->memory);
+  stream->bufferSize = static_cast<int32_t>(size);
+  stream->fileSize = size;
+  PlaceBuffer(stream, 0);
+  return true;
+}
+
 bool ShareBinaryInput(BinaryInputStream* stream, const BinaryInputStream& opened,
                       int32_t bufferSize) {
+  if (opened.inPlace) return OpenInPlaceBinaryInput(stream, opened.memory, opened.fileSize);
   *stream = BinaryInputStream{};
   if (bufferSize <= 0 || !IsOpen(&opened)) {
     RememberOpenError(EINVAL);
@@ -148,7 +174,7 @@ bool ShareBinaryInput(BinaryInputStream* stream, const BinaryInputStream& opened
 
 void CloseBinaryInput(BinaryInputStream* stream) {
   if (stream->handle >= 0 && stream->ownsHandle) CloseHostFile(stream->handle);
-  free(stream->buffer);
+  if (!stream->inPlace) free(stream->buffer);
   *stream = BinaryInputStream{};
 }
 

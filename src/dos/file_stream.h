@@ -77,6 +77,9 @@ struct BinaryInputStream {
   // same buffering, the same results, and no read past `fileSize` of them.
   const unsigned char* memory = nullptr;
   bool inMemory = false;
+  // A stream over bytes in memory that reads them in place (OpenInPlaceBinaryInput): its buffer
+  // is those bytes, the whole file, and is never filled nor freed.
+  bool inPlace = false;
 };
 
 /// Opens `dosPath` for binary reading with a buffer of `bufferSize` bytes. False when the file
@@ -94,6 +97,10 @@ bool OpenBinaryInputOnHandle(BinaryInputStream* stream, int handle, int32_t buff
 /// they must stay as they are while the stream is open. False when the buffer cannot be had.
 bool OpenMemoryBinaryInput(BinaryInputStream* stream, const void* bytes, int64_t size,
                            int32_t bufferSize);
+
+/// OpenMemoryBinaryInput for `size` bytes (at most INT32_MAX) read in place: the stream's buffer is
+/// the bytes themselves, so that every read of them is one within the buffer. The same results.
+bool OpenInPlaceBinaryInput(BinaryInputStream* stream, const void* bytes, int64_t size);
 
 /// Opens a further stream with its own buffer of `bufferSize` bytes on the file that `opened`
 /// has open, sharing its handle (or its bytes in memory): both read the same file, whatever

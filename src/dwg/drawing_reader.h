@@ -103,6 +103,10 @@ bool OpenDrawingInMemory(DrawingReader* reader, const void* bytes, int64_t size,
                          int32_t mainBufferSize, int32_t blockSectionBufferSize,
                          int32_t extrasBufferSize);
 
+/// OpenDrawingInMemory for bytes that the three streams read in place, with no buffers of their
+/// own: the same results.
+bool OpenDrawingInPlace(DrawingReader* reader, const void* bytes, int64_t size);
+
 /// Closes the three streams.
 void CloseDrawing(DrawingReader* reader);
 

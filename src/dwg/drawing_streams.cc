@@ -59,6 +59,12 @@ bool OpenDrawingInMemory(DrawingReader* reader, const void* bytes, int64_t size,
                             });
 }
 
+bool OpenDrawingInPlace(DrawingReader* reader, const void* bytes, int64_t size) {
+  return OpenDrawingStreams(reader, 1, 1, [&](BinaryInputStream* main) {
+    return OpenInPlaceBinaryInput(main, bytes, size);
+  });
+}
+
 void CloseDrawing(DrawingReader* reader) {
   CloseBinaryInput(&reader->extrasStream);
   CloseBinaryInput(&reader->blockSectionStream);

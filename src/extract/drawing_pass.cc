@@ -263,7 +263,7 @@ Opening OpenDrawingOfContext(DrawingContext* context) {
     if (ReadHostFileAt(handle, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), 0) ==
         bytes.size()) {
       CloseHostFile(handle);
-      return OpenBytes(reader, bytes.data(), bytes.size()) ? Opening::kOpen : Opening::kCannotOpen;
+      return OpenDrawingInPlace(reader, bytes.data(), size) ? Opening::kOpen : Opening::kCannotOpen;
     }
   }
   return OpenDrawingOnHandle(reader, handle, kDrawingStreamBufferSize, kDrawingStreamBufferSize,
