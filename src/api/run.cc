@@ -127,7 +127,7 @@ FoundItem SearchOn(Run* run) {
       next.found = true;
       break;
     }
-    std::vector<std::string> paths;
+    std::vector<std::string_view> paths;  // the sources', which outlive the run
     for (; run->nextSource < run->sources.size() && !run->sources[run->nextSource].inMemory;
          ++run->nextSource) {
       paths.push_back(run->sources[run->nextSource].name);

@@ -512,8 +512,11 @@ tagsift::Status ReadThePaths(ModernRun* run, tagsift::TagInventory* inventory,
                              tagsift::Summary* summary) {
   std::vector<tagsift::Source> sources;
   if (!run->options.headerOnly) {
-    for (const std::string& path : run->options.paths)
-      sources.push_back(tagsift::Source::Path(path));
+    // The PATHs go to the sources, not copied: a list of them may be long.
+    sources.reserve(run->options.paths.size());
+    for (std::string& path : run->options.paths)
+      sources.push_back(tagsift::Source::Path(std::move(path)));
+    run->options.paths = {};
   }
   if (run->options.tags) return tagsift::Inventory(sources, run->settings, inventory, run, summary);
   tagsift::LineOutput lines;

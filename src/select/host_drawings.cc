@@ -62,7 +62,9 @@ std::string PathOfDrawing(HostDrawingSearch* search, uint64_t number, uint64_t d
       search->origins.begin(), search->origins.end(), number,
       [](uint64_t n, const DrawingOrigin& origin) { return n < origin.firstDrawing; });
   const DrawingOrigin& origin = *(after - 1);
-  if (origin.fromPaths) return search->paths[origin.path + (number - origin.firstDrawing)];
+  if (origin.fromPaths) {
+    return std::string(search->paths[origin.path + (number - origin.firstDrawing)]);
+  }
   return PathInFolder(search, origin.folder, device, inode);
 }
 
@@ -187,7 +189,7 @@ void EndFolderPath(HostDrawingSearch* search) {
 
 /// Starts on the next PATH: a file is handed out at once (true), a folder is put on the stack.
 bool StartPath(HostDrawingSearch* search, HostDrawing* drawing) {
-  const std::string& path = search->paths[search->nextPath++];
+  const std::string path(search->paths[search->nextPath++]);
   HostStatus status;
   errno = 0;
   if (!CurrentHost().StatusOf(path, &status)) {
@@ -216,7 +218,7 @@ bool IsDrawingFileName(const std::string& name, bool includeBackups) {
                              (includeBackups && EndsWithIgnoringCase(name, ".bak")));
 }
 
-void BeginHostDrawingSearch(HostDrawingSearch* search, std::vector<std::string> paths,
+void BeginHostDrawingSearch(HostDrawingSearch* search, std::vector<std::string_view> paths,
                             bool includeBackups) {
   *search = HostDrawingSearch{};
   search->paths = std::move(paths);
@@ -244,7 +246,8 @@ std::string CurrentSearchFolder(const HostDrawingSearch& search) {
 
 HostDrawingList FindHostDrawings(const std::vector<std::string>& paths, bool includeBackups) {
   HostDrawingSearch search;
-  BeginHostDrawingSearch(&search, paths, includeBackups);
+  BeginHostDrawingSearch(&search, std::vector<std::string_view>(paths.begin(), paths.end()),
+                         includeBackups);
   HostDrawingList list;
   for (HostDrawing drawing; NextHostDrawing(&search, &drawing) == SearchStep::kDrawing;) {
     list.drawings.push_back(std::move(drawing));

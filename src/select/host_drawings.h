@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -61,7 +62,7 @@ struct HostDrawingSearch {
   bool pathMissing = false;     // a PATH that does not exist, or is neither a file nor a folder
   bool includeBackups = false;  // folders give their .bak files too
 
-  std::vector<std::string> paths;  // the PATHs, and the next one to search
+  std::vector<std::string_view> paths;  // the PATHs (the caller's), and the next one to search
   size_t nextPath = 0;
   std::vector<OpenHostFolder> stack;  // the folders of the PATH being searched, innermost last
   std::string folderPath;             // that PATH, when it is a folder
@@ -80,9 +81,9 @@ struct HostDrawingSearch {
 /// has a name before it.
 bool IsDrawingFileName(const std::string& name, bool includeBackups = false);
 
-/// Starts a search of every PATH of `paths`, in order; `includeBackups`: folders give their
-/// .bak files too.
-void BeginHostDrawingSearch(HostDrawingSearch* search, std::vector<std::string> paths,
+/// Starts a search of every PATH of `paths`, in order, whose texts stay where they are until the
+/// search ends; `includeBackups`: folders give their .bak files too.
+void BeginHostDrawingSearch(HostDrawingSearch* search, std::vector<std::string_view> paths,
                             bool includeBackups = false);
 
 /// How far a step of the search came.

@@ -86,7 +86,8 @@ TEST_F(HostDrawingsTest, FoldersAreSearchedInByteOrderDepthFirstWithoutHiddenEnt
   EXPECT_EQ(withBackups[1], Path("archive/Sub dir/c.Bak"));
   // Taken one drawing at a time, each warning comes with the drawing found after it.
   HostDrawingSearch stepped;
-  BeginHostDrawingSearch(&stepped, {Path("archive")});
+  const std::string archive = Path("archive");  // the search takes the PATHs where they are
+  BeginHostDrawingSearch(&stepped, {archive});
   std::vector<std::string> events;
   bool inSubDir = false;
   HostDrawing drawing;
