@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "base/ascii_case.h"
@@ -437,15 +438,23 @@ std::vector<std::string> SplitPathList(const std::string& text, bool nulSeparate
   return paths;
 }
 
-std::vector<std::string> MergePathLists(const ModernOptions& options,
-                                        const std::vector<std::vector<std::string>>& listed) {
+std::vector<std::string> MergePathLists(ModernOptions* options,
+                                        std::vector<std::vector<std::string>> listed) {
   std::vector<std::string> paths;
   size_t given = 0;
-  for (size_t list = 0; list < options.pathLists.size() && list < listed.size(); ++list) {
-    for (; given < options.pathLists[list].position; ++given) paths.push_back(options.paths[given]);
-    paths.insert(paths.end(), listed[list].begin(), listed[list].end());
+  for (size_t list = 0; list < options->pathLists.size() && list < listed.size(); ++list) {
+    for (; given < options->pathLists[list].position; ++given) {
+      paths.push_back(std::move(options->paths[given]));
+    }
+    if (paths.empty()) {
+      paths = std::move(listed[list]);  // the list itself when it comes first
+    } else {
+      paths.insert(paths.end(), std::make_move_iterator(listed[list].begin()),
+                   std::make_move_iterator(listed[list].end()));
+    }
+    listed[list] = {};
   }
-  for (; given < options.paths.size(); ++given) paths.push_back(options.paths[given]);
+  for (; given < options->paths.size(); ++given) paths.push_back(std::move(options->paths[given]));
   return paths;
 }
 

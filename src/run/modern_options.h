@@ -68,9 +68,9 @@ bool ParseModernCommandLine(const std::vector<std::string>& arguments, ModernOpt
 std::vector<std::string> SplitPathList(const std::string& text, bool nulSeparated);
 
 /// The PATHs of the command line with those of the lists (`listed[i]` for
-/// `options.pathLists[i]`) at their places.
-std::vector<std::string> MergePathLists(const ModernOptions& options,
-                                        const std::vector<std::vector<std::string>>& listed);
+/// `options.pathLists[i]`) at their places, moved there: a list may be long.
+std::vector<std::string> MergePathLists(ModernOptions* options,
+                                        std::vector<std::vector<std::string>> listed);
 
 /// The text of --help: the usage of both command lines and every option.
 const char* ModernHelpText();

@@ -487,7 +487,7 @@ bool ReadPathLists(ModernRun* run) {
       run->listEmpty = true;
     }
   }
-  options.paths = MergePathLists(options, listed);
+  options.paths = MergePathLists(&options, std::move(listed));
   options.pathLists.clear();
   return true;
 }

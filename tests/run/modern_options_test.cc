@@ -173,8 +173,10 @@ TEST(ModernOptionsTest, CsvAndListOptionsAreTakenOnlyWhereTheyMeanSomething) {
   EXPECT_EQ(options.pathLists[0].position, 1u);
   EXPECT_EQ(options.pathLists[1].path, "-");
   EXPECT_EQ(options.pathLists[1].position, 2u);
-  EXPECT_EQ(MergePathLists(options, {{"x", "y"}, {"z"}}),
+  EXPECT_EQ(MergePathLists(&options, {{"x", "y"}, {"z"}}),
             (std::vector<std::string>{"a", "x", "y", "b", "z"}));
+  ModernOptions listFirst = Parse({"-t", "t", "--files-from", "l", "a"});
+  EXPECT_EQ(MergePathLists(&listFirst, {{"x", "y"}}), (std::vector<std::string>{"x", "y", "a"}));
   EXPECT_EQ(Parse({"-t", "t", "--files-from", "l"}).paths, std::vector<std::string>{});
   EXPECT_EQ(Parse({"-t", "t", "--delimiter", "TAB", "a"}).delimiter, '\t');
   EXPECT_EQ(Parse({"--tags", "-f", "csv", "--no-bom", "a"}).byteOrderMark, ByteOrderMark::kNever);
