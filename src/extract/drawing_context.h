@@ -13,6 +13,7 @@
 #include "dwg/drawing_reader.h"
 #include "extract/insert_snapshot.h"
 #include "extract/line_writer.h"
+#include "extract/modern_record_writer.h"
 #include "extract/name_index.h"
 #include "extract/tag_inventory.h"
 #include "template/template.h"
@@ -62,11 +63,21 @@ inline constexpr size_t kWholeDrawingKept = size_t{1} << 16;
 /// The value found for one attribute column of the current insertion; empty when none matched.
 struct AttributeValue {
   char text[kAttributeValueSize] = {};
+  uint16_t length = 0;   // of the text, up to its terminator
   bool present = false;  // an attribute of the insertion matched the column
 };
 
 /// A value of an N column that is not a number, as the drawing gave it, and what was written
 /// for it: the first one of each column in a drawing.
+/// The column found for a tag last time: a drawing's attributes mostly come with a few tags.
+struct ColumnMemo {
+  static constexpr size_t kLongestTag = 24;
+  uint8_t length = 0xFF;  // of `tag`; 0xFF: nothing kept
+  char tag[kLongestTag] = {};
+  int32_t column = -1;
+};
+inline constexpr size_t kColumnMemos = 16;
+
 struct NumberReport {
   size_t column = 0;
   std::string value;    // the drawing's bytes
@@ -121,13 +132,16 @@ struct DrawingContext {
   std::vector<AttributeValue> attributeValues;
   bool valuesSet = false;       // a value may be nonempty: only MatchAttribute sets one
   int16_t attributesFound = 0;  // 1 once an attribute of the current insertion has matched
-  int16_t fieldWritten = 0;     // 1 once a field of the current line has been written
-  bool stopped = false;         // handOverExtractBytes said the run is ending
-  int errorCode = 0;            // with kOutOfMemory: 5 or 6
-  bool commitBegun = false;     // the run has begun to write the drawing's results
+  ColumnMemo columnMemos[kColumnMemos];
+  int16_t fieldWritten = 0;  // 1 once a field of the current line has been written
+  bool stopped = false;      // handOverExtractBytes said the run is ending
+  int errorCode = 0;         // with kOutOfMemory: 5 or 6
+  bool commitBegun = false;  // the run has begun to write the drawing's results
   char nameLookupBuffer[kNameLookupSize] = {};
   /// The line being written, handed to extractBytes whole.
   OutputBytes lineBytes;
+  /// The constant bytes of the csv or jsonl lines of lineForm, made at the drawing's first line.
+  ModernLineParts modernLineParts;
   /// The extract lines the drawing produced and the run has not yet taken, with "\n" line ends.
   std::string extractBytes;
   /// The bytes of a small drawing file, read whole.

@@ -280,6 +280,7 @@ DrawingOutcome ExtractDrawing(DrawingContext* context) {
   context->errorCode = 0;
   context->damagedPart = DamagedPart::kNone;
   context->entityDamage = EntityDamage{};
+  ForgetColumnMemos(context);
   const Opening opening = OpenDrawingOfContext(context);
   if (opening == Opening::kOutOfMemory) {
     context->errorCode = 5;

@@ -52,15 +52,13 @@ bool IsNumber(FieldSource source) {
 
 }  // namespace
 
-char* MakeRoom(OutputBytes* out, size_t count) {
-  if (out->data == nullptr || out->capacity - out->size < count) {
-    size_t capacity = std::max<size_t>(out->capacity * 2, 4096);
-    while (capacity - out->size < count) capacity *= 2;
-    std::unique_ptr<char[]> grown(new char[capacity]);
-    if (out->size > 0) std::memcpy(grown.get(), out->data.get(), out->size);
-    out->data = std::move(grown);
-    out->capacity = capacity;
-  }
+char* GrowRoom(OutputBytes* out, size_t count) {
+  size_t capacity = std::max<size_t>(out->capacity * 2, 4096);
+  while (capacity - out->size < count) capacity *= 2;
+  std::unique_ptr<char[]> grown(new char[capacity]);
+  if (out->size > 0) std::memcpy(grown.get(), out->data.get(), out->size);
+  out->data = std::move(grown);
+  out->capacity = capacity;
   return out->data.get() + out->size;
 }
 

@@ -18,8 +18,15 @@ struct OutputBytes {
   size_t capacity = 0;
 };
 
+/// Grows `out` so that it has room for `count` more bytes; returns where they go (data + size).
+char* GrowRoom(OutputBytes* out, size_t count);
+
 /// Makes room for `count` more bytes and returns where they go (data + size).
-char* MakeRoom(OutputBytes* out, size_t count);
+inline char* MakeRoom(OutputBytes* out, size_t count) {
+  if (out->data != nullptr && out->capacity - out->size >= count)
+    return out->data.get() + out->size;
+  return GrowRoom(out, count);
+}
 
 /// The values one line is made of. Texts are views without a NUL, valid while the line is
 /// written; `attributes` holds one per attribute column.

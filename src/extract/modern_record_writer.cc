@@ -314,6 +314,50 @@ void PutValue(OutputBytes* out, const PlannedField& field, const LineValues& val
 
 }  // namespace
 
+void PrepareModernLineParts(const LinePlan& plan, const ModernLineForm& form,
+                            ModernLineParts* parts) {
+  if (parts->form == &form && parts->plan == &plan) return;
+  parts->form = nullptr;
+  parts->fields.clear();
+  parts->before.clear();
+  parts->beforeEnds.clear();
+  // A field beyond the names (none in a run's form) ends the line, as AppendModernLine has it.
+  const size_t count = std::min(plan.fields.size(), form.fieldNames.size());
+  OutputBytes bytes;
+  bool first = true;
+  for (size_t index = 0; index < count; ++index) {
+    if (!Shown(form, index)) continue;
+    if (form.jsonLines && first) PutChar(&bytes, '{');
+    if (!first) PutChar(&bytes, form.jsonLines ? ',' : form.delimiter);
+    first = false;
+    if (form.jsonLines) {
+      PutText(&bytes, form.fieldNames[index], form.codepage, form);
+      PutChar(&bytes, ':');
+    }
+    parts->fields.push_back(static_cast<uint32_t>(index));
+    parts->beforeEnds.push_back(static_cast<uint32_t>(bytes.size));
+  }
+  parts->before.assign(bytes.data.get(), bytes.size);
+  parts->lineEnd = form.jsonLines ? (first ? "{}\n" : "}\n") : std::string(kCsvLineEnd);
+  parts->form = &form;
+  parts->plan = &plan;
+}
+
+void WriteModernLine(const ModernLineParts& parts, Codepage codepage, const LineValues& values,
+                     OutputBytes* out) {
+  const ModernLineForm& form = *parts.form;
+  const std::vector<PlannedField>& fields = parts.plan->fields;
+  const char* before = parts.before.data();
+  uint32_t from = 0;
+  for (size_t written = 0; written < parts.fields.size(); ++written) {
+    const uint32_t to = parts.beforeEnds[written];
+    Put(out, std::string_view(before + from, to - from));
+    from = to;
+    PutValue(out, fields[parts.fields[written]], values, codepage, form);
+  }
+  Put(out, parts.lineEnd);
+}
+
 void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, Codepage codepage,
                      const LineValues& values, OutputBytes* out) {
   if (form.cells) {
@@ -327,19 +371,7 @@ void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, Codepage 
     Put(out, line);
     return;
   }
-  // A field beyond the names (none in a run's form) ends the line, as AppendModernLine has it.
-  const size_t count = std::min(plan.fields.size(), form.fieldNames.size());
-  if (form.jsonLines) PutChar(out, '{');
-  bool first = true;
-  for (size_t index = 0; index < count; ++index) {
-    if (!Shown(form, index)) continue;
-    if (!first) PutChar(out, form.jsonLines ? ',' : form.delimiter);
-    first = false;
-    if (form.jsonLines) {
-      PutText(out, form.fieldNames[index], form.codepage, form);
-      PutChar(out, ':');
-    }
-    PutValue(out, plan.fields[index], values, codepage, form);
-  }
-  Put(out, form.jsonLines ? std::string_view("}\n") : kCsvLineEnd);
+  ModernLineParts parts;
+  PrepareModernLineParts(plan, form, &parts);
+  WriteModernLine(parts, codepage, values, out);
 }

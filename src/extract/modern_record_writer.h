@@ -62,3 +62,24 @@ Codepage DrawingCodepageOf(const ModernLineForm& form, int16_t recorded);
 /// column, which holds no number.
 void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, Codepage codepage,
                      const LineValues& values, OutputBytes* out);
+
+/// What every csv or jsonl line of one form and plan holds whatever its values, made once: the
+/// fields written and, per field, the bytes before its value (the delimiter; in jsonl the comma,
+/// the key and the colon, the line's brace before the first), and the line's end.
+struct ModernLineParts {
+  const ModernLineForm* form = nullptr;  // made for this form and plan; none: not made yet
+  const LinePlan* plan = nullptr;
+  std::vector<uint32_t> fields;      // the plan's fields written, in order
+  std::string before;                // the bytes before each field's value, one after another
+  std::vector<uint32_t> beforeEnds;  // per written field: where its bytes end in `before`
+  std::string lineEnd;               // with an empty jsonl line, its brace too
+};
+
+/// Makes `parts` for `plan` and `form` (a form of csv or jsonl text, not cells) unless made for
+/// them already.
+void PrepareModernLineParts(const LinePlan& plan, const ModernLineForm& form,
+                            ModernLineParts* parts);
+
+/// WriteModernLine for a csv or jsonl form, with the constant bytes of its lines made once.
+void WriteModernLine(const ModernLineParts& parts, Codepage codepage, const LineValues& values,
+                     OutputBytes* out);

@@ -36,26 +36,54 @@ void TakeLine(DrawingContext* context) {
 
 size_t FieldWidth(int16_t width) { return width > 0 ? static_cast<size_t>(width) : 0; }
 
-/// Notes the first value of each N column in the drawing that is not a number, with what the
-/// line gets for it.
-void ReportNumbers(DrawingContext* context, const LinePlan& plan, const LineValues& values) {
+}  // namespace
+
+void NoteNumberReports(const LinePlan& plan, const LineValues& values, std::vector<bool>* reported,
+                       std::vector<NumberReport>* reports) {
   for (const PlannedField& field : plan.fields) {
     if (field.source != FieldSource::kAttributeNumber || !values.present[field.slot]) continue;
     const std::string_view value = values.attributes[field.slot];
     if (IsBlankValue(value) || ReadsWholeAsNumber(value)) continue;
-    std::vector<bool>& reported = context->numberReported;
-    if (reported.size() <= field.slot) reported.resize(plan.attributeColumns, false);
-    if (reported[field.slot]) continue;
-    reported[field.slot] = true;
+    if (reported->size() <= field.slot) reported->resize(plan.attributeColumns, false);
+    if ((*reported)[field.slot]) continue;
+    (*reported)[field.slot] = true;
     NumberReport report;
     report.column = field.slot;
     report.value.assign(value);
     AppendNumberText(AttributeNumber(value), field.precision, &report.written);
-    context->numberReports.push_back(std::move(report));
+    reports->push_back(std::move(report));
   }
 }
 
-}  // namespace
+LineSetup MakeLineSetup(DrawingContext* context, const LinePlan& plan) {
+  LineSetup setup;
+  setup.plan = &plan;
+  setup.form = context->lineForm;
+  setup.outputFormat = context->outputFormat;
+  setup.reportNumbers = context->reportNumbers;
+  if (setup.form != nullptr) {
+    setup.codepage = DrawingCodepageOf(*setup.form, context->drawingReader.header.codePage);
+    if (!setup.form->cells) {
+      PrepareModernLineParts(plan, *setup.form, &context->modernLineParts);
+      setup.parts = &context->modernLineParts;
+    }
+  } else if (setup.outputFormat != kOutputSdf) {
+    setup.marks = RunMarks(context);
+  }
+  return setup;
+}
+
+void WriteLine(const LineSetup& setup, const LineValues& values, OutputBytes* out) {
+  if (setup.parts != nullptr) {
+    WriteModernLine(*setup.parts, setup.codepage, values, out);
+  } else if (setup.form != nullptr) {
+    WriteModernLine(*setup.plan, *setup.form, setup.codepage, values, out);
+  } else if (setup.outputFormat == kOutputSdf) {
+    WriteSdfLine(*setup.plan, values, out);
+  } else {
+    WriteCdfLine(*setup.plan, setup.marks, values, out);
+  }
+}
 
 void WriteExtractRecord(DrawingContext* context, const LinePlan& plan) {
   const InsertSnapshot& insert = context->insertSnapshot;
@@ -83,21 +111,14 @@ void WriteExtractRecord(DrawingContext* context, const LinePlan& plan) {
   for (size_t column = 0; column < plan.attributeColumns; ++column) {
     const bool known = column < found.size();
     attributes[column] =
-        known ? TextOf(found[column].text, sizeof found[column].text) : std::string_view();
+        known ? std::string_view(found[column].text, found[column].length) : std::string_view();
     present[column] = known && found[column].present;
   }
   values.attributes = attributes;
   values.present = present;
-  if (context->reportNumbers) ReportNumbers(context, plan, values);
-  if (context->lineForm != nullptr) {
-    const ModernLineForm& form = *context->lineForm;
-    WriteModernLine(plan, form, DrawingCodepageOf(form, context->drawingReader.header.codePage),
-                    values, &context->lineBytes);
-  } else if (context->outputFormat == kOutputSdf) {
-    WriteSdfLine(plan, values, &context->lineBytes);
-  } else {
-    WriteCdfLine(plan, RunMarks(context), values, &context->lineBytes);
-  }
+  if (context->reportNumbers)
+    NoteNumberReports(plan, values, &context->numberReported, &context->numberReports);
+  WriteLine(MakeLineSetup(context, plan), values, &context->lineBytes);
   TakeLine(context);
   context->fieldWritten = plan.fields.empty() ? 0 : 1;
 }

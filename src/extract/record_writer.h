@@ -2,10 +2,40 @@
 // The extract record writer: one line per qualifying insertion, each field in SDF (fixed width)
 // or CDF (delimited, text quoted) form, appended to the drawing's extract bytes.
 #include <cstdint>
+#include <vector>
 
+#include "extract/codepage.h"
+#include "extract/line_writer.h"
 #include "template/line_plan.h"
 
 struct DrawingContext;
+struct ModernLineForm;
+struct ModernLineParts;
+struct NumberReport;
+
+/// What every line of one drawing is written with: the plan, the form and its constant parts,
+/// the drawing's code page. Made once per drawing; only read while its lines are written.
+struct LineSetup {
+  const LinePlan* plan = nullptr;
+  const ModernLineForm* form = nullptr;    // none: the classic SDF or CDF
+  const ModernLineParts* parts = nullptr;  // csv and jsonl text
+  Codepage codepage = kDefaultCodepage;
+  int16_t outputFormat = 0;
+  CdfMarks marks;
+  bool reportNumbers = false;
+};
+
+/// The setup of the context's lines by `plan` (the constant parts of a csv or jsonl line made in
+/// the context).
+LineSetup MakeLineSetup(DrawingContext* context, const LinePlan& plan);
+
+/// Writes one whole line of `values` by `setup` at the end of `out`.
+void WriteLine(const LineSetup& setup, const LineValues& values, OutputBytes* out);
+
+/// Adds to `reports` the values of N columns that are not numbers, each column's first only
+/// (`reported` says which have one).
+void NoteNumberReports(const LinePlan& plan, const LineValues& values, std::vector<bool>* reported,
+                       std::vector<NumberReport>* reports);
 
 /// Appends one line to the drawing's extract bytes: one field per entry of `plan`, in order,
 /// from its insertSnapshot, its name lists and its attribute values; then the line end.

@@ -74,6 +74,18 @@ struct LinePlan {
 /// of a to z, or -1 when none has it. `tag` holds no NUL.
 int FindColumn(const LinePlan& plan, std::string_view tag);
 
+/// False when `tag` is no column's by its length or its first character (FindColumn gives -1):
+/// most tags of a drawing are told so without a look into the index.
+inline bool MayBeColumnTag(const LinePlan& plan, std::string_view tag) {
+  const size_t length = tag.size() < 255 ? tag.size() : 255;
+  if ((plan.tagLengths[length >> 6] >> (length & 63) & 1) == 0) return false;
+  if (tag.empty()) return true;
+  char first = tag[0];
+  if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
+  const auto bit = static_cast<uint8_t>(first);
+  return (plan.tagFirsts[bit >> 6] >> (bit & 63) & 1) != 0;
+}
+
 struct LineTemplate;
 
 /// For the field lists of `result`: a field appended (its last), a column appended (its last).

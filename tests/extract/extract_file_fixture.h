@@ -3,6 +3,7 @@
 // the current one, and a fresh drawing context that reads by the run's template.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -12,6 +13,12 @@
 #include "run/classic_drawing.h"
 #include "support/scratch_dir.h"
 #include "template/template.h"
+
+/// Gives an attribute column `text` as its value, as a matched attribute would.
+inline void SetAttributeText(AttributeValue* value, const char* text) {
+  std::strcpy(value->text, text);
+  value->length = static_cast<uint16_t>(std::strlen(text));
+}
 
 class ExtractFileTest : public ::testing::Test {
  protected:

@@ -32,8 +32,8 @@ class RecordWriterTest : public ExtractFileTest {
     context->insertSnapshot.blockIndex = 3;
     context->insertSnapshot.insertPoint = {12.5, -3.25, 0.0};
     std::strcpy(context->insertSnapshot.handleText, "012A");
-    std::strcpy(context->attributeValues[0].text, "P-100");
-    std::strcpy(context->attributeValues[1].text, "4");
+    SetAttributeText(&context->attributeValues[0], "P-100");
+    SetAttributeText(&context->attributeValues[1], "4");
   }
 };
 
@@ -81,7 +81,7 @@ TEST_F(RecordWriterTest, UnmatchedColumnsAndUnknownNamesWriteEmptyFields) {
 TEST_F(RecordWriterTest, LevelOrNumberFirstWritesNothingButCountsAsAField) {
   UseTemplate("BL:LEVEL C005000\nBL:X N005001\nBL:NUMBER N005000\nT C003000\n");
   context->insertSnapshot.insertPoint.x = 2.0;
-  std::strcpy(context->attributeValues[0].text, "ABCD");
+  SetAttributeText(&context->attributeValues[0], "ABCD");
   WriteExtractRecord(context, run->lineTemplate.plan);
   context->outputFormat = kOutputCdf;
   WriteExtractRecord(context, run->lineTemplate.plan);
@@ -105,7 +105,7 @@ TEST_F(RecordWriterTest, EveryBlockFieldTakesItsOwnValue) {
 TEST_F(RecordWriterTest, NumericColumnReadsTheValueAsANumber) {
   UseTemplate("A N008002\nB N008002\nC N008002\nD N008002\n");
   const char* values[] = {"  +4.5mm", "abc", "", "-1e2"};
-  for (int i = 0; i < 4; ++i) std::strcpy(context->attributeValues[i].text, values[i]);
+  for (int i = 0; i < 4; ++i) SetAttributeText(&context->attributeValues[i], values[i]);
   WriteExtractRecord(context, run->lineTemplate.plan);
   EXPECT_EQ("    4.50    0.00    0.00 -100.00\r\n", Written());
 }
