@@ -417,6 +417,7 @@ bool ReadDrawings(Run* run, int jobs) {
   // No more workers than drawings (looked ahead for as far as there can be workers); the file
   // handles are counted only when there are two.
   jobs = std::min(jobs, kMaxDrawingJobs);
+  const int runJobs = jobs;
   while (ahead.back().found && ahead.size() < static_cast<size_t>(jobs) && !run->stopped) {
     ahead.push_back(SearchOn(run));
   }
@@ -427,6 +428,7 @@ bool ReadDrawings(Run* run, int jobs) {
     run->fatal = Fatal(StatusCode::kThreads, "cannot start the threads that read the drawings");
     return false;
   }
+  engine.lineJobs = runJobs;  // a big drawing's insertions may be read on them all
   RunResults results(run);
   for (FoundItem& next : ahead) {
     if (!GoingOn(*run)) break;

@@ -407,6 +407,33 @@ void PassRecordsInPlace(DrawingReader* reader) {
 
 }  // namespace
 
+bool PassSequenceInPlace(DrawingReader* reader, TakeRecord take, void* taker) {
+  EntityWalk& walk = reader->entityWalk;
+  if (walk.end != WalkEnd::kWalking) return false;
+  BinaryInputStream* stream = reader->currentStream;
+  const DrawingHeader& header = reader->header;
+  const bool inExtras = stream == &reader->extrasStream;
+  for (;;) {
+    const int64_t start = StreamPosition(stream);
+    if (start < header.extrasStart && start >= header.entitiesEnd) return false;
+    const int32_t left = stream->bufferFill - stream->bufferPos;
+    if (static_cast<size_t>(left) < kHeaderBytes) return false;
+    const unsigned char* bytes = stream->buffer + stream->bufferPos;
+    const uint16_t recordLength = OrdinaryRecordLength(reader, bytes, start, inExtras);
+    if (recordLength == 0 || recordLength > left) return false;
+    NoteOrdinaryRecord(&walk, bytes, start, recordLength);
+    // What the header read leaves of the record's extended data for the next.
+    walk.eedRemaining = 0;
+    walk.eedBegun = false;
+    walk.eedOverrun = false;
+    reader->readPastEnd = false;
+    ++walk.entityCount;
+    stream->bufferPos += recordLength;
+    take(taker, bytes, recordLength, start);
+    if ((bytes[kHeaderTypeAt] & kTypeMask) == kEntitySeqend) return true;
+  }
+}
+
 int NextInsertWithAttributes(DrawingReader* reader) {
   for (;;) {
     // The records passed in place are those that the loop below would read the header of and

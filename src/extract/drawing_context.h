@@ -86,6 +86,14 @@ struct NumberReport {
 
 struct ModernLineForm;
 
+/// When helpers read a drawing's insertions (with lineJobs above 1): from which size of drawing
+/// on, since below it the threads cost more than they give, and how many insertions go to a
+/// helper at once.
+struct LineHelping {
+  int64_t fromDrawingSize = int64_t{1} << 22;
+  size_t insertionsPerBatch = 256;
+};
+
 struct DrawingContext {
   DrawingReader drawingReader;
   /// The run's template, which the drawing's lines are written by: set by the caller, and only
@@ -120,6 +128,9 @@ struct DrawingContext {
   /// The lines the drawing gave, and per attribute column whether an attribute matched it.
   uint64_t linesWritten = 0;
   std::vector<bool> columnMatched;
+  /// The run's jobs, set by the engine: helpers may read a big drawing's insertions then.
+  int lineJobs = 1;
+  LineHelping lineHelping;
   /// When not -1, the drawing's file, opened for reading when the drawing was found: the pass
   /// takes it over in place of opening drawingPath.
   int openedHandle = -1;

@@ -240,6 +240,7 @@ bool StartDrawingEngine(DrawingEngine* engine, int jobs) {
   if (jobs < 1) jobs = 1;
   if (jobs > kMaxDrawingJobs) jobs = kMaxDrawingJobs;
   engine->stopping = false;
+  engine->lineJobs = jobs;
   if (jobs == 1) {
     engine->readsInline = true;
     engine->window = 1;
@@ -268,6 +269,7 @@ bool EngineFull(DrawingEngine* engine) {
 void SubmitDrawing(DrawingEngine* engine, std::unique_ptr<DrawingContext> drawing) {
   EngineSlot slot;
   slot.drawing = std::move(drawing);
+  slot.drawing->lineJobs = engine->lineJobs;
   if (engine->readsInline) {
     slot.outcome = ReadDrawing(slot.drawing.get());
     slot.state = State::kDone;

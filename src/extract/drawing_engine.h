@@ -82,6 +82,9 @@ struct DrawingEngine {
   size_t wakeBatch = 1;  // drawings queued before an idle worker is woken
   bool stopping = false;
   int jobs = 1;  // workers the engine may start
+  // The run's jobs for the helpers that read one big drawing's insertions (DrawingContext's
+  // lineJobs): `jobs` unless the run, which may start fewer workers than it has drawings, says.
+  int lineJobs = 1;
   std::vector<std::thread> workers;
 
   DrawingEngine() = default;

@@ -14,6 +14,7 @@
 #include "dwg/tables.h"
 #include "extract/attribute_values.h"
 #include "extract/insert_snapshot.h"
+#include "extract/line_workers.h"
 #include "extract/name_index.h"
 #include "extract/record_writer.h"
 #include "host/host_file.h"
@@ -116,21 +117,21 @@ struct TagInventoryVisitor {
   }
 };
 
-/// Reads the attributes behind the current INSERT up to its SEQEND and hands each to `Visitor`,
+/// Reads the records of the sequence behind the current INSERT up to its SEQEND (from the
+/// current record when `currentRead`, else from the next) and hands each attribute to `Visitor`,
 /// then the insertion's end. True when the walk is to end: the entity stream ended before the
 /// SEQEND, or the visitor stopped the pass.
 template <typename Visitor>
-bool VisitInsertion(DrawingContext* context) {
+bool VisitSequence(DrawingContext* context, bool currentRead) {
   DrawingReader* reader = &context->drawingReader;
   const EntityRecord& entity = reader->entityRecord;
-  TakeInsertSnapshot(*reader, &context->insertSnapshot);
-  Visitor::Begin(context);
   bool streamEnded = false;
   do {
-    if (NextEntity(reader) == 0) {
+    if (!currentRead && NextEntity(reader) == 0) {
       streamEnded = true;
       break;
     }
+    currentRead = false;
     // Only the attributes of the sequence are offered, so only they are decoded: another
     // entity's tag and value fields hold what an earlier attribute left in them.
     if (!entity.erased && entity.entityType == kEntityAttrib) {
@@ -144,6 +145,15 @@ bool VisitInsertion(DrawingContext* context) {
     }
   } while (entity.entityType != kEntitySeqend);
   return !Visitor::End(context) || streamEnded;
+}
+
+/// Reads the attributes behind the current INSERT up to its SEQEND and hands each to `Visitor`,
+/// then the insertion's end. True when the walk is to end, as VisitSequence.
+template <typename Visitor>
+bool VisitInsertion(DrawingContext* context) {
+  TakeInsertSnapshot(context->drawingReader, &context->insertSnapshot);
+  Visitor::Begin(context);
+  return VisitSequence<Visitor>(context, false);
 }
 
 /// Walks the entity stream from its first entity to its end. Only a qualifying insertion and
@@ -161,6 +171,53 @@ void WalkEntities(DrawingContext* context) {
     NoteRecordDamage(context, false);
     if (VisitInsertion<Visitor>(context)) return;
   }
+}
+
+/// WalkEntities for a drawing whose insertions helpers read (`workers`): the walk copies the
+/// records of each qualifying insertion into their batches, passing every other record by its
+/// length as ever. An insertion with a record the file does not hold whole is read here once
+/// everything before it is taken back, from that record on as WalkEntities reads it.
+void WalkEntitiesInBatches(DrawingContext* context, LineWorkers* workers) {
+  DrawingReader* reader = &context->drawingReader;
+  const EntityRecord& entity = reader->entityRecord;
+  SeekEntities(reader);
+  for (;;) {
+    if (NextInsertWithAttributes(reader) == 0) return;
+    if (!QueueRecord(workers, true)) {
+      if (!DrainLines(workers)) break;
+      ClearAttributeValues(context);
+      context->attributesFound = 0;
+      ReadEntityBody(reader);
+      NoteRecordDamage(context, false);
+      if (VisitInsertion<LineWriterVisitor>(context)) return;
+      continue;
+    }
+    // As the insertion's fields would have it: its attributes follow, a sequence is open.
+    reader->sequenceOpen = true;
+    bool streamEnded = false;
+    bool readHere = false;
+    // Most records of the sequence are passed in place; the rest one by one.
+    while (!PassSequenceInPlace(reader, TakeQueuedRecord, workers)) {
+      if (NextEntity(reader) == 0) {
+        streamEnded = true;
+        break;
+      }
+      if (!QueueRecord(workers, false)) {
+        readHere = true;
+        break;
+      }
+      if (entity.entityType == kEntitySeqend) break;
+    }
+    if (readHere) {
+      if (!DrainLines(workers)) break;
+      ReadQueuedInsertionHere(workers);
+      if (VisitSequence<LineWriterVisitor>(context, true)) return;
+      continue;
+    }
+    if (!EndQueuedInsertion(workers)) break;
+    if (streamEnded) return;
+  }
+  context->stopped = true;  // a hand-over said the run is ending
 }
 
 /// Notes the damage that the walk over the entities met: an end before the end of their
@@ -206,7 +263,13 @@ DrawingOutcome ReadOpenDrawing(DrawingContext* context) {
   if (context->collectTags) {
     WalkEntities<TagInventoryVisitor>(context);
   } else {
-    WalkEntities<LineWriterVisitor>(context);
+    LineWorkers workers;
+    if (UseLineWorkers(context, &workers)) {
+      WalkEntitiesInBatches(context, &workers);
+      if (!context->stopped && !FinishLines(&workers)) context->stopped = true;
+    } else {
+      WalkEntities<LineWriterVisitor>(context);
+    }
   }
   if (context->stopped) return DrawingOutcome::kStopped;
   NoteWalkDamage(context);

@@ -24,6 +24,8 @@ struct PassResult {
   int64_t endPosition = 0;
   int32_t entities = 0;
   int32_t jumps = 0;
+  int32_t damagedRecords = 0;
+  int64_t firstDamagedRecord = 0;
 };
 
 void PassOverExtendedData(DrawingReader* reader) {
@@ -79,6 +81,8 @@ class PassWalkTest : public ExtractFileTest {
     result.endPosition = walk.endPosition;
     result.entities = walk.entityCount;
     result.jumps = walk.jumpCount;
+    result.damagedRecords = context->entityDamage.damagedRecords;
+    result.firstDamagedRecord = context->entityDamage.firstDamagedRecord;
     context->extractBytes.clear();
     return result;
   }
@@ -88,6 +92,18 @@ class PassWalkTest : public ExtractFileTest {
     EXPECT_TRUE(WriteFileBytes(path, bytes));
     context->drawingPath = path;
     return TakeResult(ExtractDrawing(context));
+  }
+
+  /// The drawing pass with helpers reading the insertions, two at a time, however small the
+  /// drawing.
+  PassResult WithHelpers(const Bytes& bytes) {
+    EXPECT_TRUE(WriteFileBytes(path, bytes));
+    context->drawingPath = path;
+    context->lineJobs = 3;
+    context->lineHelping = LineHelping{0, 2};
+    const DrawingOutcome outcome = ExtractDrawing(context);
+    context->lineJobs = 1;
+    return TakeResult(outcome);
   }
 
   /// The same drawing with every record decoded; the names are those the pass collected.
@@ -113,6 +129,16 @@ class PassWalkTest : public ExtractFileTest {
     EXPECT_EQ(decoding.endPosition, skipping.endPosition) << what;
     EXPECT_EQ(decoding.entities, skipping.entities) << what;
     EXPECT_EQ(decoding.jumps, skipping.jumps) << what;
+    // With helpers, the same again, and the same damaged records.
+    const PassResult helped = WithHelpers(bytes);
+    EXPECT_EQ(skipping.lines, helped.lines) << what;
+    EXPECT_EQ(static_cast<int>(skipping.outcome), static_cast<int>(helped.outcome)) << what;
+    EXPECT_EQ(WalkEndName(skipping.end), WalkEndName(helped.end)) << what;
+    EXPECT_EQ(skipping.endPosition, helped.endPosition) << what;
+    EXPECT_EQ(skipping.entities, helped.entities) << what;
+    EXPECT_EQ(skipping.jumps, helped.jumps) << what;
+    EXPECT_EQ(skipping.damagedRecords, helped.damagedRecords) << what;
+    EXPECT_EQ(skipping.firstDamagedRecord, helped.firstDamagedRecord) << what;
   }
 
   std::string path;

@@ -1,0 +1,441 @@
+// Helpers that read a big drawing's insertions and write their lines, and the batches handed to
+// them and taken back in order.
+#include "extract/line_workers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "dwg/drawing_reader.h"
+#include "dwg/entity_stream.h"
+#include "extract/attribute_values.h"
+#include "extract/insert_snapshot.h"
+#include "extract/name_index.h"
+#include "host/signals.h"
+#include "template/template.h"
+
+namespace {
+
+/// The most attribute columns of a template whose lines helpers write (the values of a line
+/// are kept on the stack).
+constexpr size_t kMostBatchedColumns = 256;
+
+/// The buffer of the streams that read a batch, which are never read but opened.
+constexpr int32_t kUnreadStreamBuffer = 256;
+
+std::string_view TextOf(const char* text, size_t most) { return {text, strnlen(text, most)}; }
+
+/// Whether the current record did not hold the fields it was read for (`inPlace`: read in
+/// place, whose cursor says so too), as the pass counts it.
+bool RecordDamaged(const DrawingReader& reader, bool inPlace) {
+  return reader.entityRecord.damaged || (inPlace && reader.recordCursor.overrun);
+}
+
+/// Opens `reader` on the records of `batch`, as a drawing of `header`'s version and settings
+/// whose entities they are, and starts the walk at the first.
+bool OpenOnBatch(DrawingReader* reader, const DrawingHeader& header, const LineBatch& batch) {
+  CloseDrawing(reader);
+  const auto size = static_cast<int64_t>(batch.records.size);
+  if (!OpenDrawingInMemory(reader, batch.records.data.get(), size, kDrawingStreamBufferSize,
+                           kUnreadStreamBuffer, kUnreadStreamBuffer)) {
+    return false;
+  }
+  reader->header = header;
+  reader->header.entitiesStart = 0;
+  reader->header.entitiesEnd = static_cast<int32_t>(size);
+  reader->header.extrasStart = static_cast<int32_t>(size);
+  SeekEntities(reader);
+  return true;
+}
+
+/// Reads the records [first, end) of `batch`, an insertion and the records of its sequence, from
+/// `reader` (on the first of them) into `match`, as the pass reads an insertion: its snapshot,
+/// the attributes matched. `noteDamage` gets the file position of each damaged record.
+template <typename NoteDamage>
+void ReadInsertion(DrawingReader* reader, DrawingContext* match, const LineBatch& batch,
+                   size_t first, size_t end, NoteDamage noteDamage) {
+  const EntityRecord& entity = reader->entityRecord;
+  ClearAttributeValues(match);
+  match->attributesFound = 0;
+  NextEntity(reader);
+  ReadEntityBody(reader);
+  if (RecordDamaged(*reader, false)) noteDamage(batch.positions[first]);
+  TakeInsertSnapshot(*reader, &match->insertSnapshot);
+  for (size_t record = first + 1; record < end; ++record) {
+    NextEntity(reader);
+    if (!entity.erased && entity.entityType == kEntityAttrib) {
+      std::string_view tag, value;
+      ReadAttribTextsInPlace(reader, &tag, &value);
+      if (RecordDamaged(*reader, true)) noteDamage(batch.positions[record]);
+      MatchAttribute(match, tag, value);
+    } else {
+      SkipEntityBody(reader);
+      if (RecordDamaged(*reader, false)) noteDamage(batch.positions[record]);
+    }
+  }
+}
+
+/// Writes the line of the insertion read into `match` at the end of `batch`'s lines.
+void WriteQueuedLine(const LineWorkers& workers, const DrawingContext& match, LineBatch* batch,
+                     std::vector<bool>* reported) {
+  const DrawingContext& context = *workers.context;
+  const LinePlan& plan = *workers.setup.plan;
+  const InsertSnapshot& insert = match.insertSnapshot;
+  std::string_view attributes[kMostBatchedColumns];
+  bool present[kMostBatchedColumns] = {};
+  LineValues values;
+  values.drawingName = TextOf(context.extractDrawingName.c_str(), std::string::npos);
+  values.drawingPath = TextOf(context.drawingPath.c_str(), std::string::npos);
+  values.blockName = NameAt(&context.blockNames, insert.blockIndex);
+  values.layerName = NameAt(&context.layerNames, insert.layerIndex);
+  values.handle = TextOf(insert.handleText, sizeof insert.handleText);
+  values.insert = &insert;
+  const std::vector<AttributeValue>& found = match.attributeValues;
+  for (size_t column = 0; column < plan.attributeColumns; ++column) {
+    const bool known = column < found.size();
+    attributes[column] =
+        known ? std::string_view(found[column].text, found[column].length) : std::string_view();
+    present[column] = known && found[column].present;
+  }
+  values.attributes = attributes;
+  values.present = present;
+  if (workers.setup.reportNumbers) NoteNumberReports(plan, values, reported, &batch->numberReports);
+  WriteLine(workers.setup, values, &batch->lines);
+  batch->lineEnds.push_back(batch->lines.size);
+}
+
+/// Reads the first `groups` insertions of `batch` with `helper` and writes their lines.
+void ReadBatch(const LineWorkers& workers, LineHelper* helper, LineBatch* batch, size_t groups) {
+  DrawingContext* match = &helper->context;
+  DrawingReader* reader = &match->drawingReader;
+  batch->lines.size = 0;
+  batch->lineEnds.clear();
+  batch->damaged.clear();
+  batch->numberReports.clear();
+  if (!OpenOnBatch(reader, workers.header, *batch)) throw std::bad_alloc();
+  std::vector<bool> reported;
+  size_t first = 0;
+  for (size_t group = 0; group < groups; ++group) {
+    const size_t end = batch->groupEnds[group];
+    ReadInsertion(reader, match, *batch, first, end,
+                  [batch](int64_t position) { batch->damaged.push_back(position); });
+    if (match->attributesFound != 0) WriteQueuedLine(workers, *match, batch, &reported);
+    first = end;
+  }
+}
+
+/// ReadBatch of every insertion of the batch, memory running out kept as its failure.
+void ReadWholeBatch(const LineWorkers& workers, LineHelper* helper, LineBatch* batch) {
+  try {
+    ReadBatch(workers, helper, batch, batch->groupEnds.size());
+  } catch (const std::bad_alloc&) {
+    batch->failed = true;
+  }
+  CloseDrawing(&helper->context.drawingReader);
+}
+
+void RunHelper(LineWorkers* workers, LineHelper* helper) {
+  std::unique_lock<std::mutex> lock(workers->mutex);
+  for (;;) {
+    workers->batchQueued.wait(
+        lock, [&] { return workers->ending || workers->nextToWrite < workers->inFlight.size(); });
+    if (workers->ending) return;
+    LineBatch* batch = workers->inFlight[workers->nextToWrite++].get();
+    lock.unlock();
+    ReadWholeBatch(*workers, helper, batch);
+    lock.lock();
+    batch->written = true;
+    workers->batchWritten.notify_one();  // only the pass waits
+  }
+}
+
+/// A helper's reading state, which matches by the drawing's template.
+std::unique_ptr<LineHelper> MakeHelper(const LineWorkers& workers) {
+  auto helper = std::make_unique<LineHelper>();
+  helper->context.lineTemplate = workers.context->lineTemplate;
+  return helper;
+}
+
+/// Starts one more helper; false when none can be started, and none is tried after that.
+bool StartHelper(LineWorkers* workers) {
+  bool started = false;
+  try {
+    workers->helperStates.push_back(MakeHelper(*workers));
+    // The helpers take no interrupt: its handler runs on the thread that writes the output.
+    BeginStartingWorkers();
+    try {
+      workers->threads.emplace_back(RunHelper, workers, workers->helperStates.back().get());
+      started = true;
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    EndStartingWorkers();
+  } catch (const std::bad_alloc&) {
+  }
+  if (!started) workers->helpers = static_cast<int>(workers->threads.size());
+  return started;
+}
+
+/// The damaged records of a batch, counted as the pass counts them.
+void NoteBatchDamage(DrawingContext* context, const LineBatch& batch) {
+  EntityDamage& damage = context->entityDamage;
+  for (const int64_t position : batch.damaged) {
+    if (damage.damagedRecords++ == 0) damage.firstDamagedRecord = position;
+  }
+}
+
+/// Appends what a batch gave to the drawing's: its damaged records, its reports and its lines,
+/// handed over each time they reach the bound, as the pass does line by line. False when a
+/// hand-over said the run is ending.
+bool AppendBatch(LineWorkers* workers, LineBatch* batch) {
+  if (batch->failed) throw std::bad_alloc();
+  DrawingContext* context = workers->context;
+  const LinePlan& plan = *workers->setup.plan;
+  NoteBatchDamage(context, *batch);
+  for (NumberReport& report : batch->numberReports) {
+    std::vector<bool>& reported = context->numberReported;
+    if (reported.size() <= report.column) reported.resize(plan.attributeColumns, false);
+    if (reported[report.column]) continue;
+    reported[report.column] = true;
+    context->numberReports.push_back(std::move(report));
+  }
+  const size_t lines = batch->lineEnds.size();
+  context->linesWritten += lines;
+  if (lines > 0) context->fieldWritten = plan.fields.empty() ? 0 : 1;
+  std::string& extract = context->extractBytes;
+  const char* bytes = batch->lines.data.get();
+  size_t line = 0;
+  size_t from = 0;
+  while (line < lines) {
+    // The lines up to the one that brings the bytes to the bound, or all of them.
+    size_t upto = lines;
+    if (context->handOverExtractBytes) {
+      const size_t before = extract.size();
+      size_t last = line;
+      while (last < lines && before + (batch->lineEnds[last] - from) < kExtractBytesBound) ++last;
+      upto = std::min(last + 1, lines);
+    }
+    const size_t to = batch->lineEnds[upto - 1];
+    extract.append(bytes + from, to - from);
+    from = to;
+    line = upto;
+    if (extract.size() >= kExtractBytesBound && context->handOverExtractBytes &&
+        !context->handOverExtractBytes(context)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+/// Appends the batches read at the head of the queue; with `wait`, waits for the oldest first.
+/// False as AppendBatch.
+bool TakeWritten(LineWorkers* workers, bool wait) {
+  for (;;) {
+    LineBatch* head = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(workers->mutex);
+      if (workers->inFlight.empty()) return true;
+      head = workers->inFlight.front().get();
+      if (!head->written) {
+        if (!wait) return true;
+        workers->batchWritten.wait(lock, [&] { return head->written; });
+      }
+    }
+    const bool goesOn = AppendBatch(workers, head);
+    {
+      std::lock_guard<std::mutex> lock(workers->mutex);
+      workers->spare.push_back(std::move(workers->inFlight.front()));
+      workers->inFlight.pop_front();
+      --workers->nextToWrite;
+    }
+    if (!goesOn) return false;
+    wait = false;
+  }
+}
+
+/// Makes the batch being filled empty, as a new one.
+void EmptyBatch(LineBatch* batch) {
+  batch->records.size = 0;
+  batch->positions.clear();
+  batch->groupEnds.clear();
+  batch->openAt = 0;
+  batch->written = false;
+  batch->failed = false;
+}
+
+/// The pass's own reading state.
+LineHelper* OwnHelper(LineWorkers* workers) {
+  if (!workers->ownHelper) workers->ownHelper = MakeHelper(*workers);
+  return workers->ownHelper.get();
+}
+
+/// Hands the batch being filled (its whole insertions) to the helpers, starting one more while
+/// the drawing may have more (`mayStart`); with none, reads it here. False as AppendBatch.
+bool HandOutBatch(LineWorkers* workers, bool mayStart) {
+  if (!TakeWritten(workers, false)) return false;
+  while (workers->inFlight.size() >= workers->mostInFlight) {
+    if (!TakeWritten(workers, true)) return false;
+  }
+  // Helpers are started as batches wait for them: the first batch, then whenever the helpers
+  // leave one waiting, so that no more threads run than the walk keeps busy.
+  bool start = false;
+  if (mayStart && static_cast<int>(workers->threads.size()) < workers->helpers) {
+    std::lock_guard<std::mutex> lock(workers->mutex);
+    start = workers->threads.empty() || workers->inFlight.size() > workers->nextToWrite;
+  }
+  if (start) StartHelper(workers);
+  LineBatch* batch = workers->filling.get();
+  if (workers->threads.empty()) {
+    ReadWholeBatch(*workers, OwnHelper(workers), batch);
+    batch->written = true;
+  }
+  std::unique_ptr<LineBatch> next;
+  if (!workers->spare.empty()) {
+    next = std::move(workers->spare.back());
+    workers->spare.pop_back();
+  } else {
+    next = std::make_unique<LineBatch>();
+  }
+  EmptyBatch(next.get());
+  {
+    std::lock_guard<std::mutex> lock(workers->mutex);
+    workers->inFlight.push_back(std::move(workers->filling));
+  }
+  workers->filling = std::move(next);
+  workers->batchQueued.notify_one();
+  return TakeWritten(workers, false);
+}
+
+/// Whether the batch being filled holds whole insertions.
+bool HasWholeInsertions(const LineWorkers& workers) { return !workers.filling->groupEnds.empty(); }
+
+}  // namespace
+
+LineWorkers::~LineWorkers() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    ending = true;
+  }
+  batchQueued.notify_all();
+  for (std::thread& thread : threads) thread.join();
+}
+
+bool UseLineWorkers(DrawingContext* context, LineWorkers* workers) {
+  if (context->lineJobs < 2 || context->collectTags) return false;
+  if (DrawingFileSize(&context->drawingReader) < context->lineHelping.fromDrawingSize) return false;
+  const LinePlan& plan = context->lineTemplate->plan;
+  if (plan.attributeColumns > kMostBatchedColumns) return false;
+  workers->context = context;
+  workers->setup = MakeLineSetup(context, plan);
+  workers->header = context->drawingReader.header;
+  workers->helpers = std::min(context->lineJobs - 1, kMostLineWorkers);
+  workers->mostInFlight = 2 * static_cast<size_t>(workers->helpers) + 2;
+  workers->filling = std::make_unique<LineBatch>();
+  // The pass reads no attribute itself: the columns' flags have their size for the helpers'.
+  ClearAttributeValues(context);
+  return true;
+}
+
+bool QueueRecord(LineWorkers* workers, bool first) {
+  DrawingReader* reader = &workers->context->drawingReader;
+  EntityRecord& entity = reader->entityRecord;
+  const int64_t start = entity.recordPosition;
+  const int64_t end = start + entity.recordLength;
+  if (end > DrawingFileSize(reader)) return false;
+  LineBatch* batch = workers->filling.get();
+  if (first) batch->openAt = batch->records.size;
+  char* copy = MakeRoom(&batch->records, entity.recordLength);
+  const BinaryInputStream* stream = reader->currentStream;
+  if (start >= stream->bufferStart && end <= stream->bufferStart + stream->bufferFill) {
+    std::memcpy(copy, stream->buffer + (start - stream->bufferStart), entity.recordLength);
+  } else {
+    SeekCurrent(reader, start);
+    ReadBytes(reader, copy, entity.recordLength);
+  }
+  batch->records.size += entity.recordLength;
+  batch->positions.push_back(start);
+  // Where SkipEntityBody leaves a record the file holds whole, as the reading of its fields does.
+  SeekCurrent(reader, end);
+  entity.remainingLength = 0;
+  return true;
+}
+
+void TakeQueuedRecord(void* taker, const unsigned char* bytes, uint16_t length, int64_t position) {
+  LineBatch* batch = static_cast<LineWorkers*>(taker)->filling.get();
+  std::memcpy(MakeRoom(&batch->records, length), bytes, length);
+  batch->records.size += length;
+  batch->positions.push_back(position);
+}
+
+bool EndQueuedInsertion(LineWorkers* workers) {
+  LineBatch* batch = workers->filling.get();
+  batch->groupEnds.push_back(static_cast<uint32_t>(batch->positions.size()));
+  if (batch->groupEnds.size() < workers->context->lineHelping.insertionsPerBatch &&
+      batch->records.size < kBatchRecordBytes)
+    return true;
+  return HandOutBatch(workers, true);
+}
+
+bool DrainLines(LineWorkers* workers) {
+  if (!TakeWritten(workers, false)) return false;
+  while (!workers->inFlight.empty()) {
+    if (!TakeWritten(workers, true)) return false;
+  }
+  LineBatch* batch = workers->filling.get();
+  if (!HasWholeInsertions(*workers)) return true;
+  // The whole insertions are read here; the records of the one being queued stay, alone.
+  LineHelper* helper = OwnHelper(workers);
+  try {
+    ReadBatch(*workers, helper, batch, batch->groupEnds.size());
+  } catch (const std::bad_alloc&) {
+    batch->failed = true;
+  }
+  CloseDrawing(&helper->context.drawingReader);
+  if (!AppendBatch(workers, batch)) return false;
+  const auto kept = static_cast<std::ptrdiff_t>(batch->groupEnds.back());
+  std::memmove(batch->records.data.get(), batch->records.data.get() + batch->openAt,
+               batch->records.size - batch->openAt);
+  batch->records.size -= batch->openAt;
+  batch->positions.erase(batch->positions.begin(), batch->positions.begin() + kept);
+  batch->groupEnds.clear();
+  batch->openAt = 0;
+  return true;
+}
+
+void ReadQueuedInsertionHere(LineWorkers* workers) {
+  LineBatch* batch = workers->filling.get();
+  DrawingContext* context = workers->context;
+  LineHelper* helper = OwnHelper(workers);
+  DrawingReader* reader = &helper->context.drawingReader;
+  if (!OpenOnBatch(reader, workers->header, *batch)) throw std::bad_alloc();
+  EntityDamage& damage = context->entityDamage;
+  ReadInsertion(reader, context, *batch, 0, batch->positions.size(), [&](int64_t position) {
+    if (damage.damagedRecords++ == 0) damage.firstDamagedRecord = position;
+  });
+  CloseDrawing(reader);
+  EmptyBatch(batch);
+}
+
+bool FinishLines(LineWorkers* workers) {
+  // The last batch of a drawing that has started no helper is read here.
+  if (HasWholeInsertions(*workers) && !HandOutBatch(workers, !workers->threads.empty()))
+    return false;
+  while (!workers->inFlight.empty()) {
+    if (!TakeWritten(workers, true)) return false;
+  }
+  // The columns matched, whoever read them.
+  std::vector<bool>& matched = workers->context->columnMatched;
+  auto merge = [&](const LineHelper* helper) {
+    if (helper == nullptr) return;
+    const std::vector<bool>& theirs = helper->context.columnMatched;
+    for (size_t column = 0; column < theirs.size() && column < matched.size(); ++column) {
+      if (theirs[column]) matched[column] = true;
+    }
+  };
+  for (const std::unique_ptr<LineHelper>& helper : workers->helperStates) merge(helper.get());
+  merge(workers->ownHelper.get());
+  return true;
+}

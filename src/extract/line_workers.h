@@ -1,0 +1,106 @@
+#pragma once
+// The insertions of one big drawing decoded and written on several threads. The pass walks the
+// drawing's record headers as ever and copies each qualifying insertion's records (the
+// insertion, its attributes and the rest of its sequence) into a batch; helper threads decode
+// the batches, match the attributes and write the lines; the pass takes the batches back in the
+// order of the walk and appends their lines, damaged records and reports to the drawing's as
+// the pass would have made them, with the same hand-overs. The records copied are those the file
+// holds whole, whose reading depends on nothing but their bytes: a record cut off by the end of
+// the file is read by the pass itself, once every batch before it is taken back.
+//
+// Memory stays bounded: a few batches per helper are in flight at once; the pass waits for the
+// oldest before it hands out another.
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "extract/drawing_context.h"
+#include "extract/record_writer.h"
+
+/// A batch is handed out once it holds lineHelping.insertionsPerBatch insertions, or this many
+/// bytes of records.
+inline constexpr size_t kBatchRecordBytes = size_t{1} << 18;
+
+/// The most helpers one drawing starts.
+inline constexpr int kMostLineWorkers = 8;
+
+/// Insertions with their records as the file holds them, and then what they gave.
+struct LineBatch {
+  OutputBytes records;              // the records, one after another
+  std::vector<int64_t> positions;   // per record: where it begins in the file
+  std::vector<uint32_t> groupEnds;  // per insertion: the end of its records (a count)
+  size_t openAt = 0;                // where the records of the insertion being queued begin
+  // Written by the helper.
+  OutputBytes lines;
+  std::vector<size_t> lineEnds;  // per line: where it ends in `lines`
+  std::vector<int64_t> damaged;  // where the damaged records read begin, in order
+  std::vector<NumberReport> numberReports;
+  bool written = false;
+  bool failed = false;  // memory ran out while it was read
+};
+
+/// A helper's own reading: a drawing context whose reader reads a batch's records.
+struct LineHelper {
+  DrawingContext context;
+};
+
+struct LineWorkers {
+  DrawingContext* context = nullptr;
+  LineSetup setup;
+  DrawingHeader header;  // the drawing's, for reading its records
+  int helpers = 0;       // helpers the drawing may start
+  size_t mostInFlight = 0;
+  std::unique_ptr<LineBatch> filling;                     // the batch the pass fills
+  std::deque<std::unique_ptr<LineBatch>> inFlight;        // handed out, oldest first
+  std::vector<std::unique_ptr<LineBatch>> spare;          // taken back, for reuse
+  std::vector<std::unique_ptr<LineHelper>> helperStates;  // per helper thread
+  std::unique_ptr<LineHelper> ownHelper;                  // the pass's, for a batch it reads itself
+  std::mutex mutex;
+  std::condition_variable batchQueued;   // a batch to read, or the end
+  std::condition_variable batchWritten;  // a batch is read
+  size_t nextToWrite = 0;                // of inFlight: the first no helper has taken
+  bool ending = false;
+  std::vector<std::thread> threads;
+
+  LineWorkers() = default;
+  LineWorkers(const LineWorkers&) = delete;
+  LineWorkers& operator=(const LineWorkers&) = delete;
+  ~LineWorkers();
+};
+
+/// Whether the insertions of the context's drawing are to be read by helpers: its run has more
+/// than one job, it writes lines (no tag inventory) and it is big (lineHelping). Prepares
+/// `workers` then.
+bool UseLineWorkers(DrawingContext* context, LineWorkers* workers);
+
+/// Copies the current record, whose header the walk has read, into the batch as the next
+/// insertion's first or its next, and moves the stream behind it as SkipEntityBody does. False,
+/// with nothing copied or moved, when the file does not hold the record whole.
+bool QueueRecord(LineWorkers* workers, bool first);
+
+/// Takes a record passed in place (PassSequenceInPlace) as the next of the insertion being
+/// queued; `workers` is the LineWorkers.
+void TakeQueuedRecord(void* workers, const unsigned char* bytes, uint16_t length, int64_t position);
+
+/// Ends the insertion being queued; hands the batch out when it is full. False when the run is
+/// ending and the pass is to stop (a hand-over said so).
+bool EndQueuedInsertion(LineWorkers* workers);
+
+/// Reads and takes back every insertion queued before the one being queued, and appends what
+/// they gave. False as EndQueuedInsertion.
+bool DrainLines(LineWorkers* workers);
+
+/// After DrainLines: reads the records of the insertion being queued into the context (its
+/// snapshot, values and damage), as the pass would have read them, so that the pass goes on with
+/// it from the current record; the batch is then empty.
+void ReadQueuedInsertionHere(LineWorkers* workers);
+
+/// Takes back every batch and ends the helpers. False as EndQueuedInsertion. Throws
+/// std::bad_alloc when memory ran out for a batch, once everything before it is appended.
+bool FinishLines(LineWorkers* workers);
