@@ -20,7 +20,7 @@
 inline constexpr int kRecordBufferSize = 1282;
 
 /// The buffer size that the drawing pass gives each of the three streams.
-inline constexpr int kDrawingStreamBufferSize = 16256;
+inline constexpr int kDrawingStreamBufferSize = 65408;
 
 /// One table descriptor of the header: 10 bytes in the file.
 struct TableDescriptor {
