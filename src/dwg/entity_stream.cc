@@ -407,31 +407,43 @@ void PassRecordsInPlace(DrawingReader* reader) {
 
 }  // namespace
 
-bool PassSequenceInPlace(DrawingReader* reader, TakeRecord take, void* taker) {
+bool PassSequenceInPlace(DrawingReader* reader, PassedRecords* passed) {
   EntityWalk& walk = reader->entityWalk;
-  if (walk.end != WalkEnd::kWalking) return false;
   BinaryInputStream* stream = reader->currentStream;
   const DrawingHeader& header = reader->header;
   const bool inExtras = stream == &reader->extrasStream;
-  for (;;) {
+  const int32_t from = stream->bufferPos;
+  passed->bytes = stream->buffer + from;
+  passed->position = StreamPosition(stream);
+  passed->count = 0;
+  bool ended = false;
+  while (walk.end == WalkEnd::kWalking) {
     const int64_t start = StreamPosition(stream);
-    if (start < header.extrasStart && start >= header.entitiesEnd) return false;
+    if (start < header.extrasStart && start >= header.entitiesEnd) break;
     const int32_t left = stream->bufferFill - stream->bufferPos;
-    if (static_cast<size_t>(left) < kHeaderBytes) return false;
+    if (static_cast<size_t>(left) < kHeaderBytes) break;
     const unsigned char* bytes = stream->buffer + stream->bufferPos;
     const uint16_t recordLength = OrdinaryRecordLength(reader, bytes, start, inExtras);
-    if (recordLength == 0 || recordLength > left) return false;
+    if (recordLength == 0 || recordLength > left) break;
     NoteOrdinaryRecord(&walk, bytes, start, recordLength);
-    // What the header read leaves of the record's extended data for the next.
+    stream->bufferPos += recordLength;
+    ++passed->count;
+    if ((bytes[kHeaderTypeAt] & kTypeMask) == kEntitySeqend) {
+      ended = true;
+      break;
+    }
+  }
+  passed->length = static_cast<size_t>(stream->bufferPos - from);
+  if (passed->count > 0) {
+    // What the header reads would leave: the records delivered, the last one's extended data
+    // not begun.
+    walk.entityCount += passed->count;
     walk.eedRemaining = 0;
     walk.eedBegun = false;
     walk.eedOverrun = false;
     reader->readPastEnd = false;
-    ++walk.entityCount;
-    stream->bufferPos += recordLength;
-    take(taker, bytes, recordLength, start);
-    if ((bytes[kHeaderTypeAt] & kTypeMask) == kEntitySeqend) return true;
   }
+  return ended;
 }
 
 int NextInsertWithAttributes(DrawingReader* reader) {

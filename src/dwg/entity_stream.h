@@ -227,18 +227,23 @@ int NextEntity(DrawingReader* reader);
 /// entityRecord as it was). 1 when one was read; 0 when the walk has ended.
 int NextInsertWithAttributes(DrawingReader* reader);
 
-/// What PassSequenceInPlace hands each record to: its bytes (valid until the stream is read
-/// again), its length and where it begins in the file.
-using TakeRecord = void (*)(void* taker, const unsigned char* bytes, uint16_t length,
-                            int64_t position);
+/// The records PassSequenceInPlace passed: their bytes one after another, as the file holds
+/// them, in the stream's buffer (valid until the stream is read again), where the first begins
+/// in the file, and how many there are.
+struct PassedRecords {
+  const unsigned char* bytes = nullptr;
+  size_t length = 0;
+  int64_t position = 0;
+  int32_t count = 0;
+};
 
 /// For the records behind an insertion with attributes: passes in place the records ahead that
 /// NextEntity would deliver and SkipEntityBody pass over, each held whole by the stream's buffer,
-/// with the walk's bookkeeping of each, handing each to `take`, up to and including a SEQEND.
-/// True when it passed the SEQEND; false when it stopped, with nothing of it read, at a record
-/// that has to go the whole way (as PassRecordsInPlace stops, or one the buffer does not hold
-/// whole): NextEntity reads that one.
-bool PassSequenceInPlace(DrawingReader* reader, TakeRecord take, void* taker);
+/// with the walk's bookkeeping of each, up to and including a SEQEND; `passed` says which. True
+/// when it passed the SEQEND; false when it stopped, with nothing of it read, at a record that
+/// has to go the whole way (as PassRecordsInPlace stops, or one the buffer does not hold whole):
+/// NextEntity reads that one.
+bool PassSequenceInPlace(DrawingReader* reader, PassedRecords* passed);
 
 /// Reads the length of the extended data. Only when NextEntity returned 1 and hasExtendedData.
 void BeginExtendedData(DrawingReader* reader);

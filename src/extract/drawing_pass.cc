@@ -197,7 +197,11 @@ void WalkEntitiesInBatches(DrawingContext* context, LineWorkers* workers) {
     bool streamEnded = false;
     bool readHere = false;
     // Most records of the sequence are passed in place; the rest one by one.
-    while (!PassSequenceInPlace(reader, TakeQueuedRecord, workers)) {
+    PassedRecords passed;
+    for (;;) {
+      const bool seqendPassed = PassSequenceInPlace(reader, &passed);
+      QueuePassedRecords(workers, passed);
+      if (seqendPassed) break;
       if (NextEntity(reader) == 0) {
         streamEnded = true;
         break;

@@ -51,29 +51,42 @@ bool OpenOnBatch(DrawingReader* reader, const DrawingHeader& header, const LineB
   return true;
 }
 
-/// Reads the records [first, end) of `batch`, an insertion and the records of its sequence, from
-/// `reader` (on the first of them) into `match`, as the pass reads an insertion: its snapshot,
-/// the attributes matched. `noteDamage` gets the file position of each damaged record.
+/// Where the batch's record at `at` begins in the file; `stretch` is the stretch looked at last,
+/// the records being read in order.
+int64_t FilePosition(const LineBatch& batch, size_t* stretch, int64_t at) {
+  const std::vector<RecordStretch>& stretches = batch.stretches;
+  while (*stretch + 1 < stretches.size() && static_cast<int64_t>(stretches[*stretch + 1].at) <= at)
+    ++*stretch;
+  return stretches[*stretch].position + (at - static_cast<int64_t>(stretches[*stretch].at));
+}
+
+/// Reads `count` records of `batch`, an insertion and the records of its sequence, from `reader`
+/// (on the first of them) into `match`, as the pass reads an insertion: its snapshot, the
+/// attributes matched. `noteDamage` gets the file position of each damaged record.
 template <typename NoteDamage>
 void ReadInsertion(DrawingReader* reader, DrawingContext* match, const LineBatch& batch,
-                   size_t first, size_t end, NoteDamage noteDamage) {
+                   size_t* stretch, size_t count, NoteDamage noteDamage) {
   const EntityRecord& entity = reader->entityRecord;
+  auto note = [&](bool inPlace) {
+    if (RecordDamaged(*reader, inPlace))
+      noteDamage(FilePosition(batch, stretch, entity.recordPosition));
+  };
   ClearAttributeValues(match);
   match->attributesFound = 0;
   NextEntity(reader);
   ReadEntityBody(reader);
-  if (RecordDamaged(*reader, false)) noteDamage(batch.positions[first]);
+  note(false);
   TakeInsertSnapshot(*reader, &match->insertSnapshot);
-  for (size_t record = first + 1; record < end; ++record) {
+  for (size_t record = 1; record < count; ++record) {
     NextEntity(reader);
     if (!entity.erased && entity.entityType == kEntityAttrib) {
       std::string_view tag, value;
       ReadAttribTextsInPlace(reader, &tag, &value);
-      if (RecordDamaged(*reader, true)) noteDamage(batch.positions[record]);
+      note(true);
       MatchAttribute(match, tag, value);
     } else {
       SkipEntityBody(reader);
-      if (RecordDamaged(*reader, false)) noteDamage(batch.positions[record]);
+      note(false);
     }
   }
 }
@@ -118,9 +131,10 @@ void ReadBatch(const LineWorkers& workers, LineHelper* helper, LineBatch* batch,
   if (!OpenOnBatch(reader, workers.header, *batch)) throw std::bad_alloc();
   std::vector<bool> reported;
   size_t first = 0;
+  size_t stretch = 0;
   for (size_t group = 0; group < groups; ++group) {
     const size_t end = batch->groupEnds[group];
-    ReadInsertion(reader, match, *batch, first, end,
+    ReadInsertion(reader, match, *batch, &stretch, end - first,
                   [batch](int64_t position) { batch->damaged.push_back(position); });
     if (match->attributesFound != 0) WriteQueuedLine(workers, *match, batch, &reported);
     first = end;
@@ -259,7 +273,8 @@ bool TakeWritten(LineWorkers* workers, bool wait) {
 /// Makes the batch being filled empty, as a new one.
 void EmptyBatch(LineBatch* batch) {
   batch->records.size = 0;
-  batch->positions.clear();
+  batch->stretches.clear();
+  batch->recordCount = 0;
   batch->groupEnds.clear();
   batch->openAt = 0;
   batch->written = false;
@@ -339,15 +354,34 @@ bool UseLineWorkers(DrawingContext* context, LineWorkers* workers) {
   return true;
 }
 
+namespace {
+
+/// Room for `length` more bytes of records, the first of them at `position` in the file, which
+/// `count` records fill.
+char* RecordRoom(LineBatch* batch, size_t length, int64_t position, size_t count) {
+  const size_t at = batch->records.size;
+  char* room = MakeRoom(&batch->records, length);
+  const bool follows =
+      !batch->stretches.empty() &&
+      batch->stretches.back().position + static_cast<int64_t>(at - batch->stretches.back().at) ==
+          position;
+  if (!follows) batch->stretches.push_back(RecordStretch{at, position});
+  batch->records.size += length;
+  batch->recordCount += count;
+  return room;
+}
+
+}  // namespace
+
 bool QueueRecord(LineWorkers* workers, bool first) {
   DrawingReader* reader = &workers->context->drawingReader;
   EntityRecord& entity = reader->entityRecord;
   const int64_t start = entity.recordPosition;
   const int64_t end = start + entity.recordLength;
-  if (end > DrawingFileSize(reader)) return false;
   LineBatch* batch = workers->filling.get();
   if (first) batch->openAt = batch->records.size;
-  char* copy = MakeRoom(&batch->records, entity.recordLength);
+  if (end > DrawingFileSize(reader)) return false;
+  char* copy = RecordRoom(batch, entity.recordLength, start, 1);
   const BinaryInputStream* stream = reader->currentStream;
   if (start >= stream->bufferStart && end <= stream->bufferStart + stream->bufferFill) {
     std::memcpy(copy, stream->buffer + (start - stream->bufferStart), entity.recordLength);
@@ -355,24 +389,22 @@ bool QueueRecord(LineWorkers* workers, bool first) {
     SeekCurrent(reader, start);
     ReadBytes(reader, copy, entity.recordLength);
   }
-  batch->records.size += entity.recordLength;
-  batch->positions.push_back(start);
   // Where SkipEntityBody leaves a record the file holds whole, as the reading of its fields does.
   SeekCurrent(reader, end);
   entity.remainingLength = 0;
   return true;
 }
 
-void TakeQueuedRecord(void* taker, const unsigned char* bytes, uint16_t length, int64_t position) {
-  LineBatch* batch = static_cast<LineWorkers*>(taker)->filling.get();
-  std::memcpy(MakeRoom(&batch->records, length), bytes, length);
-  batch->records.size += length;
-  batch->positions.push_back(position);
+void QueuePassedRecords(LineWorkers* workers, const PassedRecords& passed) {
+  if (passed.count == 0) return;
+  LineBatch* batch = workers->filling.get();
+  std::memcpy(RecordRoom(batch, passed.length, passed.position, static_cast<size_t>(passed.count)),
+              passed.bytes, passed.length);
 }
 
 bool EndQueuedInsertion(LineWorkers* workers) {
   LineBatch* batch = workers->filling.get();
-  batch->groupEnds.push_back(static_cast<uint32_t>(batch->positions.size()));
+  batch->groupEnds.push_back(batch->recordCount);
   if (batch->groupEnds.size() < workers->context->lineHelping.insertionsPerBatch &&
       batch->records.size < kBatchRecordBytes)
     return true;
@@ -395,11 +427,19 @@ bool DrainLines(LineWorkers* workers) {
   }
   CloseDrawing(&helper->context.drawingReader);
   if (!AppendBatch(workers, batch)) return false;
-  const auto kept = static_cast<std::ptrdiff_t>(batch->groupEnds.back());
+  // The stretches of what is kept, from its first byte on.
+  size_t stretch = 0;
+  std::vector<RecordStretch> kept{
+      RecordStretch{0, FilePosition(*batch, &stretch, static_cast<int64_t>(batch->openAt))}};
+  for (size_t later = stretch + 1; later < batch->stretches.size(); ++later) {
+    const RecordStretch& old = batch->stretches[later];
+    kept.push_back(RecordStretch{old.at - batch->openAt, old.position});
+  }
   std::memmove(batch->records.data.get(), batch->records.data.get() + batch->openAt,
                batch->records.size - batch->openAt);
   batch->records.size -= batch->openAt;
-  batch->positions.erase(batch->positions.begin(), batch->positions.begin() + kept);
+  batch->stretches = std::move(kept);
+  batch->recordCount -= batch->groupEnds.back();
   batch->groupEnds.clear();
   batch->openAt = 0;
   return true;
@@ -412,7 +452,8 @@ void ReadQueuedInsertionHere(LineWorkers* workers) {
   DrawingReader* reader = &helper->context.drawingReader;
   if (!OpenOnBatch(reader, workers->header, *batch)) throw std::bad_alloc();
   EntityDamage& damage = context->entityDamage;
-  ReadInsertion(reader, context, *batch, 0, batch->positions.size(), [&](int64_t position) {
+  size_t stretch = 0;
+  ReadInsertion(reader, context, *batch, &stretch, batch->recordCount, [&](int64_t position) {
     if (damage.damagedRecords++ == 0) damage.firstDamagedRecord = position;
   });
   CloseDrawing(reader);

@@ -30,12 +30,20 @@ inline constexpr size_t kBatchRecordBytes = size_t{1} << 18;
 /// The most helpers one drawing starts.
 inline constexpr int kMostLineWorkers = 8;
 
+/// Records of a batch that lie one after another in the file from `position` on, beginning at
+/// `at` in the batch (up to the next stretch's `at`).
+struct RecordStretch {
+  size_t at = 0;
+  int64_t position = 0;
+};
+
 /// Insertions with their records as the file holds them, and then what they gave.
 struct LineBatch {
-  OutputBytes records;              // the records, one after another
-  std::vector<int64_t> positions;   // per record: where it begins in the file
-  std::vector<uint32_t> groupEnds;  // per insertion: the end of its records (a count)
-  size_t openAt = 0;                // where the records of the insertion being queued begin
+  OutputBytes records;                   // the records, one after another
+  std::vector<RecordStretch> stretches;  // where they lie in the file
+  size_t recordCount = 0;
+  std::vector<size_t> groupEnds;  // per insertion: the records up to its last (a count)
+  size_t openAt = 0;              // where the records of the insertion being queued begin
   // Written by the helper.
   OutputBytes lines;
   std::vector<size_t> lineEnds;  // per line: where it ends in `lines`
@@ -84,9 +92,9 @@ bool UseLineWorkers(DrawingContext* context, LineWorkers* workers);
 /// with nothing copied or moved, when the file does not hold the record whole.
 bool QueueRecord(LineWorkers* workers, bool first);
 
-/// Takes a record passed in place (PassSequenceInPlace) as the next of the insertion being
-/// queued; `workers` is the LineWorkers.
-void TakeQueuedRecord(void* workers, const unsigned char* bytes, uint16_t length, int64_t position);
+/// Takes the records passed in place (PassSequenceInPlace) as the next of the insertion being
+/// queued.
+void QueuePassedRecords(LineWorkers* workers, const PassedRecords& passed);
 
 /// Ends the insertion being queued; hands the batch out when it is full. False when the run is
 /// ending and the pass is to stop (a hand-over said so).
