@@ -5,7 +5,8 @@
 // record with every decoder: it checks that no record is delivered twice, however the jumps
 // lead, and that it meets the records the pass met and ends where the pass ended. A third pass
 // takes the tags of the insertions (the tag inventory) and writes its forms and the starter
-// template: it ends as the extract pass ended and counts every insertion that gave a line.
+// template: it ends as the extract pass ended and counts every insertion that gave a line. A
+// fourth, with helper threads reading the insertions, gives what the extract pass gave.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -75,6 +76,30 @@ bool TagsAgreeWithTheExtract(const std::string& path, DrawingOutcome outcome, ui
   return written > 0 && static_cast<uint64_t>(run.insertions) >= lines;
 }
 
+/// The extract pass over the drawing at `path` with helpers reading its insertions, two at a
+/// time however small the drawing: false when it gives other lines, another outcome or other
+/// damage than the pass alone (`alone`, which ended with `outcome`).
+bool HelpersAgreeWithThePass(const std::string& path, const DrawingContext& alone,
+                             DrawingOutcome outcome) {
+  auto owned = std::make_unique<DrawingContext>();
+  DrawingContext* context = owned.get();
+  context->drawingPath = path;
+  context->lineTemplate = alone.lineTemplate;
+  context->outputFormat = alone.outputFormat;
+  context->extractDrawingName = alone.extractDrawingName;
+  context->lineJobs = 2;
+  context->lineHelping = LineHelping{0, 2};
+  if (ExtractDrawing(context) != outcome) return false;
+  const EntityDamage& theirs = context->entityDamage;
+  const EntityDamage& ours = alone.entityDamage;
+  return context->extractBytes == alone.extractBytes &&
+         context->linesWritten == alone.linesWritten &&
+         theirs.damagedRecords == ours.damagedRecords &&
+         theirs.firstDamagedRecord == ours.firstDamagedRecord && theirs.walkEnd == ours.walkEnd &&
+         theirs.walkEndPosition == ours.walkEndPosition &&
+         context->damagedPart == alone.damagedPart;
+}
+
 }  // namespace
 
 int FuzzDrawing(const uint8_t* data, size_t size) {
@@ -126,6 +151,8 @@ int FuzzDrawing(const uint8_t* data, size_t size) {
     FuzzFailure("the pass's walk and the decoding walk differ");
   if (!TagsAgreeWithTheExtract(drawingPath, outcome, context->linesWritten))
     FuzzFailure("the tag inventory's pass and the extract pass differ");
+  if (!HelpersAgreeWithThePass(drawingPath, *context, outcome))
+    FuzzFailure("the extract pass with helpers and the pass alone differ");
   CloseScratchExtract(&extractFile);
   return 0;
 }
