@@ -91,7 +91,7 @@ struct ModernLineForm;
 /// helper at once.
 struct LineHelping {
   int64_t fromDrawingSize = int64_t{1} << 22;
-  size_t insertionsPerBatch = 256;
+  size_t insertionsPerBatch = 1024;
 };
 
 struct DrawingContext {

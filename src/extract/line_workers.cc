@@ -244,19 +244,45 @@ bool AppendBatch(LineWorkers* workers, LineBatch* batch) {
   return true;
 }
 
-/// Appends the batches read at the head of the queue; with `wait`, waits for the oldest first.
-/// False as AppendBatch.
+/// The pass's own reading state.
+LineHelper* OwnHelper(LineWorkers* workers) {
+  if (!workers->ownHelper) workers->ownHelper = MakeHelper(*workers);
+  return workers->ownHelper.get();
+}
+
+/// Reads the oldest batch handed out that no helper has taken, here; false when there is none.
+/// The pass reads rather than waits: a helper that the machine gives no processor holds up
+/// nothing but its own batch.
+bool ReadAnUntakenBatch(LineWorkers* workers) {
+  LineBatch* batch = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(workers->mutex);
+    if (workers->nextToWrite >= workers->inFlight.size()) return false;
+    batch = workers->inFlight[workers->nextToWrite++].get();
+  }
+  ReadWholeBatch(*workers, OwnHelper(workers), batch);
+  std::lock_guard<std::mutex> lock(workers->mutex);
+  batch->written = true;
+  return true;
+}
+
+/// Appends the batches read at the head of the queue; with `wait`, waits for the oldest first,
+/// reading batches no helper has taken meanwhile. False as AppendBatch.
 bool TakeWritten(LineWorkers* workers, bool wait) {
   for (;;) {
     LineBatch* head = nullptr;
+    bool written = false;
     {
-      std::unique_lock<std::mutex> lock(workers->mutex);
+      std::lock_guard<std::mutex> lock(workers->mutex);
       if (workers->inFlight.empty()) return true;
       head = workers->inFlight.front().get();
-      if (!head->written) {
-        if (!wait) return true;
-        workers->batchWritten.wait(lock, [&] { return head->written; });
-      }
+      written = head->written;
+    }
+    if (!written) {
+      if (!wait) return true;
+      if (ReadAnUntakenBatch(workers)) continue;
+      std::unique_lock<std::mutex> lock(workers->mutex);
+      workers->batchWritten.wait(lock, [&] { return head->written; });
     }
     const bool goesOn = AppendBatch(workers, head);
     {
@@ -279,12 +305,6 @@ void EmptyBatch(LineBatch* batch) {
   batch->openAt = 0;
   batch->written = false;
   batch->failed = false;
-}
-
-/// The pass's own reading state.
-LineHelper* OwnHelper(LineWorkers* workers) {
-  if (!workers->ownHelper) workers->ownHelper = MakeHelper(*workers);
-  return workers->ownHelper.get();
 }
 
 /// Hands the batch being filled (its whole insertions) to the helpers, starting one more while
@@ -347,7 +367,7 @@ bool UseLineWorkers(DrawingContext* context, LineWorkers* workers) {
   workers->setup = MakeLineSetup(context, plan);
   workers->header = context->drawingReader.header;
   workers->helpers = std::min(context->lineJobs - 1, kMostLineWorkers);
-  workers->mostInFlight = 2 * static_cast<size_t>(workers->helpers) + 2;
+  workers->mostInFlight = static_cast<size_t>(workers->helpers) + 2;
   workers->filling = std::make_unique<LineBatch>();
   // The pass reads no attribute itself: the columns' flags have their size for the helpers'.
   ClearAttributeValues(context);

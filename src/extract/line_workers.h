@@ -25,7 +25,7 @@
 
 /// A batch is handed out once it holds lineHelping.insertionsPerBatch insertions, or this many
 /// bytes of records.
-inline constexpr size_t kBatchRecordBytes = size_t{1} << 18;
+inline constexpr size_t kBatchRecordBytes = (size_t{1} << 18) - (size_t{1} << 12);
 
 /// The most helpers one drawing starts.
 inline constexpr int kMostLineWorkers = 8;
