@@ -89,6 +89,46 @@ TEST_F(BinaryStreamTest, BlocksOfEverySizeDeliverTheRightBytesAndStopAtTheEnd) {
   }
 }
 
+// A stream that reads bytes in memory in place (its buffer is the bytes) gives what a buffered
+// file stream gives, through seeks past the end and back and reads across the end, and never
+// writes to the bytes.
+TEST_F(BinaryStreamTest, BytesReadInPlaceGiveWhatTheFileGives) {
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>(i % 251);
+  const std::string original = bytes;
+  BinaryInputStream inPlace;
+  ASSERT_TRUE(OpenInPlaceBinaryInput(&inPlace, bytes.data(), static_cast<int64_t>(bytes.size())));
+  struct Step {
+    int64_t seekTo;  // -1: no seek
+    size_t block;    // 0: one byte
+  };
+  const Step steps[] = {{-1, 0},   {990, 20}, {5000, 0}, {100, 0},  {-1, 300},
+                        {1000, 0}, {999, 4},  {0, 1000}, {2000, 8}, {500, 0}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(step.seekTo) + " " + std::to_string(step.block));
+    if (step.seekTo >= 0) {
+      ASSERT_TRUE(SeekStream(&stream, step.seekTo, false));
+      ASSERT_TRUE(SeekStream(&inPlace, step.seekTo, false));
+    }
+    if (step.block == 0) {
+      EXPECT_EQ(ReadStreamByte(&inPlace), ReadStreamByte(&stream));
+    } else {
+      std::vector<unsigned char> fromFile(step.block), fromMemory(step.block);
+      EXPECT_EQ(ReadStreamBlock(&inPlace, fromMemory.data(), step.block),
+                ReadStreamBlock(&stream, fromFile.data(), step.block));
+      EXPECT_EQ(fromMemory, fromFile);
+    }
+    EXPECT_EQ(StreamPosition(&inPlace), StreamPosition(&stream));
+  }
+  BinaryInputStream shared;
+  ASSERT_TRUE(ShareBinaryInput(&shared, inPlace, 64));
+  ASSERT_TRUE(SeekStream(&shared, 300, false));
+  EXPECT_EQ(ReadStreamByte(&shared), 300 % 251);
+  CloseBinaryInput(&shared);
+  CloseBinaryInput(&inPlace);
+  EXPECT_EQ(bytes, original);
+}
+
 TEST(BinaryStreamOpen, FailuresLeaveNothingOpenAndTellWhy) {
   ScratchTree tree;
   tree.Directory("DIR.DWG");

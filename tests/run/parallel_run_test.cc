@@ -195,4 +195,43 @@ TEST_F(ParallelRunTest, AFullDiskEndsEveryRunAtTheSamePlace) {
   }
 }
 
+// Standard output and the error stream into one log: each drawing's "\r" (held back and written
+// in one go when the error stream is no terminal) comes before the message about it and after
+// the messages about the drawings before it, with any number of workers.
+TEST(SharedLogTest, EachDrawingsReturnPrecedesItsMessageInALogOfBothStreams) {
+  ScratchDirectory scratch;
+  ASSERT_FALSE(scratch.path.empty());
+  ASSERT_TRUE(WriteFileContent(JoinPath(scratch.path, "TAGS.TXT"), "TAG C010000\r\n"));
+  Drawing damaged = TaggedDrawing("TAG", "B");
+  AddLine(&damaged, {0, 0, 0}, {1, 1, 0}).recordLength = 3;
+  Drawing other = TaggedDrawing("TAG", "D");
+  other.versionString = "AC1001";
+  const std::pair<const char*, Drawing> drawings[] = {{"A.DWG", TaggedDrawing("TAG", "A")},
+                                                      {"B.DWG", damaged},
+                                                      {"C.DWG", TaggedDrawing("TAG", "C")},
+                                                      {"D.DWG", other},
+                                                      {"E.DWG", TaggedDrawing("TAG", "E")}};
+  for (const auto& [name, drawing] : drawings) {
+    ASSERT_TRUE(WriteDrawingFile(JoinPath(scratch.path, name), drawing)) << name;
+  }
+  const std::string expected = kTitle + "\r\r\nC:B.DWG -- Damaged drawing file\n\r\r" +
+                               "\nC:D.DWG -- Invalid AutoCAD version\n\r";
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(std::to_string(jobs) + " jobs");
+    std::vector<std::string> args = TagsiftCommand();
+    for (const char* arg : {"*.DWG", "TAGS.TXT", "SDF", "OUT"}) args.push_back(arg);
+    const ProgramResult result = RunInChildProcess(scratch.path, [&] {
+      if (dup2(STDOUT_FILENO, STDERR_FILENO) < 0) _exit(125);
+      setenv("TAGSIFT_JOBS", std::to_string(jobs).c_str(), 1);
+      std::vector<char*> argv;
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    });
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardOutput, expected);
+  }
+}
+
 }  // namespace
