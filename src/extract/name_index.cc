@@ -42,4 +42,10 @@ void LookupName(const NameIndexList* list, int32_t index, char buffer[kNameLooku
   buffer[name.size()] = '\0';
 }
 
-void FreeNameIndexList(NameIndexList* list) { std::vector<NameIndexEntry>().swap(list->entries); }
+void FreeNameIndexList(NameIndexList* list) {
+  if (list->entries.capacity() > kNameIndexKept) {
+    std::vector<NameIndexEntry>().swap(list->entries);
+  } else {
+    list->entries.clear();
+  }
+}

@@ -29,5 +29,6 @@ std::string_view NameAt(const NameIndexList* list, int32_t index);
 /// characters, or makes it empty when there is none.
 void LookupName(const NameIndexList* list, int32_t index, char buffer[kNameLookupSize]);
 
-/// Empties the list.
+/// Empties the list; the room of up to kNameIndexKept entries is kept for the next drawing.
+inline constexpr size_t kNameIndexKept = 4096;
 void FreeNameIndexList(NameIndexList* list);
