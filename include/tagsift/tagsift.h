@@ -52,6 +52,8 @@ enum class StatusCode {
   kValueCut,        // warn: a value longer than an xlsx cell holds was cut to fit (XlsxSink)
   kOutput,          // fatal: Settings::output is one of the drawings found, so none was read
   kTemplateFile,    // fatal: a template file cannot be opened (ReadTemplateFile)
+  kNextSheet,       // ok: an xlsx table has more rows than a sheet holds; those after go on
+                    // the next sheet (XlsxSink)
 };
 
 /// An outcome: its code, its severity and the text a front end shows for it (one line, without
@@ -233,7 +235,7 @@ class Sink {
   /// One drawing, after its lines.
   virtual bool Drawing(const DrawingReport& report);
   /// A warning, where the command line would say it (a path without drawings, a tag that
-  /// matched nothing, ...).
+  /// matched nothing, ...), or a note of severity kOk that it says as such (kNextSheet).
   virtual bool Warning(const Status& warning);
 };
 

@@ -40,6 +40,8 @@ const char* Name(StatusCode code) {
       return "output";
     case StatusCode::kTemplateFile:
       return "templateFile";
+    case StatusCode::kNextSheet:
+      return "nextSheet";
   }
   return "unknown";
 }

@@ -1,11 +1,10 @@
-// The xlsx sink: the lines and the drawings of a run through the command line's xlsx output.
-#include <algorithm>
+// The xlsx sink: the lines (or the tag inventory) and the drawings of a run as a workbook.
 #include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/counted_text.h"
+#include "extract/inventory_text.h"
 #include "extract/number_text.h"
 #include "tagsift/xlsx.h"
 #include "xlsx/xlsx_output.h"
@@ -16,30 +15,79 @@ namespace tagsift {
 struct XlsxSink::State {
   Writer write;
   Sink* next = nullptr;
-  std::vector<std::string> names;  // per column
+  bool inventory = false;  // the workbook of a tag inventory
   XlsxOutput output;
   bool opened = false;
   std::vector<XlsxCell> cells;
-  // Per column: the lines of the current drawing whose value was cut, and the most characters.
-  std::vector<std::pair<uint64_t, size_t>> cuts;
+  std::string sheetText;  // of the last row
 };
+
+namespace {
+
+Status Said(StatusCode code, Severity severity, std::string text) {
+  Status status;
+  status.code = code;
+  status.severity = severity;
+  status.text = std::move(text);
+  return status;
+}
+
+/// Writes the row in state.cells; a sheet the table goes on to is said to `next`. False when the
+/// workbook failed or `next` stopped the run.
+bool AddRow(XlsxSink::State* state) {
+  if (!state->opened) return false;
+  if (!AddXlsxOutputRow(&state->output, state->cells.data(), state->cells.size(),
+                        &state->sheetText)) {
+    return false;
+  }
+  return state->sheetText.empty() || state->next == nullptr ||
+         state->next->Warning(Said(StatusCode::kNextSheet, Severity::kOk, state->sheetText));
+}
+
+/// Says what was cut of the values since the last call, each as a warning to `next`.
+bool SayCuts(XlsxSink::State* state, const std::string& where) {
+  bool going = true;
+  for (std::string& text : TakeXlsxCutTexts(&state->output, where)) {
+    if (going && state->next != nullptr) {
+      going = state->next->Warning(Said(StatusCode::kValueCut, Severity::kWarn, std::move(text)));
+    }
+  }
+  return going;
+}
+
+}  // namespace
 
 bool XlsxAvailable() { return XlsxBuiltIn(); }
 
-XlsxSink::XlsxSink(const Template& tmpl, Writer write, Sink* next)
+XlsxSink::XlsxSink(const Template& tmpl, Writer write, Sink* next, const XlsxOptions& options)
     : state_(std::make_unique<State>()) {
   state_->write = std::move(write);
   state_->next = next;
+  const std::vector<std::string> names = ColumnNames(tmpl, options.codepage);
+  const std::vector<Column>& shown = tmpl.columns();
   std::vector<XlsxColumn> columns;
-  for (const Column& column : tmpl.columns()) {
-    columns.push_back({column.name, column.type == ColumnType::kNumber, column.precision});
-    state_->names.push_back(column.name);
+  for (size_t at = 0; at < shown.size() && at < names.size(); ++at) {
+    columns.push_back({names[at], shown[at].type == ColumnType::kNumber, shown[at].precision});
   }
-  state_->cuts.assign(columns.size(), {0, 0});
-  state_->opened = OpenXlsxOutput(&state_->output, "Lines", columns, "lines");
+  state_->opened = OpenXlsxOutput(&state_->output, "Lines", columns, "lines", "lines");
+}
+
+XlsxSink::XlsxSink(Writer write, Sink* next) : state_(std::make_unique<State>()) {
+  state_->write = std::move(write);
+  state_->next = next;
+  state_->inventory = true;
+  std::vector<XlsxColumn> columns;
+  for (size_t column = 0; column < kInventoryColumns; ++column) {
+    columns.push_back({InventoryColumnName(column), InventoryColumnIsCount(column), 0});
+  }
+  state_->opened = OpenXlsxOutput(&state_->output, "Tags", columns, "tags", "insertions");
 }
 
 XlsxSink::~XlsxSink() = default;
+
+bool XlsxSink::Searching(uint64_t found, const std::string& folder) {
+  return state_->next == nullptr || state_->next->Searching(found, folder);
+}
 
 bool XlsxSink::Found(uint64_t drawings) {
   return state_->next == nullptr || state_->next->Found(drawings);
@@ -47,7 +95,6 @@ bool XlsxSink::Found(uint64_t drawings) {
 
 bool XlsxSink::Line(std::span<const Cell> cells) {
   State& state = *state_;
-  if (!state.opened) return false;
   state.cells.assign(cells.size(), XlsxCell{});
   for (size_t at = 0; at < cells.size(); ++at) {
     const Cell& cell = cells[at];
@@ -60,64 +107,64 @@ bool XlsxSink::Line(std::span<const Cell> cells) {
       out.type = std::isfinite(cell.number) ? XlsxCellType::kNumber : XlsxCellType::kText;
     }
   }
-  state.output.cuts.clear();
-  if (!AddXlsxRow(&state.output.writer, state.cells.data(), state.cells.size(),
-                  &state.output.cuts)) {
-    state.output.error = state.output.writer.error;
-    return false;
-  }
-  for (const XlsxCut& cut : state.output.cuts) {
-    ++state.cuts[cut.column].first;
-    state.cuts[cut.column].second = std::max(state.cuts[cut.column].second, cut.characters);
-  }
-  return state.next == nullptr || state.next->Line(cells);
+  return AddRow(&state) && (state.next == nullptr || state.next->Line(cells));
+}
+
+bool XlsxSink::Lines(std::string_view bytes) {
+  return state_->next == nullptr || state_->next->Lines(bytes);
 }
 
 bool XlsxSink::Drawing(const DrawingReport& report) {
   State& state = *state_;
   state.output.drawings.push_back({report.path, Name(report.state), report.reason, report.lines});
-  bool going = true;
-  for (size_t column = 0; column < state.cuts.size(); ++column) {
-    auto& [lines, most] = state.cuts[column];
-    if (lines == 0) continue;
-    Status warning;
-    warning.code = StatusCode::kValueCut;
-    warning.severity = Severity::kWarn;
-    warning.text = report.path + ": " + state.names[column] + " has " + GroupedCount(most) +
-                   " characters, more than a cell holds (" + GroupedCount(kXlsxCellCharacters) +
-                   "); cut to " + GroupedCount(kXlsxCellCharacters) + " in " + GroupedCount(lines) +
-                   (lines == 1 ? " line" : " lines");
-    lines = 0;
-    most = 0;
-    if (going && state.next != nullptr) going = state.next->Warning(warning);
-  }
-  return going && (state.next == nullptr || state.next->Drawing(report));
+  // The values cut are said after the drawing's report, as the values that are no numbers.
+  return (state.next == nullptr || state.next->Drawing(report)) && SayCuts(&state, report.path);
 }
 
 bool XlsxSink::Warning(const Status& warning) {
   return state_->next == nullptr || state_->next->Warning(warning);
 }
 
+bool XlsxSink::Rows(const TagInventory& inventory) {
+  State& state = *state_;
+  if (!state.inventory) {
+    if (state.output.error.empty()) state.output.error = "the workbook is one of lines";
+    return false;
+  }
+  bool written = true;
+  for (const InventoryRow& row : inventory.rows()) {
+    const std::string texts[kInventoryColumns] = {row.block,
+                                                  row.tag,
+                                                  std::to_string(row.insertions),
+                                                  std::to_string(row.drawings),
+                                                  std::to_string(row.width),
+                                                  row.numeric ? "true" : "false",
+                                                  row.sample};
+    state.cells.assign(kInventoryColumns, XlsxCell{});
+    for (size_t column = 0; column < kInventoryColumns; ++column) {
+      const bool count = InventoryColumnIsCount(column);
+      state.cells[column] = {count ? XlsxCellType::kNumber : XlsxCellType::kText, texts[column],
+                             count ? AttributeNumber(texts[column]) : 0};
+    }
+    written = AddRow(&state);
+    if (!written) break;
+  }
+  return SayCuts(&state, "the tag inventory") && written;
+}
+
+const std::string& XlsxSink::error() const { return state_->output.error; }
+
 Status XlsxSink::Finish() {
   State& state = *state_;
-  Status status;
   if (state.opened && state.output.error.empty() && FinishXlsxOutput(&state.output, state.write)) {
     state.opened = false;
-    if (const size_t cut = state.output.drawingPathsCut; cut > 0) {
-      status.code = StatusCode::kValueCut;
-      status.severity = Severity::kWarn;
-      status.text = "the sheet Drawings: " + GroupedCount(cut) + (cut == 1 ? " path" : " paths") +
-                    " longer than a cell holds (" + GroupedCount(kXlsxCellCharacters) +
-                    " characters), cut to it";
-    }
-    return status;
+    const std::string cut = XlsxDrawingPathsCutText(state.output);
+    return cut.empty() ? Status{} : Said(StatusCode::kValueCut, Severity::kWarn, cut);
   }
-  status.code = StatusCode::kSetting;
-  status.severity = Severity::kFatal;
-  status.text = "cannot write the workbook: " + state.output.error;
   DiscardXlsxOutput(&state.output);
   state.opened = false;
-  return status;
+  return Said(StatusCode::kSetting, Severity::kFatal,
+              "cannot write the workbook: " + state.output.error);
 }
 
 }  // namespace tagsift

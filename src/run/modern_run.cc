@@ -1,14 +1,12 @@
 // The modern command line's run, step by step: options, template, PATHs, output, the run of the
 // library (tagsift::Extract, tagsift::Inventory) with this front end as its sink, warnings,
 // summary. The front end owns what the library leaves to it: the output file and its safe
-// replacement, the xlsx workbook, the progress line and the messages on the error stream, the
-// summary and the exit status.
+// replacement, the progress line and the messages on the error stream, the summary and the exit
+// status. Its xlsx workbooks are the library's (tagsift::XlsxSink), the sink before it.
 #include "run/modern_run.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -19,8 +17,6 @@
 
 #include "base/counted_text.h"
 #include "extract/codepage.h"
-#include "extract/inventory_text.h"
-#include "extract/number_text.h"
 #include "host/console_text.h"
 #include "host/host_file.h"
 #include "host/host_file_system.h"
@@ -30,22 +26,14 @@
 #include "run/modern_options.h"
 #include "run/run_report.h"
 #include "tagsift/tagsift.h"
-#include "xlsx/xlsx_output.h"
-#include "xlsx/xlsx_workbook.h"
+#include "tagsift/xlsx.h"
 
 namespace {
-
-/// What the xlsx output cut of one column's values in the drawing being taken back.
-struct ColumnCuts {
-  uint64_t lines = 0;
-  size_t mostCharacters = 0;
-};
 
 /// Everything the run keeps from its start to its end; the library's sink.
 struct ModernRun : tagsift::Sink {
   bool Searching(uint64_t found, const std::string& folder) override;
   bool Found(uint64_t drawings) override;
-  bool Line(std::span<const tagsift::Cell> cells) override;
   bool Lines(std::string_view bytes) override;
   bool Drawing(const tagsift::DrawingReport& report) override;
   bool Warning(const tagsift::Status& warning) override;
@@ -59,14 +47,12 @@ struct ModernRun : tagsift::Sink {
   std::vector<tagsift::Status> endWarnings;  // said once the output is written
   bool tagUnmatched = false;                 // a --block matched nothing
   bool valueChanged = false;                 // the xlsx cut a value
+  tagsift::Status pathsCut;                  // the xlsx cut paths on its sheet Drawings
   std::string starterSummary;                // what the starter template holds, once written
   std::string outputKept;                    // why the output was left as it was
   bool listEmpty = false;                    // a --files-from list named no PATH
-  // -f xlsx (and --tags -f xlsx)
-  XlsxOutput xlsx;
-  std::vector<std::string> xlsxColumnNames;  // per cell of a line: its column's name
-  std::vector<XlsxCell> xlsxCells;
-  std::vector<ColumnCuts> columnCuts;  // per cell of a line, for the drawing being taken back
+  // -f xlsx (and --tags -f xlsx): the workbook, before this run in the chain of sinks
+  std::unique_ptr<tagsift::XlsxSink> xlsx;
   std::chrono::steady_clock::time_point start;
 };
 
@@ -166,23 +152,6 @@ bool WantsByteOrderMark(const ModernRun& run, bool header) {
   return header && OutputPath(run) != "-" && SafeOutputIsFile(run.output);
 }
 
-/// The extract's columns as the xlsx table has them: the fields csv writes, with their header
-/// names, numbers with their decimal places.
-std::vector<XlsxColumn> ExtractColumns(ModernRun* run) {
-  std::vector<XlsxColumn> columns;
-  const std::vector<std::string> names =
-      tagsift::ColumnNames(run->lineTemplate, run->settings.codepage);
-  const std::vector<tagsift::Column>& shown = run->lineTemplate.columns();
-  for (size_t at = 0; at < shown.size() && at < names.size(); ++at) {
-    XlsxColumn column;
-    column.name = names[at];
-    column.number = shown[at].type == tagsift::ColumnType::kNumber;
-    column.precision = shown[at].precision;
-    run->xlsxColumnNames.push_back(column.name);
-    columns.push_back(std::move(column));
-  }
-  return columns;
-}
 /// Starts the xlsx workbook, which is binary: written to a file or a pipe, never to a terminal.
 /// False after reporting why it cannot be.
 bool OpenTheWorkbook(ModernRun* run) {
@@ -190,62 +159,28 @@ bool OpenTheWorkbook(ModernRun* run) {
     Say(run, "xlsx is not written to a terminal: name a file with -o, or send it to a pipe");
     return false;
   }
-  std::vector<XlsxColumn> columns;
-  if (run->options.tags) {
-    for (size_t column = 0; column < kInventoryColumns; ++column) {
-      columns.push_back({InventoryColumnName(column), InventoryColumnIsCount(column), 0});
-    }
-  } else {
-    columns = ExtractColumns(run);
-  }
-  run->columnCuts.assign(columns.size(), ColumnCuts{});
-  if (!OpenXlsxOutput(&run->xlsx, run->options.tags ? "Tags" : "Lines", columns,
-                      run->options.tags ? "insertions" : "lines")) {
-    Say(run, "cannot write " + OutputPath(*run) + ": " + run->xlsx.error + NothingWritten(*run));
+  auto write = [run](std::string_view bytes) {
+    WriteSafeOutput(&run->output, bytes);
+    return true;
+  };
+  tagsift::XlsxOptions xlsx;
+  xlsx.codepage = run->settings.codepage;
+  run->xlsx = run->options.tags
+                  ? std::make_unique<tagsift::XlsxSink>(write, run)
+                  : std::make_unique<tagsift::XlsxSink>(run->lineTemplate, write, run, xlsx);
+  if (!run->xlsx->error().empty()) {
+    Say(run, "cannot write " + OutputPath(*run) + ": " + run->xlsx->error() + NothingWritten(*run));
     return false;
   }
   return true;
 }
 
-/// Writes one row of the xlsx's first table; false (the error kept) when the workbook failed.
-/// A sheet the table goes on to is told of.
-bool AddWorkbookRow(ModernRun* run) {
-  XlsxWriter& writer = run->xlsx.writer;
-  const size_t sheets = XlsxTableSheets(writer);
-  run->xlsx.cuts.clear();
-  if (!AddXlsxRow(&writer, run->xlsxCells.data(), run->xlsxCells.size(), &run->xlsx.cuts)) {
-    run->xlsx.error = writer.error;
-    return false;
-  }
-  for (const XlsxCut& cut : run->xlsx.cuts) {
-    ColumnCuts& cuts = run->columnCuts[cut.column];
-    ++cuts.lines;
-    cuts.mostCharacters = std::max(cuts.mostCharacters, cut.characters);
-  }
-  if (XlsxTableSheets(writer) > sheets) {
-    const uint64_t rows = writer.sheetRows - 1;
-    Say(run, "more " + std::string(run->options.tags ? "tags" : "lines") + " than a sheet holds (" +
-                 GroupedCount(rows) + " below its header): those after " +
-                 GroupedCount(rows * sheets) + " go on the sheet " +
-                 (run->options.tags ? "Tags " : "Lines ") + std::to_string(sheets + 1));
-  }
-  return true;
-}
-
-/// Reports the values of a drawing that the xlsx cut, one line per column.
-void ReportCuts(ModernRun* run, const std::string& drawingPath) {
-  for (size_t column = 0; column < run->columnCuts.size(); ++column) {
-    ColumnCuts& cuts = run->columnCuts[column];
-    if (cuts.lines == 0) continue;
-    const std::string name = column < run->xlsxColumnNames.size() ? run->xlsxColumnNames[column]
-                                                                  : std::string("a column");
-    Warn(run, drawingPath + ": " + name + " has " + GroupedCount(cuts.mostCharacters) +
-                  " characters, more than a cell holds (" + GroupedCount(kXlsxCellCharacters) +
-                  "); cut to " + GroupedCount(kXlsxCellCharacters) + " in " +
-                  Counted(cuts.lines, "line", "lines"));
-    run->valueChanged = true;
-    cuts = ColumnCuts{};
-  }
+/// Says that the workbook failed; the output is left as it was.
+int WorkbookFailed(ModernRun* run) {
+  AbandonSafeOutput(&run->output);
+  Say(run, "cannot write the workbook " + OutputPath(*run) + ": " + run->xlsx->error() +
+               NothingWritten(*run));
+  return kModernStatusFailed;
 }
 
 /// Opens the output; false after reporting why it cannot be written.
@@ -279,8 +214,8 @@ bool OpenTheOutput(ModernRun* run) {
 }
 
 /// Whether the reading goes on: not after an output that takes no more (a full disk, a closed
-/// pipe), nor after the workbook failed.
-bool GoingOn(const ModernRun& run) { return run.output.error == 0 && run.xlsx.error.empty(); }
+/// pipe). The workbook stops the run itself when it fails.
+bool GoingOn(const ModernRun& run) { return run.output.error == 0; }
 
 // The drawings are read as the search finds them: until the first is done the progress line
 // shows the search's, then the reading's, with the drawings found so far.
@@ -297,23 +232,6 @@ bool ModernRun::Found(uint64_t drawings) {
   return true;
 }
 
-// -f xlsx: each number as the csv writes it (its digits read back), a number the sheet has none
-// for (an infinity) as its text.
-bool ModernRun::Line(std::span<const tagsift::Cell> cells) {
-  xlsxCells.assign(cells.size(), XlsxCell{});
-  for (size_t at = 0; at < cells.size(); ++at) {
-    const tagsift::Cell& cell = cells[at];
-    XlsxCell& out = xlsxCells[at];
-    out.text = cell.text;
-    if (cell.type == tagsift::CellType::kText) out.type = XlsxCellType::kText;
-    if (cell.type == tagsift::CellType::kNumber) {
-      out.number = AttributeNumber(cell.text);
-      out.type = std::isfinite(cell.number) ? XlsxCellType::kNumber : XlsxCellType::kText;
-    }
-  }
-  return AddWorkbookRow(this);
-}
-
 bool ModernRun::Lines(std::string_view bytes) {
   WriteSafeOutput(&output, bytes);
   return GoingOn(*this);
@@ -325,11 +243,6 @@ bool ModernRun::Drawing(const tagsift::DrawingReport& report) {
   ++counts.done;
   counts.lines += report.lines;
   if (!report.text.empty()) Say(this, report.text);
-  if (WritesXlsx(options)) {
-    ReportCuts(this, report.path);
-    xlsx.drawings.push_back(
-        {report.path, tagsift::Name(report.state), report.reason, report.lines});
-  }
   ShowProgress(&progress, counts, report.path);
   return GoingOn(*this);
 }
@@ -340,8 +253,11 @@ bool ModernRun::Warning(const tagsift::Status& warning) {
   if (warning.code == tagsift::StatusCode::kTagUnmatched ||
       warning.code == tagsift::StatusCode::kNoLine) {
     endWarnings.push_back(warning);
+  } else if (warning.ok()) {
+    Say(this, warning.text);  // a note: the workbook's table goes on to another sheet
   } else {
     Warn(this, warning.text);
+    if (warning.code == tagsift::StatusCode::kValueCut) valueChanged = true;
   }
   return true;
 }
@@ -383,23 +299,7 @@ bool WriteTheInventory(ModernRun* run, const tagsift::TagInventory& read) {
         WriteSafeOutput(&run->output, inventory.Text(tagsift::InventoryForm::kJsonl));
         break;
       case InventoryForm::kXlsx:
-        for (const tagsift::InventoryRow& row : inventory.rows()) {
-          const std::string texts[kInventoryColumns] = {row.block,
-                                                        row.tag,
-                                                        std::to_string(row.insertions),
-                                                        std::to_string(row.drawings),
-                                                        std::to_string(row.width),
-                                                        row.numeric ? "true" : "false",
-                                                        row.sample};
-          run->xlsxCells.assign(kInventoryColumns, XlsxCell{});
-          for (size_t column = 0; column < kInventoryColumns; ++column) {
-            const bool count = InventoryColumnIsCount(column);
-            run->xlsxCells[column] = {count ? XlsxCellType::kNumber : XlsxCellType::kText,
-                                      texts[column], count ? AttributeNumber(texts[column]) : 0};
-          }
-          if (!AddWorkbookRow(run)) break;
-        }
-        ReportCuts(run, "the tag inventory");
+        run->xlsx->Rows(inventory);  // a failed workbook is said as it is finished
         break;
     }
     return true;
@@ -518,7 +418,9 @@ tagsift::Status ReadThePaths(ModernRun* run, tagsift::TagInventory* inventory,
       sources.push_back(tagsift::Source::Path(std::move(path)));
     run->options.paths = {};
   }
-  if (run->options.tags) return tagsift::Inventory(sources, run->settings, inventory, run, summary);
+  tagsift::Sink& sink = run->xlsx ? *run->xlsx : static_cast<tagsift::Sink&>(*run);
+  if (run->options.tags)
+    return tagsift::Inventory(sources, run->settings, inventory, &sink, summary);
   tagsift::LineOutput lines;
   switch (run->options.form) {
     case ExtractForm::kCsv:
@@ -539,7 +441,7 @@ tagsift::Status ReadThePaths(ModernRun* run, tagsift::TagInventory* inventory,
   }
   lines.delimiter = run->options.delimiter;
   lines.escapeFormulas = run->options.escapeFormulas;
-  return tagsift::Extract(run->lineTemplate, sources, run->settings, lines, *run, summary);
+  return tagsift::Extract(run->lineTemplate, sources, run->settings, lines, sink, summary);
 }
 
 int ExtractRun(ModernRun* run) {
@@ -588,27 +490,15 @@ int ExtractRun(ModernRun* run) {
                           summary.lines,        summary.countsInsertions,
                           summary.damaged,      summary.unreadable,
                           summary.otherVersion, summary.notDrawing};
-  if (!run->xlsx.error.empty()) {
-    AbandonSafeOutput(&run->output);
-    Say(run, "cannot write the workbook " + OutputPath(*run) + ": " + run->xlsx.error +
-                 NothingWritten(*run));
-    return kModernStatusFailed;
-  }
+  if (run->xlsx && !run->xlsx->error().empty()) return WorkbookFailed(run);
   ClearProgress(&run->progress);
   if (options.tags && !WriteTheInventory(run, inventory)) {
     AbandonSafeOutput(&run->output);
     Warn(run, "no tag found, so no template written to " + OutputPath(*run));
   } else if (KeepTheOldOutput(run, summary.pathMissing)) {
     run->starterSummary.clear();
-  } else if (WritesXlsx(options) && (!run->xlsx.error.empty() ||
-                                     !FinishXlsxOutput(&run->xlsx, [run](std::string_view bytes) {
-                                       WriteSafeOutput(&run->output, bytes);
-                                       return true;
-                                     }))) {
-    AbandonSafeOutput(&run->output);
-    Say(run, "cannot write the workbook " + OutputPath(*run) + ": " + run->xlsx.error +
-                 NothingWritten(*run));
-    return kModernStatusFailed;
+  } else if (run->xlsx && (run->pathsCut = run->xlsx->Finish()).fatal()) {
+    return WorkbookFailed(run);
   } else if (!FinishSafeOutput(&run->output)) {
     const bool standardOutput = run->output.standardOutput;
     Say(run, "cannot write " +
@@ -619,10 +509,8 @@ int ExtractRun(ModernRun* run) {
   if (options.headerOnly) return kModernStatusComplete;
   WarnAtTheEnd(run);
   if (!run->outputKept.empty()) Warn(run, run->outputKept);
-  if (run->xlsx.drawingPathsCut > 0) {
-    Warn(run, "the sheet Drawings: " + Counted(run->xlsx.drawingPathsCut, "path", "paths") +
-                  " longer than a cell holds (" + GroupedCount(kXlsxCellCharacters) +
-                  " characters), cut to it");
+  if (run->pathsCut.code == tagsift::StatusCode::kValueCut) {
+    Warn(run, run->pathsCut.text);
     run->valueChanged = true;
   }
   if (!run->starterSummary.empty() && !options.quiet) Say(run, run->starterSummary);

@@ -1,10 +1,12 @@
 // The xlsx output: the workbook in a temporary folder, then its bytes to the run's output.
 #include "xlsx/xlsx_output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/counted_text.h"
 #include "host/host_file.h"
 #include "host/host_temporary.h"
 #include "host/signals.h"
@@ -52,8 +54,14 @@ XlsxFolder::~XlsxFolder() {
 }
 
 bool OpenXlsxOutput(XlsxOutput* output, const std::string& sheetName,
-                    const std::vector<XlsxColumn>& columns, const std::string& countName) {
+                    const std::vector<XlsxColumn>& columns, const std::string& rowName,
+                    const std::string& countName) {
+  output->sheetName = sheetName;
+  output->rowName = rowName;
   output->countName = countName;
+  output->columnNames.clear();
+  for (const XlsxColumn& column : columns) output->columnNames.push_back(column.name);
+  output->columnCuts.assign(columns.size(), XlsxColumnCuts{});
   if (!XlsxBuiltIn()) {
     output->error = "xlsx not built in";
     return false;
@@ -84,6 +92,44 @@ bool OpenXlsxOutput(XlsxOutput* output, const std::string& sheetName,
   return true;
 }
 
+bool AddXlsxOutputRow(XlsxOutput* output, const XlsxCell* cells, size_t count,
+                      std::string* sheetText) {
+  sheetText->clear();
+  XlsxWriter& writer = output->writer;
+  const size_t sheets = XlsxTableSheets(writer);
+  output->cuts.clear();
+  if (!AddXlsxRow(&writer, cells, count, &output->cuts)) {
+    output->error = writer.error;
+    return false;
+  }
+  for (const XlsxCut& cut : output->cuts) {
+    XlsxColumnCuts& cuts = output->columnCuts[cut.column];
+    ++cuts.rows;
+    cuts.mostCharacters = std::max(cuts.mostCharacters, cut.characters);
+  }
+  if (XlsxTableSheets(writer) > sheets) {
+    const uint64_t rows = writer.sheetRows - 1;
+    *sheetText = "more " + output->rowName + " than a sheet holds (" + GroupedCount(rows) +
+                 " below its header): those after " + GroupedCount(rows * sheets) +
+                 " go on the sheet " + output->sheetName + " " + std::to_string(sheets + 1);
+  }
+  return true;
+}
+
+std::vector<std::string> TakeXlsxCutTexts(XlsxOutput* output, const std::string& where) {
+  std::vector<std::string> texts;
+  for (size_t column = 0; column < output->columnCuts.size(); ++column) {
+    XlsxColumnCuts& cuts = output->columnCuts[column];
+    if (cuts.rows == 0) continue;
+    texts.push_back(
+        where + ": " + output->columnNames[column] + " has " + GroupedCount(cuts.mostCharacters) +
+        " characters, more than a cell holds (" + GroupedCount(kXlsxCellCharacters) + "); cut to " +
+        GroupedCount(kXlsxCellCharacters) + " in " + Counted(cuts.rows, "line", "lines"));
+    cuts = XlsxColumnCuts{};
+  }
+  return texts;
+}
+
 bool FinishXlsxOutput(XlsxOutput* output, const std::function<bool(std::string_view)>& write) {
   XlsxWriter& writer = output->writer;
   const std::vector<XlsxColumn> columns = {{"drawing", false, 0},
@@ -112,6 +158,13 @@ bool FinishXlsxOutput(XlsxOutput* output, const std::function<bool(std::string_v
   const bool copied = CopyFileTo(output->folder->workbook, write, &output->error);
   output->folder.reset();
   return copied;
+}
+
+std::string XlsxDrawingPathsCutText(const XlsxOutput& output) {
+  if (output.drawingPathsCut == 0) return "";
+  return "the sheet Drawings: " + Counted(output.drawingPathsCut, "path", "paths") +
+         " longer than a cell holds (" + GroupedCount(kXlsxCellCharacters) +
+         " characters), cut to it";
 }
 
 void DiscardXlsxOutput(XlsxOutput* output) {

@@ -660,7 +660,7 @@ TEST(ApiRealDrawingsTest, FromTheFolderAndFromMemoryAsTheProgramReadsThem) {
 // Every code has a name of its own, the one both bindings derive theirs from.
 TEST(ApiNamesTest, EveryCodeHasANameOfItsOwn) {
   std::vector<std::string> names;
-  for (int code = 0; code <= int(tagsift::StatusCode::kTemplateFile); ++code) {
+  for (int code = 0; code <= int(tagsift::StatusCode::kNextSheet); ++code) {
     names.push_back(tagsift::Name(tagsift::StatusCode(code)));
     EXPECT_NE("unknown", names.back()) << code;
   }

@@ -214,17 +214,40 @@ class WorkbookTest(XlsxTest):
 
     def test_the_library_sink_writes_the_command_lines_workbook(self):
         fixed = dict(os.environ, TMPDIR=TEMPORARY, SOURCE_DATE_EPOCH="1700000000")
-        program, library = self.path("program.xlsx"), self.path("library.xlsx")
-        run("-q", "-t", self.template, "-f", "xlsx", "-o", program, self.drawings, env=fixed)
-        result = subprocess.run([API_XLSX, self.template, library, self.drawings],
-                                stdin=subprocess.DEVNULL, stderr=subprocess.PIPE, env=fixed)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        with open(program, "rb") as one, open(library, "rb") as other:
-            self.assertEqual(one.read(), other.read())
+        accented = self.path("accented.txt")
+        with open(accented, "wb") as file:  # a tag with an E acute in cp1252, a box in cp850
+            file.write(TEMPLATE.encode() + b"NOT\xc9 C010000\n")
+        for case, program_arguments, library_arguments in [
+            ("lines", ["-t", self.template], [self.template]),
+            ("lines in cp1252", ["--codepage", "cp1252", "-t", accented],
+             ["--codepage", "cp1252", accented]),
+            ("tag inventory", ["--tags"], ["--tags"]),
+        ]:
+            with self.subTest(case):
+                program = self.path("program %s.xlsx" % case)
+                library = self.path("library %s.xlsx" % case)
+                run("-q", *program_arguments, "-f", "xlsx", "-o", program, self.drawings,
+                    env=fixed)
+                result = subprocess.run([API_XLSX, *library_arguments, library, self.drawings],
+                                        stdin=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                        env=fixed)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(program, "rb") as one, open(library, "rb") as other:
+                    self.assertEqual(one.read(), other.read())
+        # The column names are the csv header's in the run's code page.
+        csv_run = run("-q", "--codepage", "cp1252", "-t", accented, self.drawings)
+        csv_header = next(csv.reader(io.StringIO(csv_run.stdout.decode("utf-8"), newline="")))
+        self.assertEqual(csv_header[-1], "NOT\u00c9")
+        book = openpyxl.load_workbook(self.path("library lines in cp1252.xlsx"))
+        self.assertEqual(rows_of(book["Lines"])[0], csv_header)
 
     def test_a_table_goes_on_to_further_sheets(self):
         output = self.path("sheets.xlsx")
-        subprocess.run([WRITE_SMALL_SHEETS, output, TEMPORARY], check=True)
+        result = subprocess.run([WRITE_SMALL_SHEETS, output], check=True, stdout=subprocess.PIPE,
+                                env=dict(os.environ, TMPDIR=TEMPORARY))
+        self.assertEqual(result.stdout.decode().splitlines(), [
+            "more lines than a sheet holds (2 below its header): those after %d go on the sheet "
+            "Lines %d" % (2 * sheets, sheets + 1) for sheets in (1, 2, 3)])
         book = openpyxl.load_workbook(output)
         self.assertEqual(book.sheetnames, ["Lines", "Lines 2", "Lines 3", "Lines 4", "Drawings"])
         rows = []
@@ -235,7 +258,8 @@ class WorkbookTest(XlsxTest):
             self.assertEqual(sheet.auto_filter.ref, "A1:B%d" % sheet.max_row, name)
             rows += rows_of(sheet)[1:]
         self.assertEqual(rows, [["r%d" % row, 0.5 * row] for row in range(7)])
-        self.assertEqual(rows_of(book["Drawings"]), [["drawing"], ["a.dwg"]])
+        self.assertEqual(rows_of(book["Drawings"]),
+                         [["drawing", "status", "detail", "lines"], ["a.dwg", "read", None, 7]])
 
     def test_an_interrupt_leaves_no_temporary_behind(self):
         folder = self.path("many")
