@@ -11,7 +11,7 @@ export type Severity = 'ok' | 'warn' | 'fatal';
 export type StatusCode =
   | 'ok' | 'templateLine' | 'noColumn' | 'setting' | 'path' | 'drawingSkipped' | 'tagUnmatched'
   | 'noLine' | 'tagLeftOut' | 'codepage' | 'notANumber' | 'outOfMemory' | 'threads' | 'stopped'
-  | 'valueCut';
+  | 'valueCut' | 'output' | 'templateFile' | 'nextSheet';
 
 /** An outcome; `text` is what the command line says after "tagsift: ". */
 export interface Status {

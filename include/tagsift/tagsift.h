@@ -50,7 +50,7 @@ enum class StatusCode {
   kThreads,         // fatal: the threads that read the drawings could not be started
   kStopped,         // fatal: the sink asked the run to stop
   kValueCut,        // warn: a value longer than an xlsx cell holds was cut to fit (XlsxSink)
-  kOutput,          // fatal: Settings::output is one of the drawings found, so none was read
+  kOutput,          // fatal: Settings::output is one of the drawings found; the run ends there
   kTemplateFile,    // fatal: a template file cannot be opened (ReadTemplateFile)
   kNextSheet,       // ok: an xlsx table has more rows than a sheet holds; those after go on
                     // the next sheet (XlsxSink)
