@@ -88,7 +88,8 @@ bool HelpersAgreeWithThePass(const std::string& path, const DrawingContext& alon
   context->outputFormat = alone.outputFormat;
   context->extractDrawingName = alone.extractDrawingName;
   context->lineJobs = 2;
-  context->lineHelping = LineHelping{0, 2};
+  // Helpers to the end, or (an input of odd size) the pass alone once a batch gave no line.
+  context->lineHelping = LineHelping{0, 2, alone.outputFormat == kOutputCdf ? 1 : SIZE_MAX};
   if (ExtractDrawing(context) != outcome) return false;
   const EntityDamage& theirs = context->entityDamage;
   const EntityDamage& ours = alone.entityDamage;

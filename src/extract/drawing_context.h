@@ -87,11 +87,13 @@ struct NumberReport {
 struct ModernLineForm;
 
 /// When helpers read a drawing's insertions (with lineJobs above 1): from which size of drawing
-/// on, since below it the threads cost more than they give, and how many insertions go to a
-/// helper at once.
+/// on, since below it the threads cost more than they give; how many insertions go to a helper
+/// at once; and after how many batches that gave no line the pass reads the rest of the drawing
+/// itself (a drawing whose tags match nothing gains nothing from helpers that only decode).
 struct LineHelping {
   int64_t fromDrawingSize = int64_t{1} << 22;
   size_t insertionsPerBatch = 1024;
+  size_t batchesWithoutLines = 1;
 };
 
 struct DrawingContext {

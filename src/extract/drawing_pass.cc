@@ -156,13 +156,12 @@ bool VisitInsertion(DrawingContext* context) {
   return VisitSequence<Visitor>(context, false);
 }
 
-/// Walks the entity stream from its first entity to its end. Only a qualifying insertion and
+/// Walks the entity stream from where the walk is to its end. Only a qualifying insertion and
 /// its attributes are decoded: every other record is passed over by its length, as the pass
 /// looks at nothing of it but its header.
 template <typename Visitor>
-void WalkEntities(DrawingContext* context) {
+void WalkEntitiesOn(DrawingContext* context) {
   DrawingReader* reader = &context->drawingReader;
-  SeekEntities(reader);
   for (;;) {
     ClearAttributeValues(context);
     context->attributesFound = 0;
@@ -171,6 +170,13 @@ void WalkEntities(DrawingContext* context) {
     NoteRecordDamage(context, false);
     if (VisitInsertion<Visitor>(context)) return;
   }
+}
+
+/// WalkEntitiesOn from the first entity.
+template <typename Visitor>
+void WalkEntities(DrawingContext* context) {
+  SeekEntities(&context->drawingReader);
+  WalkEntitiesOn<Visitor>(context);
 }
 
 /// WalkEntities for a drawing whose insertions helpers read (`workers`): the walk copies the
@@ -220,6 +226,12 @@ void WalkEntitiesInBatches(DrawingContext* context, LineWorkers* workers) {
     }
     if (!EndQueuedInsertion(workers)) break;
     if (streamEnded) return;
+    if (HelpersGiveNoLines(*workers)) {
+      // The rest as WalkEntities reads it, from where the walk is, everything before it taken.
+      if (!FinishLines(workers)) break;
+      WalkEntitiesOn<LineWriterVisitor>(context);
+      return;
+    }
   }
   context->stopped = true;  // a hand-over said the run is ending
 }

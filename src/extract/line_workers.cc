@@ -218,6 +218,8 @@ bool AppendBatch(LineWorkers* workers, LineBatch* batch) {
   }
   const size_t lines = batch->lineEnds.size();
   context->linesWritten += lines;
+  ++workers->batchesAppended;
+  workers->linesAppended += lines;
   if (lines > 0) context->fieldWritten = plan.fields.empty() ? 0 : 1;
   std::string& extract = context->extractBytes;
   const char* bytes = batch->lines.data.get();
@@ -478,6 +480,11 @@ void ReadQueuedInsertionHere(LineWorkers* workers) {
   });
   CloseDrawing(reader);
   EmptyBatch(batch);
+}
+
+bool HelpersGiveNoLines(const LineWorkers& workers) {
+  return workers.linesAppended == 0 &&
+         workers.batchesAppended >= workers.context->lineHelping.batchesWithoutLines;
 }
 
 bool FinishLines(LineWorkers* workers) {

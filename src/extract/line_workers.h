@@ -73,6 +73,8 @@ struct LineWorkers {
   std::condition_variable batchQueued;   // a batch to read, or the end
   std::condition_variable batchWritten;  // a batch is read
   size_t nextToWrite = 0;                // of inFlight: the first no helper has taken
+  size_t batchesAppended = 0;            // taken back, and the lines they gave
+  uint64_t linesAppended = 0;
   bool ending = false;
   std::vector<std::thread> threads;
 
@@ -108,6 +110,10 @@ bool DrainLines(LineWorkers* workers);
 /// snapshot, values and damage), as the pass would have read them, so that the pass goes on with
 /// it from the current record; the batch is then empty.
 void ReadQueuedInsertionHere(LineWorkers* workers);
+
+/// Whether the helpers have given batches enough and no line (lineHelping): the pass reads the
+/// rest of the drawing itself, after FinishLines.
+bool HelpersGiveNoLines(const LineWorkers& workers);
 
 /// Takes back every batch and ends the helpers. False as EndQueuedInsertion. Throws
 /// std::bad_alloc when memory ran out for a batch, once everything before it is appended.

@@ -1,6 +1,7 @@
 // The drawing pass decodes only what it reads: on damaged and unusual sequences it gives the
 // same lines, the same outcome (and so the same message) and the same walk as the pass that
 // decodes every record in full.
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -95,12 +96,12 @@ class PassWalkTest : public ExtractFileTest {
   }
 
   /// The drawing pass with helpers reading the insertions, two at a time, however small the
-  /// drawing.
-  PassResult WithHelpers(const Bytes& bytes) {
+  /// drawing, until `batchesWithoutLines` batches gave no line.
+  PassResult WithHelpers(const Bytes& bytes, size_t batchesWithoutLines) {
     EXPECT_TRUE(WriteFileBytes(path, bytes));
     context->drawingPath = path;
     context->lineJobs = 3;
-    context->lineHelping = LineHelping{0, 2};
+    context->lineHelping = LineHelping{0, 2, batchesWithoutLines};
     const DrawingOutcome outcome = ExtractDrawing(context);
     context->lineJobs = 1;
     return TakeResult(outcome);
@@ -129,16 +130,19 @@ class PassWalkTest : public ExtractFileTest {
     EXPECT_EQ(decoding.endPosition, skipping.endPosition) << what;
     EXPECT_EQ(decoding.entities, skipping.entities) << what;
     EXPECT_EQ(decoding.jumps, skipping.jumps) << what;
-    // With helpers, the same again, and the same damaged records.
-    const PassResult helped = WithHelpers(bytes);
-    EXPECT_EQ(skipping.lines, helped.lines) << what;
-    EXPECT_EQ(static_cast<int>(skipping.outcome), static_cast<int>(helped.outcome)) << what;
-    EXPECT_EQ(WalkEndName(skipping.end), WalkEndName(helped.end)) << what;
-    EXPECT_EQ(skipping.endPosition, helped.endPosition) << what;
-    EXPECT_EQ(skipping.entities, helped.entities) << what;
-    EXPECT_EQ(skipping.jumps, helped.jumps) << what;
-    EXPECT_EQ(skipping.damagedRecords, helped.damagedRecords) << what;
-    EXPECT_EQ(skipping.firstDamagedRecord, helped.firstDamagedRecord) << what;
+    // With helpers, the same again, and the same damaged records: helpers to the end, and the
+    // pass alone once a batch gave no line.
+    for (const size_t batchesWithoutLines : {SIZE_MAX, size_t{1}}) {
+      const PassResult helped = WithHelpers(bytes, batchesWithoutLines);
+      EXPECT_EQ(skipping.lines, helped.lines) << what;
+      EXPECT_EQ(static_cast<int>(skipping.outcome), static_cast<int>(helped.outcome)) << what;
+      EXPECT_EQ(WalkEndName(skipping.end), WalkEndName(helped.end)) << what;
+      EXPECT_EQ(skipping.endPosition, helped.endPosition) << what;
+      EXPECT_EQ(skipping.entities, helped.entities) << what;
+      EXPECT_EQ(skipping.jumps, helped.jumps) << what;
+      EXPECT_EQ(skipping.damagedRecords, helped.damagedRecords) << what;
+      EXPECT_EQ(skipping.firstDamagedRecord, helped.firstDamagedRecord) << what;
+    }
   }
 
   std::string path;
