@@ -29,6 +29,7 @@ namespace {
 struct Item {
   std::string path;
   const Source* bytes = nullptr;  // the source of bytes in memory
+  int64_t size = -1;              // a host file's size as the search found it; -1: not known
 };
 
 /// The template of an inventory, which writes no lines.
@@ -109,6 +110,7 @@ FoundItem SearchOn(Run* run) {
       if (step == SearchStep::kGoingOn) continue;
       if (step == SearchStep::kDrawing) {
         next.item.path = std::move(drawing.path);
+        next.item.size = drawing.size;
         next.device = drawing.device;
         next.inode = drawing.inode;
         next.found = true;
@@ -289,6 +291,7 @@ std::unique_ptr<DrawingContext> PrepareDrawing(Run* run, DrawingEngine* engine, 
   std::unique_ptr<DrawingContext> context = TakeDrawingContext(engine);
   context->drawingPath = item.path;
   context->openAsHostPath = true;
+  context->foundSize = item.size;
   if (item.bytes != nullptr) {
     context->inMemory = true;
     context->memoryBytes = reinterpret_cast<const unsigned char*>(item.bytes->bytes.data());

@@ -309,7 +309,8 @@ int OpenFileOfContext(DrawingContext* context) {
     return OpenDosFileForReading(context->drawingPath.c_str());
   }
   const std::string& path = context->hostPath.empty() ? context->drawingPath : context->hostPath;
-  const int handle = OpenHostFileForReading(path);
+  const int handle =
+      OpenHostFileForReading(path, context->hostPath.empty() ? context->foundSize : -1);
   if (handle < 0) RememberOpenError(errno);
   return handle;
 }

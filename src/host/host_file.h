@@ -6,8 +6,11 @@
 #include <string>
 
 /// Opens the regular file `hostPath` for reading, in binary; -1 when it cannot or it is not a
-/// regular file. Never waits on a FIFO or device.
-int OpenHostFileForReading(const std::string& hostPath);
+/// regular file. Never waits on a FIFO or device. A `knownSize` of 0 or more is what a status of
+/// the path has just found (a regular file of that size): a host may take it as the file's size
+/// and type instead of asking again, so that a file replaced in between by something else fails
+/// at its reads rather than at the open.
+int OpenHostFileForReading(const std::string& hostPath, int64_t knownSize = -1);
 
 /// Creates or truncates `hostPath` for writing, in binary; -1 when it cannot. Never waits on a
 /// FIFO without a reader.

@@ -39,13 +39,17 @@ int KeepRegularFile(int fd) {
 
 }  // namespace
 
-int OpenHostFileForReading(const std::string& hostPath) {
-  // Opened without waiting, so that a FIFO is refused instead of blocking the run.
+int OpenHostFileForReading(const std::string& hostPath, int64_t knownSize) {
+  // Opened without waiting, so that a FIFO is refused instead of blocking the run (or, with a
+  // known size, fails at its first read).
   ReachedPath reached;
   if (!ReachHostPath(hostPath, &reached)) return -1;
   int fd = openat(reached.folder, reached.rest.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   LeaveReachedPath(&reached);
-  return fd < 0 ? -1 : KeepRegularFile(fd);
+  if (fd < 0) return -1;
+  if (knownSize < 0) return KeepRegularFile(fd);
+  if (fd < kKnownSizes) knownSizes[fd].store(knownSize + 1, std::memory_order_relaxed);
+  return fd;
 }
 
 int CreateHostFile(const std::string& hostPath) {

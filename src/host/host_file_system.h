@@ -15,6 +15,7 @@ struct HostStatus {
   uint64_t device = 0;  // the volume, and the file on it: together they name one file
   uint64_t inode = 0;
   int64_t modifiedNanoseconds = 0;  // the last change, since the host's epoch
+  int64_t size = -1;                // a file's size in bytes; -1 when the host does not tell it
 };
 
 /// The status of `hostPath`, links followed; false (errno set) when it does not exist or cannot be

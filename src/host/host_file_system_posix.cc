@@ -67,6 +67,7 @@ bool HostStatusOf(const std::string& hostPath, HostStatus* status) {
   status->device = static_cast<uint64_t>(host.st_dev);
   status->inode = static_cast<uint64_t>(host.st_ino);
   status->modifiedNanoseconds = Nanoseconds(host.st_mtim);
+  status->size = S_ISREG(host.st_mode) ? static_cast<int64_t>(host.st_size) : -1;
   return true;
 }
 

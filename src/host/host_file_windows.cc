@@ -44,7 +44,7 @@ void SetOpenError(const std::wstring& path) {
 
 }  // namespace
 
-int OpenHostFileForReading(const std::string& hostPath) {
+int OpenHostFileForReading(const std::string& hostPath, int64_t /*knownSize*/) {
   std::wstring path = WideHostPath(hostPath);
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);

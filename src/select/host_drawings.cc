@@ -101,7 +101,7 @@ bool AddDrawing(HostDrawingSearch* search, const std::string& path, const HostSt
   }
   NoteOrigin(search);
   ++search->found;
-  *drawing = {path, status.device, status.inode};
+  *drawing = {path, status.device, status.inode, status.size};
   return true;
 }
 

@@ -27,6 +27,7 @@ struct HostDrawing {
   std::string path;  // the PATH given, or the folder's path joined with the names below it
   uint64_t device = 0;
   uint64_t inode = 0;
+  int64_t size = -1;  // the file's size as the search found it; -1 when the host does not tell
 };
 
 /// An entry of a folder being searched: where its name is in the folder's text.

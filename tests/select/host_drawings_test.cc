@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
@@ -138,6 +139,23 @@ TEST_F(HostDrawingsTest, FilesAreTakenAsGivenAndEveryPathThatGivesNothingIsRepor
   const HostDrawingList empty = Find({"empty"});
   EXPECT_TRUE(empty.pathFailed);
   EXPECT_FALSE(empty.pathMissing);
+}
+
+TEST_F(HostDrawingsTest, EachDrawingComesWithTheSizeOfItsFileALinkWithItsTargets) {
+  Folder("archive");
+  ASSERT_TRUE(WriteFileContent(Path("archive/empty.dwg"), ""));
+  ASSERT_TRUE(WriteFileContent(Path("archive/small.dwg"), "12345"));
+  ASSERT_TRUE(WriteFileContent(Path("large.bin"), std::string(70000, 'x')));
+  Link("../large.bin", "archive/link.dwg");
+
+  const HostDrawingList search = Find({"archive", "large.bin"});
+  std::vector<std::pair<std::string, int64_t>> sizes;
+  for (const HostDrawing& drawing : search.drawings) sizes.emplace_back(drawing.path, drawing.size);
+  EXPECT_EQ(sizes,
+            (std::vector<std::pair<std::string, int64_t>>{
+                {"archive/empty.dwg", 0}, {"archive/link.dwg", 70000}, {"archive/small.dwg", 5}}));
+  EXPECT_EQ(search.warnings,
+            (std::vector<std::string>{"large.bin: the same file as archive/link.dwg; read once"}));
 }
 
 TEST_F(HostDrawingsTest, AFolderThatCannotBeReadIsReportedAndTheSearchGoesOn) {
