@@ -26,8 +26,6 @@ constexpr size_t kMostBatchedColumns = 256;
 /// The buffer of the streams that read a batch, which are never read but opened.
 constexpr int32_t kUnreadStreamBuffer = 256;
 
-std::string_view TextOf(const char* text, size_t most) { return {text, strnlen(text, most)}; }
-
 /// Whether the current record did not hold the fields it was read for (`inPlace`: read in
 /// place, whose cursor says so too), as the pass counts it.
 bool RecordDamaged(const DrawingReader& reader, bool inPlace) {
@@ -96,25 +94,10 @@ void WriteQueuedLine(const LineWorkers& workers, const DrawingContext& match, Li
                      std::vector<bool>* reported) {
   const DrawingContext& context = *workers.context;
   const LinePlan& plan = *workers.setup.plan;
-  const InsertSnapshot& insert = match.insertSnapshot;
   std::string_view attributes[kMostBatchedColumns];
   bool present[kMostBatchedColumns] = {};
-  LineValues values;
-  values.drawingName = TextOf(context.extractDrawingName.c_str(), std::string::npos);
-  values.drawingPath = TextOf(context.drawingPath.c_str(), std::string::npos);
-  values.blockName = NameAt(&context.blockNames, insert.blockIndex);
-  values.layerName = NameAt(&context.layerNames, insert.layerIndex);
-  values.handle = TextOf(insert.handleText, sizeof insert.handleText);
-  values.insert = &insert;
-  const std::vector<AttributeValue>& found = match.attributeValues;
-  for (size_t column = 0; column < plan.attributeColumns; ++column) {
-    const bool known = column < found.size();
-    attributes[column] =
-        known ? std::string_view(found[column].text, found[column].length) : std::string_view();
-    present[column] = known && found[column].present;
-  }
-  values.attributes = attributes;
-  values.present = present;
+  const LineValues values = GatherLineValues(context, match.insertSnapshot, match.attributeValues,
+                                             plan, attributes, present);
   if (workers.setup.reportNumbers) NoteNumberReports(plan, values, reported, &batch->numberReports);
   WriteLine(workers.setup, values, &batch->lines);
   batch->lineEnds.push_back(batch->lines.size);

@@ -85,16 +85,29 @@ void WriteLine(const LineSetup& setup, const LineValues& values, OutputBytes* ou
   }
 }
 
-void WriteExtractRecord(DrawingContext* context, const LinePlan& plan) {
-  const InsertSnapshot& insert = context->insertSnapshot;
+LineValues GatherLineValues(const DrawingContext& context, const InsertSnapshot& insert,
+                            const std::vector<AttributeValue>& found, const LinePlan& plan,
+                            std::string_view* attributes, bool* present) {
   LineValues values;
-  values.drawingName = TextOf(context->extractDrawingName.c_str(), std::string::npos);
-  values.drawingPath = TextOf(context->drawingPath.c_str(), std::string::npos);
-  values.blockName = NameAt(&context->blockNames, insert.blockIndex);
-  values.layerName = NameAt(&context->layerNames, insert.layerIndex);
+  values.drawingName = TextOf(context.extractDrawingName.c_str(), std::string::npos);
+  values.drawingPath = TextOf(context.drawingPath.c_str(), std::string::npos);
+  values.blockName = NameAt(&context.blockNames, insert.blockIndex);
+  values.layerName = NameAt(&context.layerNames, insert.layerIndex);
   values.handle = TextOf(insert.handleText, sizeof insert.handleText);
   values.insert = &insert;
   // The attribute values, each up to its terminator; a column without a value is empty.
+  for (size_t column = 0; column < plan.attributeColumns; ++column) {
+    const bool known = column < found.size();
+    attributes[column] =
+        known ? std::string_view(found[column].text, found[column].length) : std::string_view();
+    present[column] = known && found[column].present;
+  }
+  values.attributes = attributes;
+  values.present = present;
+  return values;
+}
+
+void WriteExtractRecord(DrawingContext* context, const LinePlan& plan) {
   std::string_view local[kLocalColumns];
   bool localPresent[kLocalColumns];
   std::vector<std::string_view> many;
@@ -107,15 +120,8 @@ void WriteExtractRecord(DrawingContext* context, const LinePlan& plan) {
     attributes = many.data();
     present = manyPresent.get();
   }
-  const std::vector<AttributeValue>& found = context->attributeValues;
-  for (size_t column = 0; column < plan.attributeColumns; ++column) {
-    const bool known = column < found.size();
-    attributes[column] =
-        known ? std::string_view(found[column].text, found[column].length) : std::string_view();
-    present[column] = known && found[column].present;
-  }
-  values.attributes = attributes;
-  values.present = present;
+  const LineValues values = GatherLineValues(*context, context->insertSnapshot,
+                                             context->attributeValues, plan, attributes, present);
   if (context->reportNumbers)
     NoteNumberReports(plan, values, &context->numberReported, &context->numberReports);
   WriteLine(MakeLineSetup(context, plan), values, &context->lineBytes);

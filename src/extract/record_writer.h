@@ -8,7 +8,9 @@
 #include "extract/line_writer.h"
 #include "template/line_plan.h"
 
+struct AttributeValue;
 struct DrawingContext;
+struct InsertSnapshot;
 struct ModernLineForm;
 struct ModernLineParts;
 struct NumberReport;
@@ -36,6 +38,13 @@ void WriteLine(const LineSetup& setup, const LineValues& values, OutputBytes* ou
 /// (`reported` says which have one).
 void NoteNumberReports(const LinePlan& plan, const LineValues& values, std::vector<bool>* reported,
                        std::vector<NumberReport>* reports);
+
+/// The values of one line: the names, handle and place of `insert` in `context`'s drawing, and
+/// the texts of `found` as views in `attributes` and `present` (room for plan.attributeColumns
+/// each; a column without a value is empty and not present).
+LineValues GatherLineValues(const DrawingContext& context, const InsertSnapshot& insert,
+                            const std::vector<AttributeValue>& found, const LinePlan& plan,
+                            std::string_view* attributes, bool* present);
 
 /// Appends one line to the drawing's extract bytes: one field per entry of `plan`, in order,
 /// from its insertSnapshot, its name lists and its attribute values; then the line end.
