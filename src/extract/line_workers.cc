@@ -14,6 +14,7 @@
 #include "extract/attribute_values.h"
 #include "extract/insert_snapshot.h"
 #include "extract/name_index.h"
+#include "host/host_file.h"
 #include "host/signals.h"
 #include "template/template.h"
 
@@ -32,16 +33,39 @@ bool RecordDamaged(const DrawingReader& reader, bool inPlace) {
   return reader.entityRecord.damaged || (inPlace && reader.recordCursor.overrun);
 }
 
-/// Opens `reader` on the records of `batch`, as a drawing of `header`'s version and settings
-/// whose entities they are, and starts the walk at the first.
-bool OpenOnBatch(DrawingReader* reader, const DrawingHeader& header, const LineBatch& batch) {
+/// Reads the records of `batch` from the drawing into batch->records, one stretch after another.
+/// Bytes a file no longer holds (it was cut while read) are read as zeros.
+void FetchRecords(const LineWorkers& workers, LineBatch* batch) {
+  batch->records.size = 0;
+  char* into = MakeRoom(&batch->records, batch->recordBytes);
+  const std::vector<RecordStretch>& stretches = batch->stretches;
+  for (size_t stretch = 0; stretch < stretches.size(); ++stretch) {
+    const size_t at = stretches[stretch].at;
+    const size_t end =
+        stretch + 1 < stretches.size() ? stretches[stretch + 1].at : batch->recordBytes;
+    const int64_t position = stretches[stretch].position;
+    if (workers.drawingBytes != nullptr) {
+      std::memcpy(into + at, workers.drawingBytes + position, end - at);
+    } else {
+      auto* out = reinterpret_cast<unsigned char*>(into + at);
+      const size_t read = ReadHostFileAt(workers.drawingHandle, out, end - at, position);
+      if (read < end - at) std::memset(out + read, 0, end - at - read);
+    }
+  }
+  batch->records.size = batch->recordBytes;
+}
+
+/// Reads the records of `batch` from the drawing and opens `reader` on them, as a drawing of the
+/// drawing's version and settings whose entities they are, and starts the walk at the first.
+bool OpenOnBatch(DrawingReader* reader, const LineWorkers& workers, LineBatch* batch) {
   CloseDrawing(reader);
-  const auto size = static_cast<int64_t>(batch.records.size);
-  if (!OpenDrawingInMemory(reader, batch.records.data.get(), size, kDrawingStreamBufferSize,
+  FetchRecords(workers, batch);
+  const auto size = static_cast<int64_t>(batch->records.size);
+  if (!OpenDrawingInMemory(reader, batch->records.data.get(), size, kDrawingStreamBufferSize,
                            kUnreadStreamBuffer, kUnreadStreamBuffer)) {
     return false;
   }
-  reader->header = header;
+  reader->header = workers.header;
   reader->header.entitiesStart = 0;
   reader->header.entitiesEnd = static_cast<int32_t>(size);
   reader->header.extrasStart = static_cast<int32_t>(size);
@@ -111,7 +135,7 @@ void ReadBatch(const LineWorkers& workers, LineHelper* helper, LineBatch* batch,
   batch->lineEnds.clear();
   batch->damaged.clear();
   batch->numberReports.clear();
-  if (!OpenOnBatch(reader, workers.header, *batch)) throw std::bad_alloc();
+  if (!OpenOnBatch(reader, workers, batch)) throw std::bad_alloc();
   std::vector<bool> reported;
   size_t first = 0;
   size_t stretch = 0;
@@ -284,6 +308,7 @@ bool TakeWritten(LineWorkers* workers, bool wait) {
 /// Makes the batch being filled empty, as a new one.
 void EmptyBatch(LineBatch* batch) {
   batch->records.size = 0;
+  batch->recordBytes = 0;
   batch->stretches.clear();
   batch->recordCount = 0;
   batch->groupEnds.clear();
@@ -351,6 +376,14 @@ bool UseLineWorkers(DrawingContext* context, LineWorkers* workers) {
   workers->context = context;
   workers->setup = MakeLineSetup(context, plan);
   workers->header = context->drawingReader.header;
+  const BinaryInputStream& stream = context->drawingReader.mainStream;
+  if (stream.inPlace) {
+    workers->drawingBytes = stream.buffer;
+  } else if (stream.inMemory) {
+    workers->drawingBytes = stream.memory;
+  } else {
+    workers->drawingHandle = stream.handle;
+  }
   workers->helpers = std::min(context->lineJobs - 1, kMostLineWorkers);
   workers->mostInFlight = static_cast<size_t>(workers->helpers) + 2;
   workers->filling = std::make_unique<LineBatch>();
@@ -361,19 +394,17 @@ bool UseLineWorkers(DrawingContext* context, LineWorkers* workers) {
 
 namespace {
 
-/// Room for `length` more bytes of records, the first of them at `position` in the file, which
+/// Notes `length` more bytes of records, the first of them at `position` in the file, which
 /// `count` records fill.
-char* RecordRoom(LineBatch* batch, size_t length, int64_t position, size_t count) {
-  const size_t at = batch->records.size;
-  char* room = MakeRoom(&batch->records, length);
+void NoteRecords(LineBatch* batch, size_t length, int64_t position, size_t count) {
+  const size_t at = batch->recordBytes;
   const bool follows =
       !batch->stretches.empty() &&
       batch->stretches.back().position + static_cast<int64_t>(at - batch->stretches.back().at) ==
           position;
   if (!follows) batch->stretches.push_back(RecordStretch{at, position});
-  batch->records.size += length;
+  batch->recordBytes += length;
   batch->recordCount += count;
-  return room;
 }
 
 }  // namespace
@@ -384,16 +415,9 @@ bool QueueRecord(LineWorkers* workers, bool first) {
   const int64_t start = entity.recordPosition;
   const int64_t end = start + entity.recordLength;
   LineBatch* batch = workers->filling.get();
-  if (first) batch->openAt = batch->records.size;
+  if (first) batch->openAt = batch->recordBytes;
   if (end > DrawingFileSize(reader)) return false;
-  char* copy = RecordRoom(batch, entity.recordLength, start, 1);
-  const BinaryInputStream* stream = reader->currentStream;
-  if (start >= stream->bufferStart && end <= stream->bufferStart + stream->bufferFill) {
-    std::memcpy(copy, stream->buffer + (start - stream->bufferStart), entity.recordLength);
-  } else {
-    SeekCurrent(reader, start);
-    ReadBytes(reader, copy, entity.recordLength);
-  }
+  NoteRecords(batch, entity.recordLength, start, 1);
   // Where SkipEntityBody leaves a record the file holds whole, as the reading of its fields does.
   SeekCurrent(reader, end);
   entity.remainingLength = 0;
@@ -402,16 +426,15 @@ bool QueueRecord(LineWorkers* workers, bool first) {
 
 void QueuePassedRecords(LineWorkers* workers, const PassedRecords& passed) {
   if (passed.count == 0) return;
-  LineBatch* batch = workers->filling.get();
-  std::memcpy(RecordRoom(batch, passed.length, passed.position, static_cast<size_t>(passed.count)),
-              passed.bytes, passed.length);
+  NoteRecords(workers->filling.get(), passed.length, passed.position,
+              static_cast<size_t>(passed.count));
 }
 
 bool EndQueuedInsertion(LineWorkers* workers) {
   LineBatch* batch = workers->filling.get();
   batch->groupEnds.push_back(batch->recordCount);
   if (batch->groupEnds.size() < workers->context->lineHelping.insertionsPerBatch &&
-      batch->records.size < kBatchRecordBytes)
+      batch->recordBytes < kBatchRecordBytes)
     return true;
   return HandOutBatch(workers, true);
 }
@@ -440,9 +463,7 @@ bool DrainLines(LineWorkers* workers) {
     const RecordStretch& old = batch->stretches[later];
     kept.push_back(RecordStretch{old.at - batch->openAt, old.position});
   }
-  std::memmove(batch->records.data.get(), batch->records.data.get() + batch->openAt,
-               batch->records.size - batch->openAt);
-  batch->records.size -= batch->openAt;
+  batch->recordBytes -= batch->openAt;
   batch->stretches = std::move(kept);
   batch->recordCount -= batch->groupEnds.back();
   batch->groupEnds.clear();
@@ -455,7 +476,7 @@ void ReadQueuedInsertionHere(LineWorkers* workers) {
   DrawingContext* context = workers->context;
   LineHelper* helper = OwnHelper(workers);
   DrawingReader* reader = &helper->context.drawingReader;
-  if (!OpenOnBatch(reader, workers->header, *batch)) throw std::bad_alloc();
+  if (!OpenOnBatch(reader, *workers, batch)) throw std::bad_alloc();
   EntityDamage& damage = context->entityDamage;
   size_t stretch = 0;
   ReadInsertion(reader, context, *batch, &stretch, batch->recordCount, [&](int64_t position) {
