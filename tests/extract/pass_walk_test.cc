@@ -433,4 +433,26 @@ TEST_F(PassWalkTest, MutatedEntitiesGiveWhatTheFullDecoderGives) {
   }
 }
 
+// A drawing too big to be read whole into memory: the helpers read the insertions' records from
+// its file themselves, intact and with records damaged anywhere.
+TEST_F(PassWalkTest, BigDrawingsReadFromTheirFileGiveWhatTheFullDecoderGives) {
+  Drawing drawing = BaseDrawing(4);
+  for (int i = 0; i < 2500; ++i) {
+    AddLineWithData(&drawing);
+    AddSequence(&drawing, i);
+  }
+  DrawingLayout layout;
+  const Bytes whole = BuildDrawing(drawing, &layout);
+  ASSERT_GT(layout.fileSize, kWholeDrawingBound);
+  ExpectSameAsDecoding(whole, "intact");
+  std::mt19937 random(5);
+  for (int mutant = 0; mutant < 12; ++mutant) {
+    Bytes bytes = whole;
+    const int64_t span = layout.entitiesEnd - layout.entitiesStart;
+    bytes[static_cast<size_t>(layout.entitiesStart + random() % span)] =
+        static_cast<uint8_t>(random());
+    ExpectSameAsDecoding(bytes, "mutant " + std::to_string(mutant));
+  }
+}
+
 }  // namespace
