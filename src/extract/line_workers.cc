@@ -24,6 +24,9 @@ namespace {
 /// are kept on the stack).
 constexpr size_t kMostBatchedColumns = 256;
 
+/// The most bytes of a file read in one read for the records of a batch near one another.
+constexpr size_t kSpanBytes = size_t{1} << 19;
+
 /// The buffer of the streams that read a batch, which are never read but opened.
 constexpr int32_t kUnreadStreamBuffer = 256;
 
@@ -33,23 +36,55 @@ bool RecordDamaged(const DrawingReader& reader, bool inPlace) {
   return reader.entityRecord.damaged || (inPlace && reader.recordCursor.overrun);
 }
 
+/// Reads `count` bytes of the drawing's file at `position` into `out`; bytes the file no longer
+/// holds (it was cut while read) are read as zeros.
+void ReadFileBytes(const LineWorkers& workers, char* out, size_t count, int64_t position) {
+  auto* bytes = reinterpret_cast<unsigned char*>(out);
+  const size_t read = ReadHostFileAt(workers.drawingHandle, bytes, count, position);
+  if (read < count) std::memset(bytes + read, 0, count - read);
+}
+
 /// Reads the records of `batch` from the drawing into batch->records, one stretch after another.
-/// Bytes a file no longer holds (it was cut while read) are read as zeros.
-void FetchRecords(const LineWorkers& workers, LineBatch* batch) {
+/// From a file, stretches near one another are read in one read into `helper`'s span buffer.
+void FetchRecords(const LineWorkers& workers, LineHelper* helper, LineBatch* batch) {
   batch->records.size = 0;
   char* into = MakeRoom(&batch->records, batch->recordBytes);
   const std::vector<RecordStretch>& stretches = batch->stretches;
-  for (size_t stretch = 0; stretch < stretches.size(); ++stretch) {
+  auto endOf = [&](size_t stretch) {
+    return stretch + 1 < stretches.size() ? stretches[stretch + 1].at : batch->recordBytes;
+  };
+  size_t stretch = 0;
+  while (stretch < stretches.size()) {
     const size_t at = stretches[stretch].at;
-    const size_t end =
-        stretch + 1 < stretches.size() ? stretches[stretch + 1].at : batch->recordBytes;
     const int64_t position = stretches[stretch].position;
     if (workers.drawingBytes != nullptr) {
-      std::memcpy(into + at, workers.drawingBytes + position, end - at);
-    } else {
-      auto* out = reinterpret_cast<unsigned char*>(into + at);
-      const size_t read = ReadHostFileAt(workers.drawingHandle, out, end - at, position);
-      if (read < end - at) std::memset(out + read, 0, end - at - read);
+      std::memcpy(into + at, workers.drawingBytes + position, endOf(stretch) - at);
+      ++stretch;
+      continue;
+    }
+    // The stretches from this one on whose bytes lie within kSpanBytes of its first.
+    size_t last = stretch;
+    while (last + 1 < stretches.size() &&
+           stretches[last + 1].position +
+                   static_cast<int64_t>(endOf(last + 1) - stretches[last + 1].at) - position <=
+               static_cast<int64_t>(kSpanBytes)) {
+      ++last;
+    }
+    if (last == stretch) {
+      ReadFileBytes(workers, into + at, endOf(stretch) - at, position);
+      ++stretch;
+      continue;
+    }
+    const auto span =
+        static_cast<size_t>(stretches[last].position +
+                            static_cast<int64_t>(endOf(last) - stretches[last].at) - position);
+    helper->span.size = 0;
+    char* bytes = MakeRoom(&helper->span, span);
+    ReadFileBytes(workers, bytes, span, position);
+    for (; stretch <= last; ++stretch) {
+      const size_t from = stretches[stretch].at;
+      std::memcpy(into + from, bytes + (stretches[stretch].position - position),
+                  endOf(stretch) - from);
     }
   }
   batch->records.size = batch->recordBytes;
@@ -57,9 +92,10 @@ void FetchRecords(const LineWorkers& workers, LineBatch* batch) {
 
 /// Reads the records of `batch` from the drawing and opens `reader` on them, as a drawing of the
 /// drawing's version and settings whose entities they are, and starts the walk at the first.
-bool OpenOnBatch(DrawingReader* reader, const LineWorkers& workers, LineBatch* batch) {
+bool OpenOnBatch(LineHelper* helper, const LineWorkers& workers, LineBatch* batch) {
+  DrawingReader* reader = &helper->context.drawingReader;
   CloseDrawing(reader);
-  FetchRecords(workers, batch);
+  FetchRecords(workers, helper, batch);
   const auto size = static_cast<int64_t>(batch->records.size);
   if (!OpenDrawingInMemory(reader, batch->records.data.get(), size, kDrawingStreamBufferSize,
                            kUnreadStreamBuffer, kUnreadStreamBuffer)) {
@@ -135,7 +171,7 @@ void ReadBatch(const LineWorkers& workers, LineHelper* helper, LineBatch* batch,
   batch->lineEnds.clear();
   batch->damaged.clear();
   batch->numberReports.clear();
-  if (!OpenOnBatch(reader, workers, batch)) throw std::bad_alloc();
+  if (!OpenOnBatch(helper, workers, batch)) throw std::bad_alloc();
   std::vector<bool> reported;
   size_t first = 0;
   size_t stretch = 0;
@@ -476,7 +512,7 @@ void ReadQueuedInsertionHere(LineWorkers* workers) {
   DrawingContext* context = workers->context;
   LineHelper* helper = OwnHelper(workers);
   DrawingReader* reader = &helper->context.drawingReader;
-  if (!OpenOnBatch(reader, *workers, batch)) throw std::bad_alloc();
+  if (!OpenOnBatch(helper, *workers, batch)) throw std::bad_alloc();
   EntityDamage& damage = context->entityDamage;
   size_t stretch = 0;
   ReadInsertion(reader, context, *batch, &stretch, batch->recordCount, [&](int64_t position) {

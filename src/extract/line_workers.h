@@ -58,6 +58,7 @@ struct LineBatch {
 /// A helper's own reading: a drawing context whose reader reads a batch's records.
 struct LineHelper {
   DrawingContext context;
+  OutputBytes span;  // bytes of the file around a batch's records, read at once
 };
 
 struct LineWorkers {
