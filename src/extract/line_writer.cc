@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+
+#include "extract/byte_runs.h"
 
 namespace {
 
@@ -12,38 +15,6 @@ constexpr size_t kMarksRoom = 4;
 char* Copy(char* at, std::string_view text) {
   if (!text.empty()) std::memcpy(at, text.data(), text.size());
   return at + text.size();
-}
-
-/// The text of a text field, at most `width` characters of it.
-std::string_view FieldText(const PlannedField& field, const LineValues& values) {
-  std::string_view text;
-  switch (field.source) {
-    case FieldSource::kDrawingName:
-      text = values.drawingName;
-      break;
-    case FieldSource::kDrawingPath:
-      text = values.drawingPath;
-      break;
-    case FieldSource::kBlockName:
-      text = values.blockName;
-      break;
-    case FieldSource::kLayerName:
-      text = values.layerName;
-      break;
-    case FieldSource::kHandle:
-      text = values.handle;
-      break;
-    default:
-      text = values.attributes[field.slot];
-      break;
-  }
-  return text.substr(0, field.width);
-}
-
-double FieldNumber(const PlannedField& field, const LineValues& values) {
-  if (field.source == FieldSource::kInsertNumber)
-    return InsertNumberValue(*values.insert, field.slot);
-  return AttributeNumber(values.attributes[field.slot]);
 }
 
 bool IsNumber(FieldSource source) {
@@ -95,16 +66,8 @@ void AppendSdfText(OutputBytes* out, std::string_view text, size_t width) {
 }
 
 void AppendSdfNumber(OutputBytes* out, double value, size_t width, int precision) {
-  char* at = MakeRoom(out, std::max(width, kNumberTextSize));
-  const size_t length = FixedFormatterFor(precision)(value, at);
-  if (length >= width) {
-    out->size += length;
-    return;
-  }
-  const size_t fill = width - length;
-  std::memmove(at + fill, at, length);
-  std::memset(at, ' ', fill);
-  out->size += width;
+  char* at = MakeRoom(out, std::max(width, kNumberTextSize) + kRunSlack);
+  out->size += AlignedFixedFormatterFor(precision)(value, width, at);
 }
 
 void AppendCdfText(OutputBytes* out, const CdfMarks& marks, bool first, std::string_view text,
@@ -129,64 +92,149 @@ void AppendCdfNumber(OutputBytes* out, const CdfMarks& marks, bool first, double
 
 namespace {
 
-/// The room a line of `plan` needs at most: each field's own and the line end.
-size_t LineRoom(const LinePlan& plan, size_t marks) {
-  size_t room = 1;
-  for (const PlannedField& field : plan.fields) {
-    if (field.source == FieldSource::kNothing) continue;
-    room += marks +
-            (IsNumber(field.source) ? std::max<size_t>(field.width, kNumberTextSize) : field.width);
-  }
-  return room;
+/// The room one field's writing needs: a text its width and the slack of its blanks, a number
+/// the most its digits take.
+size_t StepRoom(const LineStep& step) {
+  const bool number = step.format != nullptr;
+  return sizeof step.run + kRunSlack +
+         (number ? std::max<size_t>(step.width, kNumberTextSize) : step.width);
+}
+
+/// The texts of a line that are no attribute's, in the order of kNamedTexts.
+struct NamedTexts {
+  std::string_view texts[5];
+  explicit NamedTexts(const LineValues& values)
+      : texts{values.drawingName, values.drawingPath, values.blockName, values.layerName,
+              values.handle} {}
+};
+
+/// The sources of NamedTexts, in its order.
+constexpr FieldSource kNamedTexts[] = {FieldSource::kDrawingName, FieldSource::kDrawingPath,
+                                       FieldSource::kBlockName, FieldSource::kLayerName,
+                                       FieldSource::kHandle};
+
+/// The text a text step writes, at most its width.
+inline std::string_view StepText(const LineStep& step, const LineValues& values,
+                                 const NamedTexts& named) {
+  const std::string_view text = step.named ? named.texts[step.slot] : values.attributes[step.slot];
+  return text.size() > step.width ? text.substr(0, step.width) : text;
+}
+
+inline double StepNumber(const LineStep& step, const LineValues& values) {
+  if (step.source == FieldSource::kInsertNumber)
+    return InsertNumberValue(*values.insert, step.slot);
+  return AttributeNumber(values.attributes[step.slot]);
+}
+
+/// Adds `bytes` (at most 3 in all) to the run of `step`.
+void AddToRun(LineStep* step, std::string_view bytes) {
+  for (char c : bytes) step->run[step->runLength++] = c;
 }
 
 }  // namespace
 
-void WriteSdfLine(const LinePlan& plan, const LineValues& values, OutputBytes* out) {
-  char* const begin = MakeRoom(out, LineRoom(plan, 0));
-  char* at = begin;
+void PrepareLineProgram(const LinePlan& plan, bool cdf, const CdfMarks& marks,
+                        LineProgram* program) {
+  const char delimiter = marks.delimiter.empty() ? '\0' : marks.delimiter[0];
+  const char quote = marks.quote.empty() ? '\0' : marks.quote[0];
+  if (program->made && program->plan == &plan && program->planFields == plan.fields.size() &&
+      program->planColumns == plan.attributeColumns && program->cdf == cdf &&
+      (!cdf || (program->delimiter == delimiter && program->quote == quote))) {
+    return;
+  }
+  program->made = false;
+  program->steps.clear();
+  const std::string_view delimiterText = cdf ? marks.delimiter.substr(0, 1) : std::string_view();
+  const std::string_view quoteText = cdf ? marks.quote.substr(0, 1) : std::string_view();
+  std::string_view closing;  // the quote that closes the text before
+  bool first = true;
   for (const PlannedField& field : plan.fields) {
+    const bool wasFirst = first;
+    first = false;  // LEVEL and NUMBER write nothing but are fields all the same
     if (field.source == FieldSource::kNothing) continue;
-    const size_t width = field.width;
+    LineStep step;
+    step.source = field.source;
+    step.width = field.width;
+    step.slot = field.slot;
+    for (uint32_t index = 0; index < std::size(kNamedTexts); ++index) {
+      if (field.source != kNamedTexts[index]) continue;
+      step.named = true;
+      step.slot = index;
+    }
+    AddToRun(&step, closing);
+    if (!wasFirst) AddToRun(&step, delimiterText);
     if (IsNumber(field.source)) {
-      const size_t length = FixedFormatterFor(field.precision)(FieldNumber(field, values), at);
-      if (length < width) {
-        const size_t fill = width - length;
-        std::memmove(at + fill, at, length);
-        std::memset(at, ' ', fill);
-      }
-      at += std::max(length, width);
+      step.format = AlignedFixedFormatterFor(field.precision);
+      step.blankUnlessNegative = cdf && !wasFirst;
+      closing = {};
     } else {
-      const std::string_view text = FieldText(field, values);
-      at = Copy(at, text);
-      std::memset(at, ' ', width - text.size());
-      at += width - text.size();
+      AddToRun(&step, quoteText);
+      closing = quoteText;
+    }
+    program->steps.push_back(step);
+  }
+  program->endLength = 0;
+  for (char c : closing) program->end[program->endLength++] = c;
+  program->end[program->endLength++] = '\n';
+  program->room = sizeof program->end;
+  for (const LineStep& step : program->steps) program->room += StepRoom(step);
+  program->plan = &plan;
+  program->planFields = plan.fields.size();
+  program->planColumns = plan.attributeColumns;
+  program->cdf = cdf;
+  program->delimiter = delimiter;
+  program->quote = quote;
+  program->made = true;
+}
+
+void WriteSdfLine(const LineProgram& program, const LineValues& values, OutputBytes* out) {
+  char* const begin = MakeRoom(out, program.room);
+  char* at = begin;
+  const NamedTexts named(values);
+  for (const LineStep& step : program.steps) {
+    if (step.format != nullptr) {
+      at += step.format(StepNumber(step, values), step.width, at);
+    } else {
+      const std::string_view text = StepText(step, values, named);
+      FillBlanks(at, step.width);
+      CopyBytes(at, text.data(), text.size());
+      at += step.width;
     }
   }
   *at++ = '\n';
   out->size += static_cast<size_t>(at - begin);
 }
 
+void WriteCdfLine(const LineProgram& program, const LineValues& values, OutputBytes* out) {
+  char* const begin = MakeRoom(out, program.room);
+  char* at = begin;
+  const NamedTexts named(values);
+  for (const LineStep& step : program.steps) {
+    std::memcpy(at, step.run, sizeof step.run);
+    at += step.runLength;
+    if (step.format != nullptr) {
+      const double value = StepNumber(step, values);
+      if (step.blankUnlessNegative && !(value < 0.0)) *at++ = ' ';
+      at += step.format(value, 0, at);
+    } else {
+      const std::string_view text = StepText(step, values, named);
+      at = CopyBytes(at, text.data(), text.size());
+    }
+  }
+  std::memcpy(at, program.end, sizeof program.end);
+  at += program.endLength;
+  out->size += static_cast<size_t>(at - begin);
+}
+
+void WriteSdfLine(const LinePlan& plan, const LineValues& values, OutputBytes* out) {
+  LineProgram program;
+  PrepareLineProgram(plan, false, CdfMarks{}, &program);
+  WriteSdfLine(program, values, out);
+}
+
 void WriteCdfLine(const LinePlan& plan, const CdfMarks& marks, const LineValues& values,
                   OutputBytes* out) {
-  char* const begin = MakeRoom(out, LineRoom(plan, kMarksRoom));
-  char* at = begin;
-  bool first = true;
-  for (const PlannedField& field : plan.fields) {
-    if (field.source == FieldSource::kNothing) {
-    } else if (IsNumber(field.source)) {
-      const double value = FieldNumber(field, values);
-      if (!first) {
-        at = Copy(at, marks.delimiter);
-        if (!(value < 0.0)) *at++ = ' ';
-      }
-      at += FixedFormatterFor(field.precision)(value, at);
-    } else {
-      if (!first) at = Copy(at, marks.delimiter);
-      at = Copy(Copy(Copy(at, marks.quote), FieldText(field, values)), marks.quote);
-    }
-    first = false;  // LEVEL and NUMBER write nothing but are fields all the same
-  }
-  *at++ = '\n';
-  out->size += static_cast<size_t>(at - begin);
+  LineProgram program;
+  PrepareLineProgram(plan, true, marks, &program);
+  WriteCdfLine(program, values, out);
 }

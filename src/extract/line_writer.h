@@ -4,8 +4,10 @@
 // with their precision's constants, texts are copied once. Each form has its own functions; a
 // further form writes from the same plan and values.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "extract/insert_snapshot.h"
 #include "extract/number_text.h"
@@ -64,7 +66,45 @@ void AppendCdfText(OutputBytes* out, const CdfMarks& marks, bool first, std::str
 void AppendCdfNumber(OutputBytes* out, const CdfMarks& marks, bool first, double value,
                      int precision);
 
+/// One field of a line program: where its value comes from, the fixed bytes before it (in CDF
+/// the quote that closes the text before, the delimiter, the quote that opens a text) and how
+/// the value is written.
+struct LineStep {
+  FieldSource source = FieldSource::kNothing;  // never kNothing: such fields write nothing
+  uint8_t runLength = 0;                       // 0 to 3
+  char run[4] = {};
+  bool blankUnlessNegative = false;  // CDF: a number after the delimiter
+  bool named = false;                // a text that is no attribute's: `slot` says which
+  uint16_t width = 0;
+  uint32_t slot = 0;
+  AlignedFixedFormatter format = nullptr;  // numbers
+};
+
+/// A line plan made ready for one form: the fields that write something, each with its fixed
+/// bytes, and the bytes that end the line; made once, only read while lines are written.
+struct LineProgram {
+  // What it was made for: the plan (and its size then), the form and its marks.
+  const LinePlan* plan = nullptr;
+  size_t planFields = 0;
+  size_t planColumns = 0;
+  bool made = false;
+  bool cdf = false;
+  char delimiter = 0, quote = 0;
+  std::vector<LineStep> steps;
+  uint8_t endLength = 0;  // the line end, after the closing quote of a last text
+  char end[4] = {};
+  size_t room = 0;  // the most bytes a line writes, with the room each field's writing needs
+};
+
+/// Makes `program` for `plan` in SDF or, with `cdf`, in CDF with `marks`, unless made for them.
+void PrepareLineProgram(const LinePlan& plan, bool cdf, const CdfMarks& marks,
+                        LineProgram* program);
+
 /// One whole line with its line end ("\n"; the extract file makes it CR LF).
+void WriteSdfLine(const LineProgram& program, const LineValues& values, OutputBytes* out);
+void WriteCdfLine(const LineProgram& program, const LineValues& values, OutputBytes* out);
+
+/// The same, making the program for the line alone.
 void WriteSdfLine(const LinePlan& plan, const LineValues& values, OutputBytes* out);
 void WriteCdfLine(const LinePlan& plan, const CdfMarks& marks, const LineValues& values,
                   OutputBytes* out);

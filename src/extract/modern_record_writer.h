@@ -73,6 +73,7 @@ struct ModernLineParts {
   std::string before;                // the bytes before each field's value, one after another
   std::vector<uint32_t> beforeEnds;  // per written field: where its bytes end in `before`
   std::string lineEnd;               // with an empty jsonl line, its brace too
+  LineProgram program;               // the SDF and CDF lines of a plan, made apart
 };
 
 /// Makes `parts` for `plan` and `form` (a form of csv or jsonl text, not cells) unless made for

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "extract/byte_runs.h"
+
 namespace {
 
 // The few numbers the digit arithmetic below does not handle (magnitudes past 2^64, exponents,
@@ -111,7 +113,7 @@ inline size_t DigitCount(uint64_t number) {
 }
 
 /// Writes the `count` last decimal digits of `number`, leading zeros included, ending at `end`.
-inline void WriteDigitsBefore(uint64_t number, char* end, size_t count) {
+[[gnu::always_inline]] inline void WriteDigitsBefore(uint64_t number, char* end, size_t count) {
   while (count >= 2) {
     const uint64_t rest = number / 100;
     std::memcpy(end - 2, kDigitPairs + 2 * (number - rest * 100), 2);
@@ -200,8 +202,43 @@ inline bool ScaleSmallMagnitude(uint64_t bits, uint64_t* scaled) {
   return true;
 }
 
+/// `length` characters written at `text` moved right so that they end at `width`, blanks
+/// before them; how many characters the field now has.
+size_t AlignRight(size_t length, size_t width, char* text) {
+  if (length >= width) return length;
+  std::memmove(text + (width - length), text, length);
+  std::memset(text, ' ', width - length);
+  return width;
+}
+
+/// The eight decimal digits of `number` (below 10^8), leading zeros included, as eight
+/// characters, the first in the lowest byte: split into halves of four digits, those into
+/// pairs and those into digits, each step on all its lanes at once (x * 10486 >> 20 is x / 100
+/// below 10^4, x * 103 >> 10 is x / 10 below 100).
+inline uint64_t EightDigits(uint64_t number) {
+  const uint64_t high = number / 10000;
+  uint64_t lanes = high | (number - high * 10000) << 32;
+  uint64_t quotients = (lanes * 10486 >> 20) & 0x0000007F0000007Fu;
+  lanes = quotients | (lanes - quotients * 100) << 16;
+  quotients = (lanes * 103 >> 10) & 0x000F000F000F000Fu;
+  lanes = quotients | (lanes - quotients * 10) << 8;
+  return lanes | 0x3030303030303030u;
+}
+
+/// The value in fixed-point notation with `Precision` decimals, written when its scaled value
+/// is too large for 64 bits, is an infinity or NaN; then aligned as WriteFixed does.
 template <int Precision>
-size_t FormatFixedAt(double value, char* text) {
+[[gnu::noinline]] size_t WriteFixedGenerally(double value, size_t width, char* text) {
+  return AlignRight(FormatFixedGeneral(value, Precision, text), width, text);
+}
+
+/// The value in fixed-point notation with `Precision` decimals, after blanks that make it at
+/// least `width` characters (none for a width of 0): how many characters. The digits come from
+/// the value scaled by 10^Precision as an exact integer; a whole part below 10^8 and up to
+/// eight decimals are each written as one word of eight digits, which may write up to seven
+/// bytes beyond the number.
+template <int Precision>
+[[gnu::always_inline]] inline size_t WriteFixed(double value, size_t width, char* text) {
   constexpr uint64_t kScale = kPowersOfTen[Precision];
   uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
@@ -213,27 +250,69 @@ size_t FormatFixedAt(double value, char* text) {
   if (!small) {
     unsigned __int128 scaled;
     if (!ScaleMagnitude(magnitudeBits, kScale, &scaled) || static_cast<uint64_t>(scaled >> 64) != 0)
-      return FormatFixedGeneral(value, Precision, text);
+      return WriteFixedGenerally<Precision>(value, width, text);
     low = static_cast<uint64_t>(scaled);
   }
   const uint64_t whole = low / kScale;
   const size_t wholeDigits = DigitCount(whole);
-  text[0] = '-';
-  char* digits = text + sign;
-  WriteDigitsBefore(whole, digits + wholeDigits, wholeDigits);
-  if constexpr (Precision == 0) {
-    return sign + wholeDigits;
-  } else {
-    digits[wholeDigits] = '.';
-    WriteDigitsBefore(low - whole * kScale, digits + wholeDigits + 1 + Precision, Precision);
-    return sign + wholeDigits + 1 + Precision;
+  const size_t length = sign + wholeDigits + (Precision > 0 ? 1 + Precision : 0);
+  char* start = text;
+  if (length < width) {
+    FillBlanks(text, width - length);
+    start = text + (width - length);
   }
+  start[0] = '-';  // overwritten by the first digit when there is no sign
+  char* const digits = start + sign;
+  if (wholeDigits + Precision <= 8) {
+    // All the digits in one word: the whole part, then the decimals moved past the point.
+    const uint64_t word = EightDigits(low) >> (8 * (8 - wholeDigits - Precision));
+    std::memcpy(digits, &word, 8);
+    if constexpr (Precision > 0) {
+      digits[wholeDigits] = '.';
+      const uint64_t decimals = word >> (8 * wholeDigits);
+      std::memcpy(digits + wholeDigits + 1, &decimals, 8);
+    }
+    return length < width ? width : length;
+  }
+  if (wholeDigits <= 8) {
+    const uint64_t word = EightDigits(whole) >> (8 * (8 - wholeDigits));
+    std::memcpy(digits, &word, 8);
+  } else {
+    WriteDigitsBefore(whole, digits + wholeDigits, wholeDigits);
+  }
+  if constexpr (Precision > 0) {
+    char* const point = digits + wholeDigits;
+    *point = '.';
+    const uint64_t decimals = low - whole * kScale;
+    if constexpr (Precision <= 8) {
+      const uint64_t word = EightDigits(decimals) >> (8 * (8 - Precision));
+      std::memcpy(point + 1, &word, 8);
+    } else {
+      WriteDigitsBefore(decimals, point + 1 + Precision, Precision);
+    }
+  }
+  return length < width ? width : length;
+}
+
+template <int Precision>
+size_t FormatFixedAt(double value, char* text) {
+  return WriteFixed<Precision>(value, 0, text);
+}
+
+template <int Precision>
+size_t FormatFixedRightAt(double value, size_t width, char* text) {
+  return WriteFixed<Precision>(value, width, text);
 }
 
 constexpr FixedFormatter kFixedFormatters[] = {FormatFixedAt<0>, FormatFixedAt<1>, FormatFixedAt<2>,
                                                FormatFixedAt<3>, FormatFixedAt<4>, FormatFixedAt<5>,
                                                FormatFixedAt<6>, FormatFixedAt<7>, FormatFixedAt<8>,
                                                FormatFixedAt<9>, FormatFixedAt<10>};
+
+constexpr AlignedFixedFormatter kAlignedFormatters[] = {
+    FormatFixedRightAt<0>, FormatFixedRightAt<1>, FormatFixedRightAt<2>, FormatFixedRightAt<3>,
+    FormatFixedRightAt<4>, FormatFixedRightAt<5>, FormatFixedRightAt<6>, FormatFixedRightAt<7>,
+    FormatFixedRightAt<8>, FormatFixedRightAt<9>, FormatFixedRightAt<10>};
 
 /// Whether [text, end) begins with a decimal number: a digit, or a point followed by a digit.
 bool StartsDecimalNumber(const char* text, const char* end) {
@@ -302,6 +381,10 @@ bool ReadPlainDecimal(const char* p, const char* end, double* value, const char*
 }  // namespace
 
 FixedFormatter FixedFormatterFor(int precision) { return kFixedFormatters[precision]; }
+
+AlignedFixedFormatter AlignedFixedFormatterFor(int precision) {
+  return kAlignedFormatters[precision];
+}
 
 size_t FormatFixed(double value, int precision, char text[kNumberTextSize]) {
   return kFixedFormatters[precision](value, text);

@@ -19,6 +19,14 @@ using FixedFormatter = size_t (*)(double value, char* text);
 /// The formatter for `precision` (0 to 10).
 FixedFormatter FixedFormatterFor(int precision);
 
+/// FormatFixed right-aligned: blanks before the digits so that at least `width` characters are
+/// written; returns how many. The output has room for the larger of `width` and kNumberTextSize
+/// there, and kRunSlack bytes beyond, which may be written over.
+using AlignedFixedFormatter = size_t (*)(double value, size_t width, char* text);
+
+/// The aligned formatter for `precision` (0 to 10).
+AlignedFixedFormatter AlignedFixedFormatterFor(int precision);
+
 /// The number at the start of `text` as a decimal string-to-double conversion reads it:
 /// leading white space skipped, an optional sign, digits with an optional point and exponent;
 /// a value out of range gives an infinity or zero. Hexadecimal forms, "inf" and "nan" are not

@@ -67,8 +67,11 @@ LineSetup MakeLineSetup(DrawingContext* context, const LinePlan& plan) {
       PrepareModernLineParts(plan, *setup.form, &context->modernLineParts);
       setup.parts = &context->modernLineParts;
     }
-  } else if (setup.outputFormat != kOutputSdf) {
-    setup.marks = RunMarks(context);
+  } else {
+    const bool cdf = setup.outputFormat != kOutputSdf;
+    if (cdf) setup.marks = RunMarks(context);
+    PrepareLineProgram(plan, cdf, setup.marks, &context->modernLineParts.program);
+    setup.program = &context->modernLineParts.program;
   }
   return setup;
 }
@@ -79,9 +82,9 @@ void WriteLine(const LineSetup& setup, const LineValues& values, OutputBytes* ou
   } else if (setup.form != nullptr) {
     WriteModernLine(*setup.plan, *setup.form, setup.codepage, values, out);
   } else if (setup.outputFormat == kOutputSdf) {
-    WriteSdfLine(*setup.plan, values, out);
+    WriteSdfLine(*setup.program, values, out);
   } else {
-    WriteCdfLine(*setup.plan, setup.marks, values, out);
+    WriteCdfLine(*setup.program, values, out);
   }
 }
 

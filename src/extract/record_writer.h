@@ -21,6 +21,7 @@ struct LineSetup {
   const LinePlan* plan = nullptr;
   const ModernLineForm* form = nullptr;    // none: the classic SDF or CDF
   const ModernLineParts* parts = nullptr;  // csv and jsonl text
+  const LineProgram* program = nullptr;    // SDF and CDF
   Codepage codepage = kDefaultCodepage;
   int16_t outputFormat = 0;
   CdfMarks marks;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "extract/extract_file_fixture.h"
 #include "extract/number_text.h"
@@ -201,30 +203,16 @@ TEST_F(RecordWriterTest, WideFieldsAreFilledWhole) {
 // The digits of a number field are those of printf's "%.*f", whatever the value.
 TEST(FormatFixedTest, GivesTheDigitsOfPrintf) {
   std::mt19937_64 random(42);
-  std::vector<double> values = {0.0,
-                                -0.0,
-                                0.5,
-                                1.5,
-                                2.5,
-                                0.125,
-                                0.0625,
-                                1e-320,
-                                5e-324,
-                                1e15,
-                                1e16,
-                                1e17,
-                                1e22,
-                                1e23,
-                                1e300,
-                                1.7976931348623157e308,
-                                9.2233720368547748e18,
-                                9.2233720368547758e18,
-                                0.045,
-                                1.005,
-                                123456.785,
-                                0.00000000005,
-                                0.00000000015,
-                                0.00000000025};
+  std::vector<double> values = {
+      0.0, -0.0, 0.5, 1.5, 2.5, 0.125, 0.0625, 1e-320, 5e-324, 1e15, 1e16, 1e17, 1e22, 1e23, 1e300,
+      1.7976931348623157e308, 9.2233720368547748e18, 9.2233720368547758e18, 0.045, 1.005,
+      123456.785, 0.00000000005, 0.00000000015, 0.00000000025,
+      // Where the digits of a whole part and its decimals fill one
+      // word of eight, or pass it, and ties that carry into it.
+      9999999.5, 99999999.5, 99999999.4999, 999999.9995, 99999.99949, 9999.99995, 1e7, 1e8, 1e9,
+      12345678.0, 123456789.0, -0.0004, -0.5, -99999999.5, 0.375, 4503599627370496.5,
+      9007199254740993.0, 18446744073709551615.0, 1.8446744073709552e16, 1.8446744073709552e13,
+      2.2250738585072014e-308};
   for (int i = 0; i < 3000; ++i) {
     uint64_t bits = random();
     double value;
@@ -242,6 +230,20 @@ TEST(FormatFixedTest, GivesTheDigitsOfPrintf) {
       size_t length = FormatFixed(value, precision, text);
       ASSERT_EQ(std::string(expected), std::string(text, length))
           << "value " << value << " precision " << precision;
+    }
+  }
+  // Right-aligned in a field, the blanks and digits of "%*.*f" and nothing written before.
+  for (double value : values) {
+    for (int precision : {0, 2, 3, 7, 10}) {
+      for (int width : {0, 1, 9, 17, 40, 400}) {
+        char expected[800];
+        std::snprintf(expected, sizeof expected, "%*.*f", width, precision, value);
+        std::vector<char> text(1 + 400 + kNumberTextSize + 16, '#');
+        const size_t length = AlignedFixedFormatterFor(precision)(value, width, text.data() + 1);
+        ASSERT_EQ(std::string(expected), std::string(text.data() + 1, length))
+            << "value " << value << " precision " << precision << " width " << width;
+        ASSERT_EQ('#', text[0]);
+      }
     }
   }
 }
