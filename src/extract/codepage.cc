@@ -167,27 +167,7 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 void AppendCodePoint(char32_t c, std::string* out) {
   char bytes[4];
-  size_t count;
-  if (c < 0x80) {
-    bytes[0] = static_cast<char>(c);
-    count = 1;
-  } else if (c < 0x800) {
-    bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-    bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
-    count = 2;
-  } else if (c < 0x10000) {
-    bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-    bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
-    count = 3;
-  } else {
-    bytes[0] = static_cast<char>(0xF0 | (c >> 18));
-    bytes[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
-    count = 4;
-  }
-  out->append(bytes, count);
+  out->append(bytes, PutUtf8(c, bytes));
 }
 
 /// How many bytes below 0x80 `text` begins with from `at` on: a run kept as it is.
@@ -199,7 +179,7 @@ size_t AsciiRun(std::string_view text, size_t at) {
 
 /// The length of the valid UTF-8 sequence at the start of `text` (its first byte 0x80 or
 /// above), or 0 when it is not one: no overlong form, no surrogate, nothing above U+10FFFF.
-size_t ValidSequenceLength(std::string_view text) {
+size_t ValidSequenceLengthAt(std::string_view text) {
   const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
   const uint8_t lead = byte(0);
   size_t length;
@@ -231,7 +211,7 @@ void AppendValidUtf8(std::string_view text, std::string* out) {
     out->append(text.substr(at, run));
     at += run;
     if (at == text.size()) break;
-    const size_t length = ValidSequenceLength(text.substr(at));
+    const size_t length = ValidSequenceLengthAt(text.substr(at));
     if (length == 0) {
       AppendCodePoint(kReplacement, out);
       ++at;
@@ -309,4 +289,49 @@ void AppendAsUtf8(std::string_view text, Codepage codepage, std::string* out) {
       AppendCodePoint(spec.builtIn != nullptr ? spec.builtIn[byte - 0x80] : byte, out);  // latin1
     }
   }
+}
+
+const char32_t* HighHalfCharacters(Codepage codepage) {
+  if (codepage == Codepage::kUtf8) return nullptr;
+  const PageSpec& spec = SpecOf(codepage);
+  if (spec.iconvName != nullptr) return HostTableOf(spec).high;
+  // The built-in pages and latin1, widened once.
+  struct Widened {
+    char32_t high[kPageCount][128];
+    Widened() {
+      for (size_t page = 0; page < kPageCount; ++page) {
+        for (char32_t index = 0; index < 128; ++index) {
+          const char16_t* builtIn = kPages[page].builtIn;
+          high[page][index] = builtIn != nullptr ? builtIn[index] : 0x80 + index;
+        }
+      }
+    }
+  };
+  static const Widened widened;
+  return widened.high[&spec - kPages];
+}
+
+size_t ValidUtf8SequenceLength(std::string_view text) { return ValidSequenceLengthAt(text); }
+
+size_t PutUtf8(char32_t c, char* out) {
+  if (c < 0x80) {
+    out[0] = static_cast<char>(c);
+    return 1;
+  }
+  if (c < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (c >> 6));
+    out[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return 2;
+  }
+  if (c < 0x10000) {
+    out[0] = static_cast<char>(0xE0 | (c >> 12));
+    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<char>(0xF0 | (c >> 18));
+  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  out[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
 }

@@ -3,6 +3,7 @@
 // the code page of the machine that made it; the csv and jsonl extracts are UTF-8, so each byte
 // from 0x80 up is turned into its character through the drawing's code page: the one its header
 // records, or the one the user names.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -63,3 +64,14 @@ Codepage DrawingTextCodepage(bool drawingsOwn, Codepage named, const char* recor
 /// to 0x9F, else U+FFFD). With utf8 the text is kept where it is valid UTF-8, and every byte of
 /// an invalid sequence becomes U+FFFD, so the result is always valid UTF-8.
 void AppendAsUtf8(std::string_view text, Codepage codepage, std::string* out);
+
+/// The characters AppendAsUtf8 turns the bytes 0x80 to 0xFF into in `codepage`, one for each:
+/// null for utf8, whose bytes stand for no character one by one.
+const char32_t* HighHalfCharacters(Codepage codepage);
+
+/// The length of the valid UTF-8 sequence at the start of `text`, whose first byte is 0x80 or
+/// above, or 0 when it is not one (AppendAsUtf8 with utf8 keeps such a sequence).
+size_t ValidUtf8SequenceLength(std::string_view text);
+
+/// Writes `c` in UTF-8 at `out` (room for 4 bytes) and returns the number of bytes.
+size_t PutUtf8(char32_t c, char* out);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dwg/drawing_reader.h"
+#include "extract/byte_runs.h"
 #include "extract/csv_jsonl_text.h"
 #include "extract/number_text.h"
 
@@ -213,17 +214,6 @@ constexpr auto kByteNeeds = [] {
   return needs;
 }();
 
-/// The needs of the bytes of `text`, together; kCsvQuoted for the csv delimiter too.
-uint8_t NeedsOf(std::string_view text, char delimiter) {
-  uint8_t needs = 0;
-  bool delimited = false;
-  for (char c : text) {
-    needs |= kByteNeeds[static_cast<uint8_t>(c)];
-    delimited |= c == delimiter;
-  }
-  return delimited ? needs | kCsvQuoted : needs;
-}
-
 /// Appends `bytes` at the end of `out`.
 void Put(OutputBytes* out, std::string_view bytes) {
   if (!bytes.empty()) std::memcpy(MakeRoom(out, bytes.size()), bytes.data(), bytes.size());
@@ -235,81 +225,238 @@ void PutChar(OutputBytes* out, char c) {
   ++out->size;
 }
 
-/// A text of the drawing (in `codepage`) or of the host (kUtf8) as a csv field or a JSON
-/// string. A text of bytes below 0x80 is the same in UTF-8 and goes straight into `out`, as
-/// it is, quoted or with an apostrophe before it when it needs no escaping; any other takes the
-/// general way through a converted copy.
-void PutText(OutputBytes* out, std::string_view text, Codepage codepage,
-             const ModernLineForm& form) {
-  const uint8_t needs = NeedsOf(text, form.delimiter);
-  if (form.jsonLines && (needs & (kHigh | kJsonEscaped)) == 0) {
-    char* at = MakeRoom(out, text.size() + 2);
-    *at = '"';
-    if (!text.empty()) std::memcpy(at + 1, text.data(), text.size());
-    at[text.size() + 1] = '"';
-    out->size += text.size() + 2;
-    return;
-  }
-  if (!form.jsonLines && (needs & (kHigh | kCsvQuoted)) == 0) {
-    if (form.escapeFormulas && MayRunAsFormula(text)) PutChar(out, '\'');
-    Put(out, text);
-    return;
-  }
-  std::string utf8, field;
-  AppendAsUtf8(text, codepage, &utf8);
-  if (form.jsonLines) {
-    AppendJsonString(utf8, &field);
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+// Eight bytes of a text are looked at together: a byte's high bit in the words below says
+// whether it is one of those asked for (exact for the word as a whole): (x - 1) & ~x has it
+// for a byte 0 of x, (x - n) & ~x for one below n (up to 0x80).
+constexpr uint64_t kOnes = 0x0101010101010101u, kHighBits = 0x8080808080808080u;
+
+inline uint64_t Load8(const char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, 8);
+  return word;
+}
+
+inline uint64_t Load4(const char* at) {
+  uint32_t word;
+  std::memcpy(&word, at, 4);
+  return word;
+}
+
+/// Whether a byte of `word` may need care: one from 0x80 up, the quote, and in a JSON string
+/// the backslash and the control characters, in a csv field the delimiter and those below 0x0E
+/// (among them the carriage return and the line feed; the others are looked at again, one by
+/// one). `delimiters`: the delimiter eight times.
+inline bool WordNeedsCare(uint64_t word, bool json, uint64_t delimiters) {
+  const uint64_t quotes = word ^ (kOnes * '"');
+  const uint64_t others = word ^ (json ? kOnes * '\\' : delimiters);
+  const uint64_t below = (word - kOnes * (json ? 0x20 : 0x0E)) & ~word;
+  const uint64_t care = word | below | ((quotes - kOnes) & ~quotes) | ((others - kOnes) & ~others);
+  return (care & kHighBits) != 0;
+}
+
+/// Whether any byte of `text` needs care, eight at a time: a text shorter than eight is read
+/// as words that overlap, or with `pad`'s bytes beside its own.
+inline bool NeedsCare(std::string_view text, bool json, uint64_t delimiters, uint64_t pad) {
+  const char* const p = text.data();
+  const size_t n = text.size();
+  uint64_t word;
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      if (WordNeedsCare(Load8(p + i), json, delimiters)) return true;
+    }
+    word = Load8(p + n - 8);
+  } else if (n >= 4) {
+    word = Load4(p) | Load4(p + n - 4) << 32;
+  } else if (n > 0) {
+    word = (pad & ~uint64_t{0xFFFFFF}) | static_cast<uint8_t>(p[0]) |
+           uint64_t{static_cast<uint8_t>(p[n / 2])} << 8 |
+           uint64_t{static_cast<uint8_t>(p[n - 1])} << 16;
   } else {
-    AppendCsvTextEscapingFormulas(utf8, form.escapeFormulas, &field, form.delimiter);
+    return false;
   }
-  Put(out, field);
+  return WordNeedsCare(word, json, delimiters);
 }
 
-/// A number with the digits of its decimal places; in jsonl an infinity or NaN is null.
-void PutNumber(OutputBytes* out, double number, int precision, const ModernLineForm& form) {
-  if (form.jsonLines && !std::isfinite(number)) {
-    Put(out, "null");
+/// The character a csv field begins with once in UTF-8, when it is below 0x80; else 0x80.
+char32_t FirstCharacter(std::string_view text, const char32_t* high) {
+  if (text.empty()) return 0x80;
+  const auto byte = static_cast<uint8_t>(text[0]);
+  if (byte < 0x80) return byte;
+  return high != nullptr && high[byte - 0x80] < 0x80 ? high[byte - 0x80] : 0x80;
+}
+
+/// Whether a csv field of `text` is quoted: its UTF-8 holds the delimiter, a quote, a carriage
+/// return or a line feed (a byte from 0x80 up becomes one only through a page that says so).
+bool CsvQuoted(std::string_view text, const char32_t* high, char delimiter) {
+  for (char c : text) {
+    auto byte = static_cast<uint8_t>(c);
+    if (byte >= 0x80) {
+      if (high == nullptr || high[byte - 0x80] >= 0x80) continue;
+      byte = static_cast<uint8_t>(high[byte - 0x80]);
+    }
+    if ((kByteNeeds[byte] & kCsvQuoted) != 0 || byte == static_cast<uint8_t>(delimiter))
+      return true;
+  }
+  return false;
+}
+
+/// Writes the character `byte` (below 0x80) of a JSON string, escaped when it must be.
+char* PutJsonCharacter(char* at, uint8_t byte) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  if ((kByteNeeds[byte] & kJsonEscaped) == 0) {
+    *at++ = static_cast<char>(byte);
+    return at;
+  }
+  *at++ = '\\';
+  switch (byte) {
+    case '"':
+    case '\\':
+      *at++ = static_cast<char>(byte);
+      return at;
+    case '\n':
+      *at++ = 'n';
+      return at;
+    case '\r':
+      *at++ = 'r';
+      return at;
+    case '\t':
+      *at++ = 't';
+      return at;
+    default:
+      std::memcpy(at, "u00", 3);
+      at[3] = kHex[byte >> 4];
+      at[4] = kHex[byte & 15];
+      return at + 5;
+  }
+}
+
+/// A text that needs care, as a csv field or JSON string, written straight into `out`: the
+/// runs of bytes that need nothing copied whole, each other byte turned into UTF-8 through the
+/// code page and escaped or quoted, as AppendAsUtf8 and then AppendJsonString or
+/// AppendCsvTextEscapingFormulas would have it.
+[[gnu::noinline]] void PutCarefully(OutputBytes* out, std::string_view text, Codepage codepage,
+                                    const ModernLineForm& form) {
+  const bool json = form.jsonLines;
+  if (!json && static_cast<uint8_t>(form.delimiter) >= 0x80) {
+    // A delimiter from 0x80 up may stand inside a character's UTF-8: through a copy.
+    std::string utf8, field;
+    AppendAsUtf8(text, codepage, &utf8);
+    AppendCsvTextEscapingFormulas(utf8, form.escapeFormulas, &field, form.delimiter);
+    Put(out, field);
     return;
   }
-  char* at = MakeRoom(out, kNumberTextSize);
-  out->size += FixedFormatterFor(std::clamp(precision, 0, 10))(number, at);
-}
-
-/// A field with no value: an empty csv field, JSON null.
-void PutNothing(OutputBytes* out, const ModernLineForm& form) {
-  if (form.jsonLines) Put(out, "null");
-}
-
-/// The value of one planned field, written straight into `out`: the bytes ValueOf's value
-/// gives on a csv or jsonl line.
-void PutValue(OutputBytes* out, const PlannedField& field, const LineValues& values,
-              Codepage codepage, const ModernLineForm& form) {
-  switch (field.source) {
-    case FieldSource::kDrawingName:
-      return PutText(out, values.drawingName, Codepage::kUtf8, form);
-    case FieldSource::kDrawingPath:
-      if (kHostSeparator != '/') {
-        return PutText(out, WithHostSeparator(values.drawingPath), Codepage::kUtf8, form);
-      }
-      return PutText(out, values.drawingPath, Codepage::kUtf8, form);
-    case FieldSource::kBlockName:
-      return PutText(out, values.blockName, codepage, form);
-    case FieldSource::kLayerName:
-      return PutText(out, values.layerName, codepage, form);
-    case FieldSource::kHandle:
-      return PutText(out, values.handle, Codepage::kUtf8, form);
-    case FieldSource::kInsertNumber:
-      return PutNumber(out, InsertNumberValue(*values.insert, field.slot), field.precision, form);
-    case FieldSource::kAttributeText:
-      if (!Carried(values, field.slot)) break;
-      return PutText(out, values.attributes[field.slot], codepage, form);
-    case FieldSource::kAttributeNumber:
-      if (!Carried(values, field.slot) || IsBlankValue(values.attributes[field.slot])) break;
-      return PutNumber(out, AttributeNumber(values.attributes[field.slot]), field.precision, form);
-    case FieldSource::kNothing:
-      break;
+  const char32_t* const high = HighHalfCharacters(codepage);
+  // Each byte gives at most six: a \u escape, or up to four of UTF-8.
+  char* const begin = MakeRoom(out, 6 * text.size() + 8);
+  char* at = begin;
+  bool quoted = true;
+  if (json) {
+    *at++ = '"';
+  } else {
+    quoted = CsvQuoted(text, high, form.delimiter);
+    if (quoted) *at++ = '"';
+    const char32_t first = FirstCharacter(text, high);
+    const char firstByte = static_cast<char>(first);
+    if (form.escapeFormulas && first < 0x80 && MayRunAsFormula(std::string_view(&firstByte, 1)))
+      *at++ = '\'';
   }
-  PutNothing(out, form);
+  const uint8_t stops = json ? (kHigh | kJsonEscaped) : (kHigh | kCsvQuoted);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* run = p;
+    while (p < end && (kByteNeeds[static_cast<uint8_t>(*p)] & stops) == 0) ++p;
+    at = CopyBytes(at, run, static_cast<size_t>(p - run));
+    if (p == end) break;
+    auto byte = static_cast<uint8_t>(*p);
+    if (byte >= 0x80) {
+      char32_t c = kReplacementCharacter;
+      if (high == nullptr) {
+        const size_t length =
+            ValidUtf8SequenceLength(std::string_view(p, static_cast<size_t>(end - p)));
+        if (length > 0) {
+          at = CopyBytes(at, p, length);
+          p += length;
+          continue;
+        }
+      } else {
+        c = high[byte - 0x80];
+      }
+      ++p;
+      if (c >= 0x80) {
+        at += PutUtf8(c, at);
+        continue;
+      }
+      byte = static_cast<uint8_t>(c);  // a character below 0x80: as such a byte
+    } else {
+      ++p;
+    }
+    if (json) {
+      at = PutJsonCharacter(at, byte);
+    } else {
+      if (byte == '"') *at++ = '"';
+      *at++ = static_cast<char>(byte);
+    }
+  }
+  if (quoted) *at++ = '"';
+  out->size += static_cast<size_t>(at - begin);
+}
+
+/// A text of the drawing (in `codepage`) or of the host (kUtf8) as a csv field or a JSON
+/// string, after `before`. A text of bytes that need no care goes straight into `out` as it is,
+/// quoted or with an apostrophe before it; any other is written byte by byte where it must be.
+[[gnu::always_inline]] inline void PutText(OutputBytes* out, std::string_view before,
+                                           std::string_view text, Codepage codepage,
+                                           const ModernLineForm& form, uint64_t pad) {
+  const bool json = form.jsonLines;
+  if (NeedsCare(text, json, kOnes * static_cast<uint8_t>(form.delimiter), pad)) {
+    Put(out, before);
+    PutCarefully(out, text, codepage, form);
+    return;
+  }
+  char* at =
+      CopyBytes(MakeRoom(out, before.size() + text.size() + 2), before.data(), before.size());
+  if (json) {
+    *at++ = '"';
+    at = CopyBytes(at, text.data(), text.size());
+    *at++ = '"';
+  } else {
+    if (form.escapeFormulas && MayRunAsFormula(text)) *at++ = '\'';
+    at = CopyBytes(at, text.data(), text.size());
+  }
+  out->size = static_cast<size_t>(at - out->data.get());
+}
+
+/// The pad of NeedsCare for `form`: a byte that needs no care in it.
+uint64_t PadOf(const ModernLineForm& form) {
+  return kOnes * (!form.jsonLines && form.delimiter == 'a' ? 'b' : 'a');
+}
+
+/// A number with the digits of its decimal places after `before`; in jsonl an infinity or NaN
+/// is null.
+inline void PutNumber(OutputBytes* out, std::string_view before, double number,
+                      FixedFormatter format, const ModernLineForm& form) {
+  char* at =
+      CopyBytes(MakeRoom(out, before.size() + kNumberTextSize), before.data(), before.size());
+  if (form.jsonLines && !std::isfinite(number)) {
+    std::memcpy(at, "null", 4);
+    at += 4;
+  } else {
+    at += format(number, at);
+  }
+  out->size = static_cast<size_t>(at - out->data.get());
+}
+
+/// A field with no value after `before`: an empty csv field, JSON null.
+inline void PutNothing(OutputBytes* out, std::string_view before, const ModernLineForm& form) {
+  char* at = CopyBytes(MakeRoom(out, before.size() + 4), before.data(), before.size());
+  if (form.jsonLines) {
+    std::memcpy(at, "null", 4);
+    at += 4;
+  }
+  out->size = static_cast<size_t>(at - out->data.get());
 }
 
 }  // namespace
@@ -318,26 +465,33 @@ void PrepareModernLineParts(const LinePlan& plan, const ModernLineForm& form,
                             ModernLineParts* parts) {
   if (parts->form == &form && parts->plan == &plan) return;
   parts->form = nullptr;
-  parts->fields.clear();
+  parts->steps.clear();
   parts->before.clear();
-  parts->beforeEnds.clear();
+  parts->pad = PadOf(form);
   // A field beyond the names (none in a run's form) ends the line, as AppendModernLine has it.
   const size_t count = std::min(plan.fields.size(), form.fieldNames.size());
   OutputBytes bytes;
   bool first = true;
   for (size_t index = 0; index < count; ++index) {
     if (!Shown(form, index)) continue;
+    const size_t from = bytes.size;
     if (form.jsonLines && first) PutChar(&bytes, '{');
     if (!first) PutChar(&bytes, form.jsonLines ? ',' : form.delimiter);
     first = false;
     if (form.jsonLines) {
-      PutText(&bytes, form.fieldNames[index], form.codepage, form);
+      PutText(&bytes, {}, form.fieldNames[index], form.codepage, form, parts->pad);
       PutChar(&bytes, ':');
     }
-    parts->fields.push_back(static_cast<uint32_t>(index));
-    parts->beforeEnds.push_back(static_cast<uint32_t>(bytes.size));
+    const PlannedField& field = plan.fields[index];
+    ModernLineParts::Step step;
+    step.source = field.source;
+    step.slot = field.slot;
+    step.beforeFrom = static_cast<uint32_t>(from);
+    step.beforeLength = static_cast<uint32_t>(bytes.size - from);
+    step.format = FixedFormatterFor(std::clamp<int>(field.precision, 0, 10));
+    parts->steps.push_back(step);
   }
-  parts->before.assign(bytes.data.get(), bytes.size);
+  if (bytes.size > 0) parts->before.assign(bytes.data.get(), bytes.size);
   parts->lineEnd = form.jsonLines ? (first ? "{}\n" : "}\n") : std::string(kCsvLineEnd);
   parts->form = &form;
   parts->plan = &plan;
@@ -346,14 +500,59 @@ void PrepareModernLineParts(const LinePlan& plan, const ModernLineForm& form,
 void WriteModernLine(const ModernLineParts& parts, Codepage codepage, const LineValues& values,
                      OutputBytes* out) {
   const ModernLineForm& form = *parts.form;
-  const std::vector<PlannedField>& fields = parts.plan->fields;
-  const char* before = parts.before.data();
-  uint32_t from = 0;
-  for (size_t written = 0; written < parts.fields.size(); ++written) {
-    const uint32_t to = parts.beforeEnds[written];
-    Put(out, std::string_view(before + from, to - from));
-    from = to;
-    PutValue(out, fields[parts.fields[written]], values, codepage, form);
+  const char* const bytesBefore = parts.before.data();
+  for (const ModernLineParts::Step& step : parts.steps) {
+    const std::string_view before(bytesBefore + step.beforeFrom, step.beforeLength);
+    // The value: a host name (UTF-8 already), a text of the drawing's, a number or nothing.
+    std::string_view text;
+    Codepage page = codepage;
+    switch (step.source) {
+      case FieldSource::kDrawingName:
+        text = values.drawingName;
+        page = Codepage::kUtf8;
+        break;
+      case FieldSource::kDrawingPath:
+        if (kHostSeparator != '/') {
+          PutText(out, before, WithHostSeparator(values.drawingPath), Codepage::kUtf8, form,
+                  parts.pad);
+          continue;
+        }
+        text = values.drawingPath;
+        page = Codepage::kUtf8;
+        break;
+      case FieldSource::kBlockName:
+        text = values.blockName;
+        break;
+      case FieldSource::kLayerName:
+        text = values.layerName;
+        break;
+      case FieldSource::kHandle:
+        text = values.handle;
+        page = Codepage::kUtf8;
+        break;
+      case FieldSource::kAttributeText:
+        if (!Carried(values, step.slot)) {
+          PutNothing(out, before, form);
+          continue;
+        }
+        text = values.attributes[step.slot];
+        break;
+      case FieldSource::kInsertNumber:
+        PutNumber(out, before, InsertNumberValue(*values.insert, step.slot), step.format, form);
+        continue;
+      case FieldSource::kAttributeNumber:
+        // An attribute not carried or a blank value has no number.
+        if (!Carried(values, step.slot) || IsBlankValue(values.attributes[step.slot])) {
+          PutNothing(out, before, form);
+        } else {
+          PutNumber(out, before, AttributeNumber(values.attributes[step.slot]), step.format, form);
+        }
+        continue;
+      case FieldSource::kNothing:  // LEVEL and NUMBER
+        PutNothing(out, before, form);
+        continue;
+    }
+    PutText(out, before, text, page, form, parts.pad);
   }
   Put(out, parts.lineEnd);
 }

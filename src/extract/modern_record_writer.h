@@ -67,13 +67,24 @@ void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, Codepage 
 /// fields written and, per field, the bytes before its value (the delimiter; in jsonl the comma,
 /// the key and the colon, the line's brace before the first), and the line's end.
 struct ModernLineParts {
+  /// One written field: its value's source, where the bytes before it are in `before`, and for
+  /// a number its formatter.
+  struct Step {
+    FieldSource source = FieldSource::kNothing;
+    bool named = false;     // a text that is no attribute's: `slot` says which
+    bool hostText = false;  // a host name, UTF-8 already, not in the drawing's code page
+    uint32_t slot = 0;
+    uint32_t beforeFrom = 0;
+    uint32_t beforeLength = 0;
+    FixedFormatter format = nullptr;
+  };
   const ModernLineForm* form = nullptr;  // made for this form and plan; none: not made yet
   const LinePlan* plan = nullptr;
-  std::vector<uint32_t> fields;      // the plan's fields written, in order
-  std::string before;                // the bytes before each field's value, one after another
-  std::vector<uint32_t> beforeEnds;  // per written field: where its bytes end in `before`
-  std::string lineEnd;               // with an empty jsonl line, its brace too
-  LineProgram program;               // the SDF and CDF lines of a plan, made apart
+  std::vector<Step> steps;  // one per field written, in order
+  std::string before;       // the bytes before each field's value, one after another
+  std::string lineEnd;      // with an empty jsonl line, its brace too
+  uint64_t pad = 0;         // bytes that need no care in a text of the form, eight of them
+  LineProgram program;      // the SDF and CDF lines of a plan, made apart
 };
 
 /// Makes `parts` for `plan` and `form` (a form of csv or jsonl text, not cells) unless made for

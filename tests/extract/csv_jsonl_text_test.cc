@@ -181,36 +181,30 @@ TEST(JsonTextTest, NumbersKeepTheTemplateDigitsAndNonFiniteValuesAreNull) {
 
 // A line written straight into the output has the bytes of the same line's cells formatted one by
 // one: over texts that need no escaping, texts that do, texts the code page converts, formulas,
-// numbers and fields without a value, in csv with two delimiters and in jsonl.
+// numbers and fields without a value, in csv with several delimiters and in jsonl.
 TEST(ModernLineTest, WrittenStraightAsTheCellsFormatIt) {
-  const std::string_view texts[] = {"PUMP",
-                                    "",
-                                    "a,b",
-                                    "semi;colon",
-                                    "12\" pipe",
-                                    "two\r\nlines",
-                                    "back\\slash",
-                                    std::string_view("nul\0tab\t", 8),
-                                    "=1+2",
-                                    "-5",
-                                    "@A",
-                                    "\x9D"
-                                    "25 \xF1"
-                                    "0.1",
-                                    "\xD8\xFF",
-                                    "ends in high \xE9",
-                                    "123.5",
-                                    "  ",
-                                    "not 7"};
+  const std::string_view texts[] = {
+      "PUMP", "", "a,b", "semi;colon", "12\" pipe", "two\r\nlines", "back\\slash",
+      std::string_view("nul\0tab\t", 8), "=1+2", "-5", "@A",
+      "\x9D"
+      "25 \xF1"
+      "0.1",
+      "\xD8\xFF", "ends in high \xE9", "123.5", "  ", "not 7",
+      // Lengths about a word of eight, and what needs care in
+      // its first, middle or last bytes.
+      "a", "\"", "\\", "seven77", "exactly8", "nine99999", "sixteen-bytes-16", "seventeen-bytes-1",
+      "quote at 9\" and on", "late high byte, past sixteen \x81", "ctrl\x01", "\x1F",
+      "tab\tand\x0Bvt", "\xC3\xA9t\xC3\xA9", "cut \xE2\x82", "\xE9=starts high"};
   const FieldSource attributeSources[] = {FieldSource::kAttributeText,
                                           FieldSource::kAttributeNumber};
   InsertSnapshot insert;
   insert.insertPoint = {12.5, -0.25, 0};
   insert.rotation = std::numeric_limits<double>::infinity();
   for (const bool jsonLines : {false, true}) {
-    for (const char delimiter : {',', ';'}) {
+    for (const char delimiter : {',', ';', 'a', '\t'}) {
       for (const bool escapeFormulas : {false, true}) {
-        for (const Codepage codepage : {Codepage::kCp850, Codepage::kUtf8}) {
+        for (const Codepage codepage :
+             {Codepage::kCp850, Codepage::kUtf8, Codepage::kLatin1, Codepage::kCp1251}) {
           for (const std::string_view text : texts) {
             for (const FieldSource source : attributeSources) {
               ModernLineForm form;
