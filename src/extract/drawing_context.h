@@ -107,8 +107,8 @@ struct DrawingContext {
   /// modern command line a host path), and whether it is a host path, opened as it is.
   std::string drawingPath;
   bool openAsHostPath = false;
-  /// With openAsHostPath, when not -1: the size the search found the file to have, which the open
-  /// takes instead of asking the host again.
+  /// When opened at a host path, when not -1: the size the search found the file to have, which
+  /// the open takes instead of asking the host again, or kListedRegularFile (host_file.h).
   int64_t foundSize = -1;
   /// When not empty, the host path the drawing is opened at in place of drawingPath (the DOS
   /// path that the search resolved).

@@ -309,10 +309,32 @@ int OpenFileOfContext(DrawingContext* context) {
     return OpenDosFileForReading(context->drawingPath.c_str());
   }
   const std::string& path = context->hostPath.empty() ? context->drawingPath : context->hostPath;
-  const int handle =
-      OpenHostFileForReading(path, context->hostPath.empty() ? context->foundSize : -1);
+  const int handle = OpenHostFileForReading(path, context->foundSize);
   if (handle < 0) RememberOpenError(errno);
   return handle;
+}
+
+/// The size of the open drawing file `handle` when it is read whole: a file opened as listed (its
+/// size not known) is read from its start by one read into `bytes`, which tells the end of a file
+/// shorter than kWholeDrawingKept; `*read` is then what it holds. False (the reason kept) when
+/// the host cannot tell the size or the file is no regular file.
+bool DrawingFileSize(int handle, std::string* bytes, int64_t* size, size_t* read) {
+  *read = 0;
+  if (KnownHostFileSize(handle, size)) return true;
+  if (bytes->size() < kWholeDrawingKept) bytes->resize(kWholeDrawingKept);
+  const int64_t got = ReadHostFileOnceAt(handle, reinterpret_cast<unsigned char*>(bytes->data()),
+                                         kWholeDrawingKept, 0);
+  if (got >= 0 && static_cast<size_t>(got) < kWholeDrawingKept) {
+    *size = got;
+    *read = static_cast<size_t>(got);
+    return true;
+  }
+  if (!HostFileSize(handle, size)) {
+    RememberOpenError(errno);
+    return false;
+  }
+  if (got > 0 && *size >= got) *read = static_cast<size_t>(got);
+  return true;
 }
 
 /// How the opening of a drawing ended.
@@ -331,17 +353,26 @@ Opening OpenDrawingOfContext(DrawingContext* context) {
   }
   const int handle = OpenFileOfContext(context);
   if (handle < 0) return Opening::kCannotOpen;
+  std::string& bytes = context->wholeDrawing;
   int64_t size = 0;
-  if (HostFileSize(handle, &size) && size <= kWholeDrawingBound) {
-    std::string& bytes = context->wholeDrawing;
-    try {
-      bytes.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
+  size_t read = 0;
+  try {
+    if (!DrawingFileSize(handle, &bytes, &size, &read)) {
       CloseHostFile(handle);
-      return Opening::kOutOfMemory;
+      return Opening::kCannotOpen;
     }
-    if (ReadHostFileAt(handle, reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), 0) ==
-        bytes.size()) {
+    if (size <= kWholeDrawingBound && static_cast<size_t>(size) > bytes.size()) {
+      bytes.resize(static_cast<size_t>(size));
+    }
+  } catch (const std::bad_alloc&) {
+    CloseHostFile(handle);
+    return Opening::kOutOfMemory;
+  }
+  if (size <= kWholeDrawingBound) {
+    const auto whole = static_cast<size_t>(size);
+    if (read == whole ||
+        ReadHostFileAt(handle, reinterpret_cast<unsigned char*>(bytes.data()) + read, whole - read,
+                       static_cast<int64_t>(read)) == whole - read) {
       CloseHostFile(handle);
       return OpenDrawingInPlace(reader, bytes.data(), size) ? Opening::kOpen : Opening::kCannotOpen;
     }

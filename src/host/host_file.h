@@ -5,19 +5,29 @@
 #include <cstdint>
 #include <string>
 
+/// A `knownSize` for OpenHostFileForReading: a listing of the file's folder has just found it a
+/// regular file, without its size.
+inline constexpr int64_t kListedRegularFile = -2;
+
 /// Opens the regular file `hostPath` for reading, in binary; -1 when it cannot or it is not a
 /// regular file. Never waits on a FIFO or device. A `knownSize` of 0 or more is what a status of
 /// the path has just found (a regular file of that size): a host may take it as the file's size
 /// and type instead of asking again, so that a file replaced in between by something else fails
-/// at its reads rather than at the open.
+/// at its reads rather than at the open. With kListedRegularFile a host may leave the check to
+/// HostFileSize, so that a small file costs its open, one read and its close.
 int OpenHostFileForReading(const std::string& hostPath, int64_t knownSize = -1);
 
 /// Creates or truncates `hostPath` for writing, in binary; -1 when it cannot. Never waits on a
 /// FIFO without a reader.
 int CreateHostFile(const std::string& hostPath);
 
-/// The size of the open file; false when the host cannot tell it.
+/// The size of the open file; false when the host cannot tell it, or (EISDIR, EACCES) when a
+/// file opened as listed is not a regular file.
 bool HostFileSize(int handle, int64_t* size);
+
+/// The size of the open file when the host knows it without asking the system again; false when
+/// only HostFileSize can tell it (a file opened as listed, kListedRegularFile).
+bool KnownHostFileSize(int handle, int64_t* size);
 
 /// Reads up to `count` bytes at the handle's position; the count read, 0 at the end, -1 on error.
 int64_t ReadHostFile(int handle, void* out, size_t count);
@@ -26,6 +36,11 @@ int64_t ReadHostFile(int handle, void* out, size_t count);
 /// the file or after a read error. Where ReadHostFile reads next is unspecified afterwards (some
 /// hosts move it): a handle is read either this way or that way.
 size_t ReadHostFileAt(int handle, unsigned char* out, size_t count, int64_t position);
+
+/// Reads up to `count` bytes at `position` in one read: fewer than `count` only at the end of a
+/// regular file; -1 (errno set) when the read fails (a file opened as listed that is no regular
+/// file any more).
+int64_t ReadHostFileOnceAt(int handle, unsigned char* out, size_t count, int64_t position);
 
 /// Writes [data, data + length); the count written, less than `length` after a write error.
 size_t WriteHostFile(int handle, const char* data, size_t length);

@@ -15,24 +15,36 @@ namespace {
 constexpr size_t kLargestRead = size_t{1} << 30;
 
 // The size of each file opened for reading, by descriptor, as the check that it is a regular
-// file found it at the open (the size plus one; 0: not known): HostFileSize answers from it
-// without asking the system a second time. Cleared when the file is closed, before its number
-// can be given again. Any thread: each slot is its descriptor's, and atomic.
+// file found it at the open (the size plus one; 0: not known; kUnchecked: opened as listed,
+// neither checked nor measured yet): HostFileSize answers from it without asking the system a
+// second time. Cleared when the file is closed, before its number can be given again. Any
+// thread: each slot is its descriptor's, and atomic.
 constexpr int kKnownSizes = 1024;
+constexpr int64_t kUnchecked = -1;
 std::atomic<int64_t> knownSizes[kKnownSizes];
+
+/// The size of the open regular file `fd`, asked of the system; false (errno set: EISDIR or
+/// EACCES for what is not a regular file) when it cannot tell or it is no regular file.
+bool CheckedSize(int fd, int64_t* size) {
+  struct stat status;
+  const bool known = fstat(fd, &status) == 0;
+  if (!known || !S_ISREG(status.st_mode)) {
+    if (known) errno = S_ISDIR(status.st_mode) ? EISDIR : EACCES;
+    return false;
+  }
+  *size = static_cast<int64_t>(status.st_size);
+  if (fd < kKnownSizes) knownSizes[fd].store(*size + 1, std::memory_order_relaxed);
+  return true;
+}
 
 /// Keeps `fd` only when it is a regular file; else closes it.
 int KeepRegularFile(int fd) {
-  struct stat status;
-  bool known = fstat(fd, &status) == 0;
-  if (!known || !S_ISREG(status.st_mode)) {
-    int error = !known ? errno : S_ISDIR(status.st_mode) ? EISDIR : EACCES;
+  int64_t size = 0;
+  if (!CheckedSize(fd, &size)) {
+    const int error = errno;
     close(fd);
     errno = error;
     return -1;
-  }
-  if (fd < kKnownSizes) {
-    knownSizes[fd].store(static_cast<int64_t>(status.st_size) + 1, std::memory_order_relaxed);
   }
   return fd;  // O_NONBLOCK has no effect on a regular file
 }
@@ -47,6 +59,14 @@ int OpenHostFileForReading(const std::string& hostPath, int64_t knownSize) {
   int fd = openat(reached.folder, reached.rest.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   LeaveReachedPath(&reached);
   if (fd < 0) return -1;
+  if (knownSize == kListedRegularFile) {
+    // Its first read or HostFileSize tells what it is: a read of anything else fails.
+    if (fd < kKnownSizes) {
+      knownSizes[fd].store(kUnchecked, std::memory_order_relaxed);
+      return fd;
+    }
+    return KeepRegularFile(fd);
+  }
   if (knownSize < 0) return KeepRegularFile(fd);
   if (fd < kKnownSizes) knownSizes[fd].store(knownSize + 1, std::memory_order_relaxed);
   return fd;
@@ -60,16 +80,22 @@ int CreateHostFile(const std::string& hostPath) {
 }
 
 bool HostFileSize(int handle, int64_t* size) {
-  if (handle >= 0 && handle < kKnownSizes) {
-    const int64_t known = knownSizes[handle].load(std::memory_order_relaxed);
-    if (known > 0) {
-      *size = known - 1;
-      return true;
-    }
+  if (KnownHostFileSize(handle, size)) return true;
+  if (handle >= 0 && handle < kKnownSizes &&
+      knownSizes[handle].load(std::memory_order_relaxed) == kUnchecked) {
+    return CheckedSize(handle, size);
   }
   struct stat status;
   if (fstat(handle, &status) != 0) return false;
   *size = static_cast<int64_t>(status.st_size);
+  return true;
+}
+
+bool KnownHostFileSize(int handle, int64_t* size) {
+  if (handle < 0 || handle >= kKnownSizes) return false;
+  const int64_t known = knownSizes[handle].load(std::memory_order_relaxed);
+  if (known <= 0) return false;
+  *size = known - 1;
   return true;
 }
 
@@ -91,6 +117,14 @@ size_t ReadHostFileAt(int handle, unsigned char* out, size_t count, int64_t posi
     total += static_cast<size_t>(got);
   }
   return total;
+}
+
+int64_t ReadHostFileOnceAt(int handle, unsigned char* out, size_t count, int64_t position) {
+  ssize_t got;
+  do {
+    got = pread(handle, out, std::min(count, kLargestRead), static_cast<off_t>(position));
+  } while (got < 0 && errno == EINTR);
+  return got;
 }
 
 size_t WriteHostFile(int handle, const char* data, size_t length) {

@@ -27,6 +27,9 @@ struct HostDirectoryName {
   std::string name;
   HostEntryType type = HostEntryType::kOther;  // links are followed; dangling ones are kOther
   int error = 0;  // kOther: why the type could not be told (errno; a dangling link: ENOENT)
+  // kFile: the file's number on the directory's volume (with HostStatus::device, its identity),
+  // when the listing tells it of the file itself, not through a link; 0 when it does not.
+  uint64_t inode = 0;
 };
 
 /// The entries of the host directory `hostPath` other than "." and "..", in the host's order.

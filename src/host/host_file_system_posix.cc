@@ -82,7 +82,8 @@ bool VisitHostDirectory(const std::string& hostPath,
       // Names beginning with a dot are never delivered, so their type is not asked for.
       int error = 0;
       HostEntryType type = name[0] == '.' ? HostEntryType::kOther : EntryType(dir, entry, &error);
-      take({std::move(name), type, error});
+      const uint64_t inode = entry->d_type == DT_REG ? static_cast<uint64_t>(entry->d_ino) : 0;
+      take({std::move(name), type, error, inode});
     }
   } catch (...) {
     closedir(dir);

@@ -88,6 +88,8 @@ bool HostFileSize(int handle, int64_t* size) {
   return true;
 }
 
+bool KnownHostFileSize(int handle, int64_t* size) { return HostFileSize(handle, size); }
+
 int64_t ReadHostFile(int handle, void* out, size_t count) {
   DWORD got = 0;
   if (!ReadFile(HandleOf(handle), out, static_cast<DWORD>(std::min(count, kLargestTransfer)), &got,
@@ -114,6 +116,10 @@ size_t ReadHostFileAt(int handle, unsigned char* out, size_t count, int64_t posi
     total += got;
   }
   return total;
+}
+
+int64_t ReadHostFileOnceAt(int handle, unsigned char* out, size_t count, int64_t position) {
+  return static_cast<int64_t>(ReadHostFileAt(handle, out, count, position));
 }
 
 size_t WriteHostFile(int handle, const char* data, size_t length) {

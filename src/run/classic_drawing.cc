@@ -12,6 +12,7 @@
 #include "extract/drawing_engine.h"
 #include "host/console.h"
 #include "host/error_terminal.h"
+#include "host/host_file.h"
 #include "host/terminal.h"
 #include "run/error_exit.h"
 
@@ -114,8 +115,10 @@ void ClassicRun::Drawing(const char* path, const std::string& hostPath) {
     return true;
   };
   if (!hostPath.empty()) {
-    // The search resolved the DOS names once per folder: a worker opens the file there.
+    // The search resolved the DOS names once per folder, and found a regular file there: a
+    // worker opens it there, its size told by its reading.
     context->hostPath = hostPath;
+    context->foundSize = kListedRegularFile;
     SubmitDrawing(&engine, std::move(context));
     CommitReady(this);
     return;

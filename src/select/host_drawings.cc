@@ -9,6 +9,7 @@
 #include "base/ascii_case.h"
 #include "dos/host_directory.h"
 #include "host/host.h"
+#include "host/host_file.h"
 
 namespace {
 
@@ -120,11 +121,12 @@ bool EnterFolder(HostDrawingSearch* search, const std::string& path, const HostS
     return false;
   }
   search->folderPaths.push_back(path);
-  OpenHostFolder folder{path, {}, {}, 0, number};
+  OpenHostFolder folder{path, status.device, {}, {}, 0, number};
   errno = 0;
   const bool listed = CurrentHost().VisitDirectory(path, [&folder](HostDirectoryName&& entry) {
     if (folder.names.size() + entry.name.size() >= UINT32_MAX / 2) throw std::bad_alloc();
-    folder.entries.push_back({static_cast<uint32_t>(folder.names.size()), entry.type, entry.error});
+    folder.entries.push_back({static_cast<uint32_t>(folder.names.size()), entry.type, entry.error,
+                              entry.type == HostEntryType::kFile ? entry.inode : 0});
     folder.names.append(entry.name).push_back('\0');
   });
   if (!listed) {
@@ -162,12 +164,21 @@ bool TakeFolderEntry(HostDrawingSearch* search, HostDrawing* drawing) {
   if (!folderEntry && !IsDrawingEntry(name, entry.type, search->includeBackups)) return false;
   const std::string path = JoinHostPath(folder.path, name);
   HostStatus status;
+  if (!folderEntry && entry.inode != 0 && folder.examined) {
+    // The listing told the file and its number: its size is told by its reading.
+    status.type = HostEntryType::kFile;
+    status.device = folder.device;
+    status.inode = entry.inode;
+    status.size = kListedRegularFile;
+    return AddDrawing(search, path, status, drawing);
+  }
   errno = 0;
   if (!CurrentHost().StatusOf(path, &status)) {
     // Gone since the listing says nothing; anything else is a drawing or a folder not searched.
     if (errno != ENOENT) CannotExamine(search, path, errno);
     return false;
   }
+  folder.examined = true;
   if (folderEntry && status.type == HostEntryType::kDirectory) {
     EnterFolder(search, path, status);  // may move the stack: `folder` is not used after it
   } else if (!folderEntry && status.type == HostEntryType::kFile) {

@@ -27,7 +27,9 @@ struct HostDrawing {
   std::string path;  // the PATH given, or the folder's path joined with the names below it
   uint64_t device = 0;
   uint64_t inode = 0;
-  int64_t size = -1;  // the file's size as the search found it; -1 when the host does not tell
+  // The file's size as the search found it; -1 when the host does not tell, kListedRegularFile
+  // (host_file.h) when the folder's listing told that it is a regular file, without its size.
+  int64_t size = -1;
 };
 
 /// An entry of a folder being searched: where its name is in the folder's text.
@@ -35,15 +37,22 @@ struct OpenFolderEntry {
   uint32_t name = 0;
   HostEntryType type = HostEntryType::kOther;  // links are followed; dangling ones are kOther
   int error = 0;  // kOther: why the type could not be told (errno; a dangling link: ENOENT)
+  // kFile: its file number as the listing told it (HostDirectoryName::inode); 0 when not told.
+  uint64_t inode = 0;
 };
 
-/// A folder being searched: its path, its entries in byte order, the next one to take.
+/// A folder being searched: its path, its volume, its entries in byte order, the next one to
+/// take.
 struct OpenHostFolder {
   std::string path;
+  uint64_t device = 0;
   std::string names;  // the entries' names, each ended by a NUL
   std::vector<OpenFolderEntry> entries;
   size_t next = 0;
   uint32_t number = 0;  // in the order the folders were entered
+  // The status of one of its entries has been had: its files can be examined, and the listing's
+  // word that an entry is a regular file, with its number, stands for the file's status.
+  bool examined = false;
 };
 
 /// Where the drawings from one on came from, up to the next origin: the folder of that number,

@@ -2,6 +2,8 @@
 // which names, values and handles, and how unreadable drawings are reported.
 #include "extract/drawing_pass.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -241,6 +243,50 @@ TEST_F(DrawingPassTest, SeveralDrawingsInProcessingOrderEachWithItsOwnNames) {
       Written());
 }
 
+long LineCount(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
+
+/// A drawing of `count` insertions of PUMP, the last with the value LAST, the others ONE.
+Drawing PumpsDrawing(size_t count) {
+  Drawing drawing = PlantDrawing();
+  for (size_t i = 0; i < count; ++i) {
+    AddAttributedInsert(&drawing, 0, 3.0, {{"TAG1", i + 1 == count ? "LAST" : "ONE"}});
+  }
+  return drawing;
+}
+
+// A found drawing's size is told by its first read when it is short; a longer one is read on,
+// whole up to the bound and through the streams beyond it. Drawings just below and just above
+// each limit give every line.
+TEST_F(DrawingPassTest, DrawingsOfEverySizeAroundTheFirstReadGiveEveryLine) {
+  const size_t base = BuildDrawing(PumpsDrawing(1)).size();
+  const size_t each = BuildDrawing(PumpsDrawing(2)).size() - base;
+  for (int64_t limit : {int64_t{kWholeDrawingKept}, kWholeDrawingBound}) {
+    const size_t below = 1 + (static_cast<size_t>(limit) - base) / each;
+    for (size_t count : {below, below + 1}) {
+      const Drawing drawing = PumpsDrawing(count);
+      const size_t size = BuildDrawing(drawing).size();
+      ASSERT_EQ(size <= static_cast<size_t>(limit), count == below) << size;
+      Extract(drawing, "PUMPS.DWG");
+      const std::string lines = Written();
+      EXPECT_EQ(LineCount(lines), static_cast<long>(count)) << size;
+      EXPECT_TRUE(lines.ends_with("PUMP  0      3.0LAST    \r\n")) << size;
+      CloseTextOutput(&run->extractFile);
+      ASSERT_TRUE(CreateTextOutput(&run->extractFile, extractPath.c_str()));
+    }
+  }
+}
+
+// What the search found a regular file and is something else when it is read is not read.
+TEST_F(DrawingPassTest, AFoundDrawingThatIsNoLongerAFileCannotBeOpened) {
+  ASSERT_EQ(mkfifo("PIPE.DWG", 0600), 0);
+  EXPECT_EXIT(
+      {
+        DetachFromConsole();
+        ExtractFound("PIPE.DWG");
+      },
+      ::testing::ExitedWithCode(3), "Can't open input file!");
+}
+
 TEST_F(DrawingPassTest, UnsupportedVersionIsReportedAndSkipped) {
   Drawing drawing = PlantDrawing();
   AddAttributedInsert(&drawing, 0, 1.0, {{"TAG1", "A"}});
@@ -301,8 +347,6 @@ TEST_F(DrawingPassTest, AnInsertionInsideAJumpLoopIsWrittenOnceBehindAnyChain) {
 }
 
 /// The number of lines in `text`.
-long LineCount(const std::string& text) { return std::count(text.begin(), text.end(), '\n'); }
-
 TEST_F(DrawingPassTest, CutOrDamagedDrawingsNeverWriteMoreThanTheyHold) {
   Drawing drawing = PlantDrawing(4);
   drawing.handlesEnabled = 1;

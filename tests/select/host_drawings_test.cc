@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "host/host_file.h"
 #include "support/run_program.h"
 #include "support/scratch_dir.h"
 
@@ -141,21 +142,31 @@ TEST_F(HostDrawingsTest, FilesAreTakenAsGivenAndEveryPathThatGivesNothingIsRepor
   EXPECT_FALSE(empty.pathMissing);
 }
 
-TEST_F(HostDrawingsTest, EachDrawingComesWithTheSizeOfItsFileALinkWithItsTargets) {
+// The first file of a folder is examined; after it the listing stands for the status of a regular
+// file (its size then told by its reading), never for a link, whose target is examined.
+TEST_F(HostDrawingsTest, DrawingsComeWithTheirSizesOrAsListedALinkWithItsTargets) {
   Folder("archive");
   ASSERT_TRUE(WriteFileContent(Path("archive/empty.dwg"), ""));
   ASSERT_TRUE(WriteFileContent(Path("archive/small.dwg"), "12345"));
   ASSERT_TRUE(WriteFileContent(Path("large.bin"), std::string(70000, 'x')));
   Link("../large.bin", "archive/link.dwg");
+  ASSERT_TRUE(WriteFileContent(Path("archive/more.dwg"), "1234"));
+  Link("more.dwg", "archive/same.dwg");
 
-  const HostDrawingList search = Find({"archive", "large.bin"});
+  const HostDrawingList search = Find({"archive", "large.bin", "archive/small.dwg"});
   std::vector<std::pair<std::string, int64_t>> sizes;
   for (const HostDrawing& drawing : search.drawings) sizes.emplace_back(drawing.path, drawing.size);
-  EXPECT_EQ(sizes,
-            (std::vector<std::pair<std::string, int64_t>>{
-                {"archive/empty.dwg", 0}, {"archive/link.dwg", 70000}, {"archive/small.dwg", 5}}));
+  const int64_t listed = kListedRegularFile;
+  EXPECT_EQ(sizes, (std::vector<std::pair<std::string, int64_t>>{{"archive/empty.dwg", 0},
+                                                                 {"archive/link.dwg", 70000},
+                                                                 {"archive/more.dwg", listed},
+                                                                 {"archive/small.dwg", listed}}));
+  // The numbers the listing tells are the files' identities.
   EXPECT_EQ(search.warnings,
-            (std::vector<std::string>{"large.bin: the same file as archive/link.dwg; read once"}));
+            (std::vector<std::string>{
+                "archive/same.dwg: the same file as archive/more.dwg; read once",
+                "large.bin: the same file as archive/link.dwg; read once",
+                "archive/small.dwg: the same file as archive/small.dwg; read once"}));
 }
 
 TEST_F(HostDrawingsTest, AFolderThatCannotBeReadIsReportedAndTheSearchGoesOn) {
