@@ -1,35 +1,76 @@
 #include "extract/drawing_context.h"
 
+#include <cstring>
 #include <memory>
-#include <string>
-#include <utility>
-#include <vector>
 
 #include "dos/path.h"
+#include "extract/attribute_values.h"
 #include "extract/name_index.h"
 
 void ResetDrawingContext(DrawingContext* context) {
-  // The room of what every drawing fills is kept, emptied, so that the next drawing neither
-  // allocates it again nor has it freed on another thread than the one that allocated it.
-  std::string bytes = std::move(context->extractBytes);
-  std::string whole = std::move(context->wholeDrawing);
-  NameIndexList blocks = std::move(context->blockNames);
-  NameIndexList layers = std::move(context->layerNames);
-  std::vector<AttributeValue> values = std::move(context->attributeValues);
-  std::vector<bool> matched = std::move(context->columnMatched);
-  std::destroy_at(context);
-  std::construct_at(context);
-  bytes.clear();
-  FreeNameIndexList(&blocks);
-  FreeNameIndexList(&layers);
-  values.clear();
-  matched.clear();
-  context->extractBytes = std::move(bytes);
-  context->wholeDrawing = std::move(whole);
-  context->blockNames = std::move(blocks);
-  context->layerNames = std::move(layers);
-  context->attributeValues = std::move(values);
-  context->columnMatched = std::move(matched);
+  // Field by field, on the run's thread: only what the run sets or reads is touched here, and the
+  // room of every text and list is kept, emptied, so that the next drawing neither allocates it
+  // again nor has it freed on another thread than the one that allocated it. The reader and the
+  // pass's own state are made new by the pass as it begins (BeginDrawingPass), on the thread that
+  // reads the drawing, so that their bytes stay in that thread's cache. A field added to the
+  // context is reset in one of the two.
+  context->lineTemplate = nullptr;
+  context->outputFormat = kOutputSdf;
+  context->drawingPath.clear();
+  context->openAsHostPath = false;
+  context->foundSize = -1;
+  context->hostPath.clear();
+  context->memoryBytes = nullptr;
+  context->memorySize = 0;
+  context->inMemory = false;
+  context->openError.clear();
+  context->openErrorCode = 0;
+  context->fileSize = 0;
+  context->leadingBytes.clear();
+  context->damagedPart = DamagedPart::kNone;
+  context->entityDamage = EntityDamage{};
+  context->lineForm = nullptr;
+  context->linesWritten = 0;
+  context->columnMatched.clear();
+  context->lineJobs = 1;
+  context->lineHelping = LineHelping{};
+  context->openedHandle = -1;
+  context->extractDrawingName.clear();
+  context->extractNameFromPath = false;
+  context->stopped = false;
+  context->errorCode = 0;
+  context->commitBegun = false;
+  context->extractBytes.clear();
+  context->handOverExtractBytes = nullptr;
+  context->reportNumbers = false;
+  context->numberReports.clear();
+  context->numberReported.clear();
+  context->collectTags = false;
+  context->drawingTags = TagInventory{};
+}
+
+void BeginDrawingPass(DrawingContext* context) {
+  std::destroy_at(&context->drawingReader);
+  std::construct_at(&context->drawingReader);
+  FreeNameIndexList(&context->blockNames);
+  FreeNameIndexList(&context->layerNames);
+  context->insertSnapshot = InsertSnapshot{};
+  context->attributeValues.clear();  // with the column matches cleared, made for the template
+  context->valuesSet = false;
+  context->attributesFound = 0;
+  context->fieldWritten = 0;
+  context->lineBytes.size = 0;
+  context->modernLineParts.form = nullptr;
+  context->modernLineParts.plan = nullptr;
+  context->insertionTags.block.clear();
+  context->insertionTags.attributes.clear();
+  std::memset(context->nameLookupBuffer, 0, sizeof context->nameLookupBuffer);
+  ForgetColumnMemos(context);
+  context->stopped = false;
+  context->errorCode = 0;
+  context->damagedPart = DamagedPart::kNone;
+  context->entityDamage = EntityDamage{};
+  if (context->extractNameFromPath) SetExtractDrawingName(context, context->drawingPath.c_str());
 }
 
 void SetExtractDrawingName(DrawingContext* context, const char* path) {

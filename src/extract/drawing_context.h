@@ -139,8 +139,10 @@ struct DrawingContext {
   /// When not -1, the drawing's file, opened for reading when the drawing was found: the pass
   /// takes it over in place of opening drawingPath.
   int openedHandle = -1;
-  /// What BL:DWGNAME writes: set by the caller before the pass (the DOS name part of the path).
+  /// What BL:DWGNAME writes: set by the caller before the pass (the DOS name part of the path),
+  /// or, with extractNameFromPath, by the pass as it begins, from drawingPath, a DOS path.
   std::string extractDrawingName;
+  bool extractNameFromPath = false;
   NameIndexList blockNames;
   NameIndexList layerNames;
   InsertSnapshot insertSnapshot;
@@ -178,9 +180,15 @@ struct DrawingContext {
   TagInventory drawingTags;     // the drawing's insertions so far
 };
 
-/// Makes `context` as a new one is, for another drawing; its extract bytes and the bytes of a
-/// small drawing keep their room.
+/// Makes `context` as a new one is, for another drawing, but for the reader and the pass's own
+/// state, which the pass makes new as it begins; its texts and lists keep their room, and so do
+/// the bytes of a small drawing.
 void ResetDrawingContext(DrawingContext* context);
+
+/// The pass's part of making the context new, on the thread that reads the drawing, as the pass
+/// begins: the reader, the insertion being read, the column memos, how the pass ended, and the
+/// drawing name when extractNameFromPath asks for it.
+void BeginDrawingPass(DrawingContext* context);
 
 /// Takes the name part of the DOS path `path` as the drawing name.
 void SetExtractDrawingName(DrawingContext* context, const char* path);

@@ -386,12 +386,8 @@ Opening OpenDrawingOfContext(DrawingContext* context) {
 }  // namespace
 
 DrawingOutcome ExtractDrawing(DrawingContext* context) {
+  BeginDrawingPass(context);
   DrawingReader* reader = &context->drawingReader;
-  context->stopped = false;
-  context->errorCode = 0;
-  context->damagedPart = DamagedPart::kNone;
-  context->entityDamage = EntityDamage{};
-  ForgetColumnMemos(context);
   const Opening opening = OpenDrawingOfContext(context);
   if (opening == Opening::kOutOfMemory) {
     context->errorCode = 5;

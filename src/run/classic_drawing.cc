@@ -107,7 +107,7 @@ void ClassicRun::Drawing(const char* path, const std::string& hostPath) {
   }
   context->lineTemplate = &lineTemplate;
   context->outputFormat = outputFormat;
-  SetExtractDrawingName(context.get(), path);
+  context->extractNameFromPath = true;  // taken by the pass, away from the run's thread
   // Read inline, a piece of the drawing's lines is written at once: everything before it is.
   context->handOverExtractBytes = [this](DrawingContext* full) {
     BeginDrawing(this, full);
