@@ -43,7 +43,6 @@ struct Run {
   LineForm form = LineForm::kCells;  // how the lines are handed over
   int16_t classicForm = kOutputSdf;  // kSdf, kCdf: the form of the lines
   ModernLineForm lineForm;           // kCells, kCsv, kJsonl: the form of the lines
-  std::string sdfLines;              // kSdf, kCdf: the lines with their CR LF
   const LineTemplate* lineTemplate = &kNoTemplate;  // the template's, for an extraction
   std::vector<int> columnLines;
   std::vector<bool> columnMatched;
@@ -155,21 +154,8 @@ bool DeliverLines(Run* run, DrawingContext* context) {
   std::string& lines = context->extractBytes;
   if (run->form != LineForm::kCells) {
     if (lines.empty()) return !run->stopped;
-    if (run->form == LineForm::kSdf || run->form == LineForm::kCdf) {
-      // The classic forms' lines end in CR LF.
-      std::string& text = run->sdfLines;
-      text.clear();
-      text.reserve(lines.size() + lines.size() / 16);
-      for (size_t at = 0; at < lines.size();) {
-        const size_t end = std::min(lines.find('\n', at), lines.size());
-        text.append(lines, at, end - at);
-        if (end < lines.size()) text.append("\r\n");
-        at = end + 1;
-      }
-      if (!run->sink->Lines(text)) run->stopped = true;
-    } else if (!run->sink->Lines(lines)) {
-      run->stopped = true;
-    }
+    // The classic forms' lines come with their CR LF ends (crlfLineEnds).
+    if (!run->sink->Lines(lines)) run->stopped = true;
     lines.clear();
     return !run->stopped;
   }
@@ -302,6 +288,7 @@ std::unique_ptr<DrawingContext> PrepareDrawing(Run* run, DrawingEngine* engine, 
   context->lineTemplate = run->lineTemplate;
   context->reportNumbers = !run->tags;
   context->outputFormat = run->classicForm;
+  context->crlfLineEnds = run->form == LineForm::kSdf || run->form == LineForm::kCdf;
   if (!run->tags && run->form != LineForm::kSdf && run->form != LineForm::kCdf) {
     context->lineForm = &run->lineForm;
   }

@@ -51,6 +51,9 @@ bool CreateTextOutput(TextOutputStream* stream, const char* dosPath);
 /// Writes `length` bytes of `text`, each "\n" as "\r\n".
 void WriteText(TextOutputStream* stream, const char* text, size_t length);
 
+/// Writes `length` bytes of text whose line ends are "\r\n" already, as they are.
+void WriteTextLines(TextOutputStream* stream, const char* text, size_t length);
+
 /// Writes `format` filled in as printf fills it, of any length, each "\n" as "\r\n".
 void WriteTextFormatted(TextOutputStream* stream, const char* format, ...)
     __attribute__((format(printf, 2, 3)));

@@ -162,6 +162,10 @@ void WriteText(TextOutputStream* stream, const char* text, size_t length) {
   }
 }
 
+void WriteTextLines(TextOutputStream* stream, const char* text, size_t length) {
+  if (stream->handle >= 0) Buffer(stream, text, length);
+}
+
 void WriteTextFormatted(TextOutputStream* stream, const char* format, ...) {
   char local[512];
   va_list arguments;

@@ -41,6 +41,7 @@ void ResetDrawingContext(DrawingContext* context) {
   context->errorCode = 0;
   context->commitBegun = false;
   context->extractBytes.clear();
+  context->crlfLineEnds = false;
   context->handOverExtractBytes = nullptr;
   context->reportNumbers = false;
   context->numberReports.clear();
@@ -71,6 +72,26 @@ void BeginDrawingPass(DrawingContext* context) {
   context->damagedPart = DamagedPart::kNone;
   context->entityDamage = EntityDamage{};
   if (context->extractNameFromPath) SetExtractDrawingName(context, context->drawingPath.c_str());
+}
+
+void AppendExtractBytes(DrawingContext* context, const char* bytes, size_t size) {
+  std::string& extract = context->extractBytes;
+  if (!context->crlfLineEnds) {
+    extract.append(bytes, size);
+    return;
+  }
+  while (size > 0) {
+    const char* lineFeed = static_cast<const char*>(std::memchr(bytes, '\n', size));
+    if (lineFeed == nullptr) {
+      extract.append(bytes, size);
+      return;
+    }
+    const size_t piece = static_cast<size_t>(lineFeed - bytes);
+    extract.append(bytes, piece);
+    extract.append("\r\n", 2);
+    bytes += piece + 1;
+    size -= piece + 1;
+  }
 }
 
 void SetExtractDrawingName(DrawingContext* context, const char* path) {

@@ -160,8 +160,11 @@ struct DrawingContext {
   OutputBytes lineBytes;
   /// The constant bytes of the csv or jsonl lines of lineForm, made at the drawing's first line.
   ModernLineParts modernLineParts;
-  /// The extract lines the drawing produced and the run has not yet taken, with "\n" line ends.
+  /// The extract lines the drawing produced and the run has not yet taken, with "\n" line ends,
+  /// or with crlfLineEnds (set by the caller) "\r\n": every "\n" of a line is written as
+  /// "\r\n" then, as the classic forms' files have them (AppendExtractBytes).
   std::string extractBytes;
+  bool crlfLineEnds = false;
   /// The bytes of a small drawing file, read whole.
   std::string wholeDrawing;
   /// Takes extractBytes (and empties it) once it has reached kExtractBytesBound in the middle
@@ -189,6 +192,10 @@ void ResetDrawingContext(DrawingContext* context);
 /// begins: the reader, the insertion being read, the column memos, how the pass ended, and the
 /// drawing name when extractNameFromPath asks for it.
 void BeginDrawingPass(DrawingContext* context);
+
+/// Appends `size` bytes of lines, or of a part of a line, to the drawing's extract bytes, each
+/// "\n" as "\r\n" with crlfLineEnds.
+void AppendExtractBytes(DrawingContext* context, const char* bytes, size_t size);
 
 /// Takes the name part of the DOS path `path` as the drawing name.
 void SetExtractDrawingName(DrawingContext* context, const char* path);

@@ -214,11 +214,15 @@ bool AppendBatch(LineWorkers* workers, LineBatch* batch) {
     if (context->handOverExtractBytes) {
       const size_t before = extract.size();
       size_t last = line;
-      while (last < lines && before + (batch->lineEnds[last] - from) < kExtractBytesBound) ++last;
+      // With CR LF line ends each line takes a byte more in the extract bytes.
+      const size_t returns = context->crlfLineEnds ? 1 : 0;
+      while (last < lines && before + (batch->lineEnds[last] - from) + returns * (last + 1 - line) <
+                                 kExtractBytesBound)
+        ++last;
       upto = std::min(last + 1, lines);
     }
     const size_t to = batch->lineEnds[upto - 1];
-    extract.append(bytes + from, to - from);
+    AppendExtractBytes(context, bytes + from, to - from);
     from = to;
     line = upto;
     if (extract.size() >= kExtractBytesBound && context->handOverExtractBytes &&

@@ -30,7 +30,7 @@ CdfMarks RunMarks(const DrawingContext* context) {
 /// Hands the line written into lineBytes to the extract bytes.
 void TakeLine(DrawingContext* context) {
   OutputBytes& line = context->lineBytes;
-  context->extractBytes.append(line.data.get(), line.size);
+  AppendExtractBytes(context, line.data.get(), line.size);
   line.size = 0;
 }
 

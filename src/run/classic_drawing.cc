@@ -55,11 +55,11 @@ void BeginDrawing(ClassicRun* run, DrawingContext* context) {
   ConsoleClearToEndOfLine();
 }
 
-/// Hands the drawing's extract bytes to the extract file. A write the file could not take ends
-/// the run at once: a run that lost lines is no complete run, and the drawings after it would
-/// lose theirs too.
+/// Hands the drawing's extract bytes, their line ends CR LF, to the extract file. A write the file
+/// could not take ends the run at once: a run that lost lines is no complete run, and the drawings
+/// after it would lose theirs too.
 void WriteExtractBytes(ClassicRun* run, DrawingContext* context) {
-  WriteText(&run->extractFile, context->extractBytes.data(), context->extractBytes.size());
+  WriteTextLines(&run->extractFile, context->extractBytes.data(), context->extractBytes.size());
   context->extractBytes.clear();
   if (run->extractFile.failed) {
     StopDrawingEngine(&run->engine);
@@ -107,6 +107,7 @@ void ClassicRun::Drawing(const char* path, const std::string& hostPath) {
   }
   context->lineTemplate = &lineTemplate;
   context->outputFormat = outputFormat;
+  context->crlfLineEnds = true;         // the extract file's, made by the pass
   context->extractNameFromPath = true;  // taken by the pass, away from the run's thread
   // Read inline, a piece of the drawing's lines is written at once: everything before it is.
   context->handOverExtractBytes = [this](DrawingContext* full) {

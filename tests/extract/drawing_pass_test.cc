@@ -85,6 +85,41 @@ TEST_F(DrawingPassTest, CdfLines) {
   EXPECT_EQ("'VALVE','PIPES',-2.0,'','V2'\r\n", Written());
 }
 
+// The classic file's lines end in CR LF, and so does every line feed a value holds, in SDF and in
+// CDF, whether the pass writes the lines itself or helpers do.
+TEST_F(DrawingPassTest, EveryLineFeedBecomesCrLfInTheExtractFile) {
+  Drawing drawing = PlantDrawing();
+  for (int i = 0; i < 5; ++i) {
+    AddAttributedInsert(&drawing, 0, i, {{"TAG1", i == 2 ? "A\nB" : "C"}, {"TAG2", "\n"}});
+  }
+  ASSERT_TRUE(WriteDrawingFile("LF.DWG", drawing));
+  std::string expected;
+  for (const int16_t form : {kOutputSdf, kOutputCdf}) {
+    SCOPED_TRACE(form == kOutputSdf ? "SDF" : "CDF");
+    context->outputFormat = form;
+    context->drawingPath = "LF.DWG";
+    context->crlfLineEnds = false;
+    ASSERT_EQ(DrawingOutcome::kRead, ExtractDrawing(context));
+    expected.clear();
+    for (const char byte : context->extractBytes)
+      expected += byte == '\n' ? "\r\n" : std::string(1, byte);
+    // Five line ends, five values of a line feed alone and one within a value.
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\r'), 11);
+    context->extractBytes.clear();
+    context->crlfLineEnds = true;
+    for (const int jobs : {1, 3}) {
+      context->lineJobs = jobs;
+      context->lineHelping = LineHelping{0, 2, SIZE_MAX};  // helpers however small the drawing
+      ASSERT_EQ(DrawingOutcome::kRead, ExtractDrawing(context));
+      EXPECT_EQ(expected, context->extractBytes) << jobs << " jobs";
+      context->extractBytes.clear();
+    }
+    context->lineJobs = 1;
+  }
+  Extract(drawing, "LF.DWG");  // the classic run, in CDF
+  EXPECT_EQ(expected, Written());
+}
+
 TEST_F(DrawingPassTest, InsertionWhoseAttributesMatchNoColumnWritesNoLine) {
   Drawing drawing = PlantDrawing();
   AddAttributedInsert(&drawing, 0, 1.0, {{"OTHER", "X"}, {"TAG", "Y"}});
