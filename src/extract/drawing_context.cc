@@ -63,6 +63,7 @@ void BeginDrawingPass(DrawingContext* context) {
   context->lineBytes.size = 0;
   context->modernLineParts.form = nullptr;
   context->modernLineParts.plan = nullptr;
+  context->modernLineParts.program.made = false;
   context->insertionTags.block.clear();
   context->insertionTags.attributes.clear();
   std::memset(context->nameLookupBuffer, 0, sizeof context->nameLookupBuffer);
