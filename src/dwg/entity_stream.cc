@@ -185,28 +185,125 @@ void PassHeaderBytes(BinaryInputStream* stream, size_t count, size_t available) 
   }
 }
 
+// What a record's type byte tells the walk in place: whether a record of it may be walked
+// without the header read's steps (not the end marker, no type that ends the walk, no jump), and
+// whether it is an insertion, not erased, that may have attributes following.
+enum : uint8_t { kNotInPlace = 0, kInPlace = 1, kInsertInPlace = 2 };
+constexpr auto kInPlaceKinds = [] {
+  std::array<uint8_t, 256> table{};
+  for (int typeByte = 0; typeByte < 256; ++typeByte) {
+    const int type = typeByte & kTypeMask;
+    if (typeByte == kEndMarker || kEndingTypes[type] || type == kEntityJump) continue;
+    table[typeByte] = typeByte == kEntityInsert ? kInsertInPlace : kInPlace;
+  }
+  return table;
+}();
+
+// Whether the record beginning at `start` continues the current stretch below the next stretch
+// met above it: such a record is no cycle (WalksIntoMetRecords) and only moves the stretch's end
+// (NoteWalked).
+inline bool ContinuesStretch(const EntityWalk& walk, int64_t start, bool inExtras) {
+  const WalkedStretch& current = walk.current;
+  return current.to > current.from && current.inExtras == inExtras && current.to == start &&
+         start < walk.nextStretchStart;
+}
+
 // The length of the entity record whose header `bytes` (the stream's buffer holds all nine)
 // begins at `start`, when the record is an ordinary one: no end marker, no type that ends the
 // walk, no jump, a length that holds its header, the whole record in the file and within the
 // byte budget, continuing the current stretch below the next met one, so no cycle. 0 for any
 // other record, which the header read's steps one by one decide on.
-uint16_t OrdinaryRecordLength(const DrawingReader* reader, const unsigned char* bytes,
-                              int64_t start, bool inExtras) {
+inline uint16_t OrdinaryRecordLength(const DrawingReader* reader, const unsigned char* bytes,
+                                     int64_t start, bool inExtras) {
   const EntityWalk& walk = reader->entityWalk;
-  const uint8_t type = bytes[kHeaderTypeAt] & kTypeMask;
-  if (bytes[kHeaderTypeAt] == kEndMarker || EndsWalk(type) || type == kEntityJump) return 0;
+  if (kInPlaceKinds[bytes[kHeaderTypeAt]] == kNotInPlace) return 0;
   const uint16_t recordLength = LittleEndian16(bytes + kHeaderLengthAt);
   const int64_t fileSize = reader->mainStream.fileSize;
   if (recordLength < HeaderLength(bytes[kHeaderFlagsAt]) || start + recordLength > fileSize)
     return 0;
   if (walk.bytesWalked + recordLength > fileSize) return 0;
-  // Such a record is no cycle (WalksIntoMetRecords) and only moves the stretch's end
-  // (NoteWalked).
-  const WalkedStretch& current = walk.current;
-  const bool continues =
-      current.to > current.from && current.inExtras == inExtras && current.to == start;
-  if (!continues || start >= walk.nextStretchStart) return 0;
-  return recordLength;
+  return ContinuesStretch(walk, start, inExtras) ? recordLength : 0;
+}
+
+// What the walk in place stops at, besides what OrdinaryRecordLength leaves to the header read.
+enum class InPlaceStop {
+  kAtInsertWithAttributes,  // before an insertion, not erased, whose attributes follow
+  kAfterSeqend,             // behind a SEQEND; every record held whole by the buffer
+};
+
+// The records passed in place by WalkRecordsInPlace: how many, and whether the last was a
+// SEQEND that it stopped behind.
+struct WalkedInPlace {
+  int32_t count = 0;
+  bool seqendPassed = false;
+};
+
+// Passes in place, in one loop over the stream's buffer, the ordinary records ahead
+// (OrdinaryRecordLength) whose headers the buffer holds, up to what `kStop` says, with the walk's
+// bookkeeping of them all: their bytes, the current stretch's end, the last type byte and the
+// entity count. What holds for every record of a run is found once before the loop: the stretch
+// is continued, the end of the section and the next stretch met lie ahead of the record, and
+// the file and the byte budget hold its end. Stops, with nothing of it read, at the first
+// record that has to go the whole way; a record whose end the buffer does not hold is the
+// last passed (kAtInsertWithAttributes: the stream is moved behind it).
+template <InPlaceStop kStop>
+WalkedInPlace WalkRecordsInPlace(DrawingReader* reader) {
+  WalkedInPlace walked;
+  EntityWalk& walk = reader->entityWalk;
+  if (walk.end != WalkEnd::kWalking) return walked;
+  BinaryInputStream* stream = reader->currentStream;
+  const DrawingHeader& header = reader->header;
+  const int64_t base = stream->bufferStart;
+  const int64_t first = base + stream->bufferPos;
+  if (first < header.extrasStart && first >= header.entitiesEnd) return walked;
+  if (!ContinuesStretch(walk, first, stream == &reader->extrasStream)) return walked;
+  // The records begin below the next stretch met and, walking up from below the section's end,
+  // below that end (at worst a record past the extras' start is left to NextEntity); they end
+  // within the file and within the byte budget, the file's size less the bytes met before them.
+  int64_t startBound = walk.nextStretchStart;
+  if (first < header.entitiesEnd) startBound = std::min<int64_t>(startBound, header.entitiesEnd);
+  const int64_t fileSize = reader->mainStream.fileSize;
+  int64_t endBound = std::min(fileSize, fileSize - (walk.bytesWalked - first));
+  // In buffer offsets: a header begins below headerBound, a record ends at endBound at most.
+  const int64_t fill = stream->bufferFill;
+  const int64_t headerBound =
+      std::min<int64_t>(startBound - base, fill - static_cast<int64_t>(kHeaderBytes) + 1);
+  endBound -= base;
+  if constexpr (kStop == InPlaceStop::kAfterSeqend) endBound = std::min(endBound, fill);
+  const unsigned char* buffer = stream->buffer;
+  int64_t at = stream->bufferPos;
+  uint8_t lastTypeByte = 0;
+  while (at < headerBound) {
+    const unsigned char* bytes = buffer + at;
+    const uint8_t typeByte = bytes[kHeaderTypeAt];
+    const uint8_t kind = kInPlaceKinds[typeByte];
+    if (kind == kNotInPlace) break;
+    if constexpr (kStop == InPlaceStop::kAtInsertWithAttributes) {
+      if (kind == kInsertInPlace && (bytes[kHeaderFlagsAt] & kEntityFlagAttribsFollow) != 0) break;
+    }
+    const uint16_t recordLength = LittleEndian16(bytes + kHeaderLengthAt);
+    if (recordLength < HeaderLength(bytes[kHeaderFlagsAt]) || at + recordLength > endBound) break;
+    at += recordLength;
+    lastTypeByte = typeByte;
+    ++walked.count;
+    if constexpr (kStop == InPlaceStop::kAfterSeqend) {
+      if ((typeByte & kTypeMask) == kEntitySeqend) {
+        walked.seqendPassed = true;
+        break;
+      }
+    }
+  }
+  if (walked.count == 0) return walked;
+  walk.endTypeByte = lastTypeByte;
+  walk.bytesWalked += base + at - first;
+  walk.current.to = base + at;
+  walk.entityCount += walked.count;
+  if (at <= fill) {
+    stream->bufferPos = static_cast<int32_t>(at);
+  } else {
+    SeekStream(stream, base + at, false);
+  }
+  return walked;
 }
 
 // What the type byte says of a record (erased, its type), with the fields that only some records
@@ -263,8 +360,9 @@ void ReadOrdinaryHeader(DrawingReader* reader, const unsigned char* bytes, int64
   reader->currentStream->bufferPos += HeaderLength(entity.entityFlags);
 }
 
-// Reads one record header. 1 when read (a jump record included), 0 for a type that ends the
-// walk or a record that cannot be walked, -1 for the end marker or the end of the file.
+// Reads one record header step by step (NextEntity reads an ordinary one in one go). 1 when
+// read (a jump record included), 0 for a type that ends the walk or a record that cannot be
+// walked, -1 for the end marker or the end of the file.
 int ReadEntityHeader(DrawingReader* reader) {
   EntityRecord& entity = reader->entityRecord;
   BinaryInputStream* stream = reader->currentStream;
@@ -272,13 +370,6 @@ int ReadEntityHeader(DrawingReader* reader) {
   if (start >= DrawingFileSize(reader)) return EndWalk(reader, WalkEnd::kEndOfFile, start, -1);
   reader->readPastEnd = false;
   const bool inExtras = stream == &reader->extrasStream;
-  if (static_cast<size_t>(stream->bufferFill - stream->bufferPos) >= kHeaderBytes) {
-    const unsigned char* inBuffer = stream->buffer + stream->bufferPos;
-    if (const uint16_t length = OrdinaryRecordLength(reader, inBuffer, start, inExtras)) {
-      ReadOrdinaryHeader(reader, inBuffer, start, length, inExtras);
-      return 1;
-    }
-  }
   unsigned char local[kHeaderBytes];
   size_t available;
   const unsigned char* bytes = PeekHeaderBytes(stream, local, &available);
@@ -356,10 +447,22 @@ void SeekEntities(DrawingReader* reader) {
 
 int NextEntity(DrawingReader* reader) {
   if (reader->entityWalk.end != WalkEnd::kWalking) return 0;
-  const int64_t position = CurrentPosition(reader);
+  BinaryInputStream* stream = reader->currentStream;
+  const int64_t position = StreamPosition(stream);
   const DrawingHeader& header = reader->header;
   if (position < header.extrasStart && position >= header.entitiesEnd)
     return EndWalk(reader, WalkEnd::kEndOfSection, position, 0);
+  // An ordinary record whose header the buffer holds is read in one go.
+  if (static_cast<size_t>(stream->bufferFill - stream->bufferPos) >= kHeaderBytes) {
+    const unsigned char* bytes = stream->buffer + stream->bufferPos;
+    const bool inExtras = stream == &reader->extrasStream;
+    if (const uint16_t length = OrdinaryRecordLength(reader, bytes, position, inExtras)) {
+      reader->readPastEnd = false;
+      ReadOrdinaryHeader(reader, bytes, position, length, inExtras);
+      ++reader->entityWalk.entityCount;
+      return 1;
+    }
+  }
   if (ReadEntityHeader(reader) != 1) return 0;
   while (reader->entityRecord.entityType == kEntityJump) {
     if (!FollowJump(reader))
@@ -370,80 +473,23 @@ int NextEntity(DrawingReader* reader) {
   return 1;
 }
 
-namespace {
-
-// Passes in place over the records ahead that NextEntity would deliver and SkipEntityBody pass
-// over, up to the next insertion with attributes, with the walk's bookkeeping of each (its
-// stretch, its bytes, the entity count). Stops, with nothing of it read, at the first record
-// that has to go the whole way: a record the stream's buffer does not hold the header of, the
-// end of the section, a type that ends the walk, a jump, a record the walk may have met, one
-// cut off by the end of the file or beyond the byte budget. Those are left to NextEntity.
-void PassRecordsInPlace(DrawingReader* reader) {
-  EntityWalk& walk = reader->entityWalk;
-  if (walk.end != WalkEnd::kWalking) return;
-  BinaryInputStream* stream = reader->currentStream;
-  const DrawingHeader& header = reader->header;
-  const bool inExtras = stream == &reader->extrasStream;
-  int32_t passed = 0;
-  for (;;) {
-    const int64_t start = StreamPosition(stream);
-    if (start < header.extrasStart && start >= header.entitiesEnd) break;
-    if (static_cast<size_t>(stream->bufferFill - stream->bufferPos) < kHeaderBytes) break;
-    const unsigned char* bytes = stream->buffer + stream->bufferPos;
-    if (IsInsertWithAttributes(bytes[kHeaderTypeAt], bytes[kHeaderFlagsAt])) break;
-    const uint16_t recordLength = OrdinaryRecordLength(reader, bytes, start, inExtras);
-    if (recordLength == 0) break;
-    NoteOrdinaryRecord(&walk, bytes, start, recordLength);
-    const int64_t end = start + recordLength;
-    ++passed;
-    if (end - stream->bufferStart <= stream->bufferFill) {
-      stream->bufferPos = static_cast<int32_t>(end - stream->bufferStart);
-    } else {
-      SeekStream(stream, end, false);
-    }
-  }
-  walk.entityCount += passed;
-}
-
-}  // namespace
-
 bool PassSequenceInPlace(DrawingReader* reader, PassedRecords* passed) {
-  EntityWalk& walk = reader->entityWalk;
   BinaryInputStream* stream = reader->currentStream;
-  const DrawingHeader& header = reader->header;
-  const bool inExtras = stream == &reader->extrasStream;
   const int32_t from = stream->bufferPos;
   passed->bytes = stream->buffer + from;
   passed->position = StreamPosition(stream);
-  passed->count = 0;
-  bool ended = false;
-  while (walk.end == WalkEnd::kWalking) {
-    const int64_t start = StreamPosition(stream);
-    if (start < header.extrasStart && start >= header.entitiesEnd) break;
-    const int32_t left = stream->bufferFill - stream->bufferPos;
-    if (static_cast<size_t>(left) < kHeaderBytes) break;
-    const unsigned char* bytes = stream->buffer + stream->bufferPos;
-    const uint16_t recordLength = OrdinaryRecordLength(reader, bytes, start, inExtras);
-    if (recordLength == 0 || recordLength > left) break;
-    NoteOrdinaryRecord(&walk, bytes, start, recordLength);
-    stream->bufferPos += recordLength;
-    ++passed->count;
-    if ((bytes[kHeaderTypeAt] & kTypeMask) == kEntitySeqend) {
-      ended = true;
-      break;
-    }
-  }
+  const WalkedInPlace walked = WalkRecordsInPlace<InPlaceStop::kAfterSeqend>(reader);
+  passed->count = walked.count;
   passed->length = static_cast<size_t>(stream->bufferPos - from);
-  if (passed->count > 0) {
-    // What the header reads would leave: the records delivered, the last one's extended data
-    // not begun.
-    walk.entityCount += passed->count;
+  if (walked.count > 0) {
+    // What the header reads would leave: the last record's extended data not begun.
+    EntityWalk& walk = reader->entityWalk;
     walk.eedRemaining = 0;
     walk.eedBegun = false;
     walk.eedOverrun = false;
     reader->readPastEnd = false;
   }
-  return ended;
+  return walked.seqendPassed;
 }
 
 int NextInsertWithAttributes(DrawingReader* reader) {
@@ -451,7 +497,7 @@ int NextInsertWithAttributes(DrawingReader* reader) {
     // The records passed in place are those that the loop below would read the header of and
     // pass over with SkipEntityBody, one by one, with the same bookkeeping: the walk goes on
     // from the same place, and none of them is looked at but for its header.
-    PassRecordsInPlace(reader);
+    WalkRecordsInPlace<InPlaceStop::kAtInsertWithAttributes>(reader);
     if (NextEntity(reader) == 0) return 0;
     const EntityRecord& entity = reader->entityRecord;
     if (!entity.erased && IsInsertWithAttributes(entity.entityType, entity.entityFlags)) return 1;
@@ -589,21 +635,166 @@ void FetchDataPart(DrawingReader* reader) {
 
 }  // namespace
 
-void ReadAttribTextsInPlace(DrawingReader* reader, std::string_view* tag, std::string_view* value) {
+namespace {
+
+// The rows of an attribute's data part before its value, and the value's and the tag's.
+constexpr size_t kValueRow = RowOfField(kAttribLayout, TAGSIFT_AT(attribValue));
+constexpr LayoutRow kValueField = kAttribLayout[kValueRow];
+constexpr LayoutRow kTagField = kAttribLayout[kValueRow + 1];
+static_assert(kValueField.kind == StoredForm::kString && kTagField.kind == StoredForm::kString &&
+                  kTagField.at == TAGSIFT_AT(attribTag) && StoredAlways(kValueField) &&
+                  StoredAlways(kTagField),
+              "an attribute's value and tag follow one another in every record");
+
+// Where an attribute's value begins in its data part, for one version and one record's flag
+// bits: the bytes of the fields of fixed size before the handle, whether a handle is stored,
+// and the bytes of those between the handle and the value.
+struct ValueOffset {
+  uint8_t beforeHandle = 0;
+  bool handle = false;
+  uint8_t afterHandle = 0;
+};
+
+// The fields before the value depend on the version, entityFlags and the extra word's bit of
+// extraFlags alone, and only the handle among them is of variable size.
+constexpr bool RowsBeforeValueFitTable() {
+  int handles = 0;
+  for (size_t i = 0; i < kValueRow; ++i) {
+    const LayoutRow& row = kAttribLayout[i];
+    if (row.optionsSet != 0 || row.optionsClear != 0 || row.whileSequenceOpen) return false;
+    if ((row.extraFlagsSet & ~kExtraFlagExtraWord) != 0) return false;
+    if (row.kind == StoredForm::kHandle) {
+      ++handles;
+    } else if (row.kind == StoredForm::kString) {
+      return false;
+    }
+  }
+  return handles <= 1;
+}
+static_assert(RowsBeforeValueFitTable(), "the value's offset no longer fits its table");
+
+constexpr ValueOffset ValueOffsetOf(const RecordFacts& facts) {
+  ValueOffset offset;
+  for (size_t i = 0; i < kValueRow; ++i) {
+    const LayoutRow& row = kAttribLayout[i];
+    if (!RowStored(row, facts)) continue;
+    if (row.kind == StoredForm::kHandle) {
+      offset.handle = true;
+    } else if (offset.handle) {
+      offset.afterHandle = static_cast<uint8_t>(offset.afterHandle + StoredSize(row));
+    } else {
+      offset.beforeHandle = static_cast<uint8_t>(offset.beforeHandle + StoredSize(row));
+    }
+  }
+  return offset;
+}
+
+// ValueOffsetOf for each version, [256 * (extra word bit set) + entityFlags].
+constexpr auto kValueOffsets = [] {
+  std::array<std::array<ValueOffset, 512>, kVersionAC1009 + 1> table{};
+  for (int16_t version = kVersionAC1002; version <= kVersionAC1009; ++version) {
+    for (int index = 0; index < 512; ++index) {
+      RecordFacts facts;
+      facts.version = version;
+      facts.entityFlags = static_cast<uint8_t>(index & 0xFF);
+      facts.extraFlags = index >= 256 ? kExtraFlagExtraWord : 0;
+      table[static_cast<size_t>(version)][static_cast<size_t>(index)] = ValueOffsetOf(facts);
+    }
+  }
+  return table;
+}();
+
+// ReadAttribTextFields for an attribute whose rest the stream's buffer holds, whose extended
+// data, when it has any, ends exactly at its length (PassExtendedDataInPlace), and whose data
+// part holds its value and tag whole within the record buffer's size: where the full read finds
+// no damage. False, with nothing read, for any other.
+bool ReadSoundAttribInPlace(DrawingReader* reader, AttribTextFields* fields) {
+  EntityRecord& entity = reader->entityRecord;
+  EntityWalk& walk = reader->entityWalk;
+  BinaryInputStream* stream = reader->currentStream;
+  const int16_t version = reader->header.versionIndex;
+  if (walk.eedBegun || reader->readPastEnd || version < kVersionAC1002 || version > kVersionAC1009)
+    return false;
+  uint32_t rest = entity.remainingLength;
+  if (static_cast<uint32_t>(stream->bufferFill - stream->bufferPos) < rest) return false;
+  const unsigned char* data = stream->buffer + stream->bufferPos;
+  uint32_t extended = 0;  // the extended data's bytes, its length included
+  if (entity.hasExtendedData) {
+    if (rest < 2) return false;
+    const uint32_t length = LittleEndian16(data);
+    if (length > rest - 2) return false;
+    for (uint32_t at = 0; at < length;) {
+      const size_t size = ExtendedItemSize(data + 2 + at, length - at);
+      if (size == 0) return false;
+      at += static_cast<uint32_t>(size);
+    }
+    extended = 2 + length;
+  }
+  data += extended;
+  const uint32_t length = rest - extended;
+  if (length > kRecordBufferSize) return false;
+  const size_t index = (entity.extraFlags & kExtraFlagExtraWord ? 256u : 0u) + entity.entityFlags;
+  const ValueOffset offset = kValueOffsets[static_cast<size_t>(version)][index];
+  uint32_t at = offset.beforeHandle;
+  if (offset.handle) {
+    if (at >= length) return false;
+    const uint8_t count = data[at++];
+    if (count <= 8) at += count;
+  }
+  at += offset.afterHandle;
+  if (at + 2 > length) return false;
+  const uint32_t valueLength = LittleEndian16(data + at);
+  const uint32_t valueAt = at + 2;
+  at = valueAt + valueLength;
+  if (at + 2 > length) return false;
+  const uint32_t tagLength = LittleEndian16(data + at);
+  const uint32_t tagAt = at + 2;
+  at = tagAt + tagLength;
+  if (at > length) return false;
+  // As the full read leaves it: the extended data passed, the data part read, the cursor behind
+  // the tag.
+  if (entity.hasExtendedData) {
+    walk.eedBegun = true;
+    walk.eedRemaining = 0;
+  }
+  entity.remainingLength = 0;
+  stream->bufferPos += static_cast<int32_t>(rest);
+  RecordCursor* cursor = &reader->recordCursor;
+  StartRecordCursor(cursor, data, length);
+  cursor->position = at;
+  const char* tag = reinterpret_cast<const char*>(data + tagAt);
+  fields->tag =
+      std::string_view(tag, strnlen(tag, std::min<size_t>(tagLength, kTagField.size - 1)));
+  fields->value = reinterpret_cast<const char*>(data + valueAt);
+  fields->valueKept = static_cast<uint16_t>(std::min<size_t>(valueLength, kValueField.size - 1));
+  return true;
+}
+
+}  // namespace
+
+AttribTextFields ReadAttribTextFields(DrawingReader* reader) {
+  AttribTextFields fields;
+  if (ReadSoundAttribInPlace(reader, &fields)) return fields;
   RecordCursor* cursor = &reader->recordCursor;
   if (!reader->entityRecord.hasExtendedData || !PassExtendedDataInPlace(reader))
     FinishExtendedData(reader);
   FetchDataPart(reader);
   // The fields before the value are passed as the ATTRIB decoder takes them.
-  constexpr size_t kValueRow = RowOfField(kAttribLayout, TAGSIFT_AT(attribValue));
-  constexpr LayoutRow kValue = kAttribLayout[kValueRow];
-  constexpr LayoutRow kTag = kAttribLayout[kValueRow + 1];
-  static_assert(kValue.kind == StoredForm::kString && kTag.kind == StoredForm::kString &&
-                    kTag.at == TAGSIFT_AT(attribTag) && StoredAlways(kValue) && StoredAlways(kTag),
-                "an attribute's value and tag follow one another in every record");
   PassLayoutRows<kAttribLayout, kValueRow>(cursor, FactsOf(*reader));
-  *value = TakeStringInPlace(cursor, kValue.size);
-  *tag = TakeStringInPlace(cursor, kTag.size);
+  const size_t valueLength = static_cast<uint16_t>(TakeInt16(cursor));
+  const size_t available = cursor->length - cursor->position;
+  fields.value = reinterpret_cast<const char*>(cursor->data + cursor->position);
+  fields.valueKept =
+      static_cast<uint16_t>(std::min<size_t>({valueLength, kValueField.size - 1, available}));
+  SkipTaken(cursor, valueLength);
+  fields.tag = TakeStringInPlace(cursor, kTagField.size);
+  return fields;
+}
+
+void ReadAttribTextsInPlace(DrawingReader* reader, std::string_view* tag, std::string_view* value) {
+  const AttribTextFields fields = ReadAttribTextFields(reader);
+  *tag = fields.tag;
+  *value = AttribValueText(fields);
 }
 
 int ReadEntityBody(DrawingReader* reader) {

@@ -2,6 +2,7 @@
 // The entity stream: the walk over the entities section one record at a time, following jump
 // records into the extras area and back, the extended entity data, and the current entity.
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string_view>
 #include <vector>
@@ -262,6 +263,23 @@ int ReadEntityBody(DrawingReader* reader);
 /// stream is read again. The extended data and the data part are read as ReadEntityBody reads
 /// them, and the stream is left on the next record; no field of entityRecord is decoded.
 void ReadAttribTextsInPlace(DrawingReader* reader, std::string_view* tag, std::string_view* value);
+
+/// What ReadAttribTextsInPlace reads, with the value not yet looked at: its tag, and the bytes of
+/// its value as a field would keep them (up to 256), of which the text runs to the first NUL.
+struct AttribTextFields {
+  std::string_view tag;
+  const char* value = nullptr;
+  uint16_t valueKept = 0;
+};
+
+/// ReadAttribTextsInPlace, the value's text left to AttribValueText: for a reader that looks at
+/// the tag first.
+AttribTextFields ReadAttribTextFields(DrawingReader* reader);
+
+/// The value's text of `fields` (up to its first NUL).
+inline std::string_view AttribValueText(const AttribTextFields& fields) {
+  return std::string_view(fields.value, strnlen(fields.value, fields.valueKept));
+}
 
 /// Passes over the rest of the record, its extended data and data part, without decoding them,
 /// and leaves the stream where ReadEntityBody would: for a reader that looks at the header

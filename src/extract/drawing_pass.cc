@@ -84,6 +84,10 @@ void NoteLeadingBytes(DrawingContext* context) {
 /// Writes the insertion's line when one of its attributes matched an attribute column.
 struct LineWriterVisitor {
   static void Begin(DrawingContext*) {}
+  /// Whether an attribute of `tag` may match a column: the value of any other is not looked at.
+  static bool TakesTag(DrawingContext* context, std::string_view tag) {
+    return MayBeColumnTag(context->lineTemplate->plan, tag);
+  }
   static void Attribute(DrawingContext* context, std::string_view tag, std::string_view value) {
     MatchAttribute(context, tag, value);
   }
@@ -108,6 +112,7 @@ struct TagInventoryVisitor {
     LookupName(&context->blockNames, context->insertSnapshot.blockIndex, context->nameLookupBuffer);
     BeginInsertionTags(&context->insertionTags, context->nameLookupBuffer);
   }
+  static bool TakesTag(DrawingContext*, std::string_view) { return true; }
   static void Attribute(DrawingContext* context, std::string_view tag, std::string_view value) {
     AddInsertionTag(&context->insertionTags, tag, value);
   }
@@ -135,10 +140,10 @@ bool VisitSequence(DrawingContext* context, bool currentRead) {
     // Only the attributes of the sequence are offered, so only they are decoded: another
     // entity's tag and value fields hold what an earlier attribute left in them.
     if (!entity.erased && entity.entityType == kEntityAttrib) {
-      std::string_view tag, value;
-      ReadAttribTextsInPlace(reader, &tag, &value);
+      const AttribTextFields fields = ReadAttribTextFields(reader);
       NoteRecordDamage(context, true);
-      Visitor::Attribute(context, tag, value);
+      if (Visitor::TakesTag(context, fields.tag))
+        Visitor::Attribute(context, fields.tag, AttribValueText(fields));
     } else {
       SkipEntityBody(reader);
       NoteRecordDamage(context, false);
