@@ -225,10 +225,185 @@ inline uint16_t OrdinaryRecordLength(const DrawingReader* reader, const unsigned
   return ContinuesStretch(walk, start, inExtras) ? recordLength : 0;
 }
 
+// An attribute's texts read straight from the bytes of its record.
+
+// The rows of an attribute's data part before its value, and the value's and the tag's.
+constexpr size_t kValueRow = RowOfField(kAttribLayout, TAGSIFT_AT(attribValue));
+constexpr LayoutRow kValueField = kAttribLayout[kValueRow];
+constexpr LayoutRow kTagField = kAttribLayout[kValueRow + 1];
+static_assert(kValueField.kind == StoredForm::kString && kTagField.kind == StoredForm::kString &&
+                  kTagField.at == TAGSIFT_AT(attribTag) && StoredAlways(kValueField) &&
+                  StoredAlways(kTagField),
+              "an attribute's value and tag follow one another in every record");
+
+// Where an attribute's value begins in its data part, for one version and one record's flag
+// bits: the bytes of the fields of fixed size before the handle, whether a handle is stored,
+// and the bytes of those between the handle and the value.
+struct alignas(4) ValueOffset {
+  uint8_t beforeHandle = 0;
+  bool handle = false;
+  uint8_t afterHandle = 0;
+};
+
+// The fields before the value depend on the version, entityFlags and the extra word's bit of
+// extraFlags alone, and only the handle among them is of variable size.
+constexpr bool RowsBeforeValueFitTable() {
+  int handles = 0;
+  for (size_t i = 0; i < kValueRow; ++i) {
+    const LayoutRow& row = kAttribLayout[i];
+    if (row.optionsSet != 0 || row.optionsClear != 0 || row.whileSequenceOpen) return false;
+    if ((row.extraFlagsSet & ~kExtraFlagExtraWord) != 0) return false;
+    if (row.kind == StoredForm::kHandle) {
+      ++handles;
+    } else if (row.kind == StoredForm::kString) {
+      return false;
+    }
+  }
+  return handles <= 1;
+}
+static_assert(RowsBeforeValueFitTable(), "the value's offset no longer fits its table");
+
+constexpr ValueOffset ValueOffsetOf(const RecordFacts& facts) {
+  ValueOffset offset;
+  for (size_t i = 0; i < kValueRow; ++i) {
+    const LayoutRow& row = kAttribLayout[i];
+    if (!RowStored(row, facts)) continue;
+    if (row.kind == StoredForm::kHandle) {
+      offset.handle = true;
+    } else if (offset.handle) {
+      offset.afterHandle = static_cast<uint8_t>(offset.afterHandle + StoredSize(row));
+    } else {
+      offset.beforeHandle = static_cast<uint8_t>(offset.beforeHandle + StoredSize(row));
+    }
+  }
+  return offset;
+}
+
+// ValueOffsetOf for each version, [256 * (extra word bit set) + entityFlags].
+constexpr auto kValueOffsets = [] {
+  std::array<std::array<ValueOffset, 512>, kVersionAC1009 + 1> table{};
+  for (int16_t version = kVersionAC1002; version <= kVersionAC1009; ++version) {
+    for (int index = 0; index < 512; ++index) {
+      RecordFacts facts;
+      facts.version = version;
+      facts.entityFlags = static_cast<uint8_t>(index & 0xFF);
+      facts.extraFlags = index >= 256 ? kExtraFlagExtraWord : 0;
+      table[static_cast<size_t>(version)][static_cast<size_t>(index)] = ValueOffsetOf(facts);
+    }
+  }
+  return table;
+}();
+
+// ValueOffsets for the drawings of `version`; null for a version the table has no row of.
+inline const ValueOffset* ValueOffsetsOf(int16_t version) {
+  if (version < kVersionAC1002 || version > kVersionAC1009) return nullptr;
+  return kValueOffsets[static_cast<size_t>(version)].data();
+}
+
+/// The size of the extended data item at `item` (its code byte first) of a stretch with
+/// `left` bytes from there on, as ReadExtendedItem reads it; 0 when the item would reach beyond
+/// the stretch.
+size_t ExtendedItemSize(const unsigned char* item, size_t left) {
+  size_t size = 1;
+  switch (item[0]) {
+    case 0:
+    case 4:
+      if (left < 2) return 0;
+      size = 2 + item[1];  // a length byte and that many bytes
+      break;
+    case 2:
+      size = 2;
+      break;
+    case 1:
+    case 3:
+    case 70:
+      size = 3;
+      break;
+    case 71:
+      size = 5;
+      break;
+    case 5:
+    case 40:
+    case 41:
+    case 42:
+      size = 9;
+      break;
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+      size = 25;
+      break;
+    default:
+      break;  // the code byte alone
+  }
+  return size <= left ? size : 0;
+}
+
+// What SoundAttribFields finds: the fields, the bytes of the extended data (its length
+// included) before the data part, and where in the data part the tag ends.
+struct SoundAttrib {
+  AttribTextFields fields;
+  uint32_t extended = 0;
+  uint32_t end = 0;
+};
+
+// The fields of an attribute whose record's `rest` bytes (behind its header, extended data
+// first when `extendedData`) lie at `bytes`, when it is sound: its extended data ends exactly
+// at its length (as PassExtendedDataInPlace passes it), its data part is no longer than the
+// record buffer and holds every field up to the tag's end. Such a record the full read takes
+// without damage, and to the same texts. False for any other.
+inline bool SoundAttribFields(const unsigned char* bytes, uint32_t rest, bool extendedData,
+                              uint8_t entityFlags, uint8_t extraFlags, const ValueOffset* offsets,
+                              SoundAttrib* sound) {
+  uint32_t extended = 0;
+  if (extendedData) {
+    if (rest < 2) return false;
+    const uint32_t length = LittleEndian16(bytes);
+    if (length > rest - 2) return false;
+    for (uint32_t at = 0; at < length;) {
+      const size_t size = ExtendedItemSize(bytes + 2 + at, length - at);
+      if (size == 0) return false;
+      at += static_cast<uint32_t>(size);
+    }
+    extended = 2 + length;
+  }
+  const unsigned char* data = bytes + extended;
+  const uint32_t length = rest - extended;
+  if (length > kRecordBufferSize) return false;
+  const ValueOffset offset = offsets[(extraFlags & kExtraFlagExtraWord ? 256u : 0u) + entityFlags];
+  uint32_t at = offset.beforeHandle;
+  if (offset.handle) {
+    if (at >= length) return false;
+    const uint8_t count = data[at++];
+    if (count <= 8) at += count;
+  }
+  at += offset.afterHandle;
+  if (at + 2 > length) return false;
+  const uint32_t valueLength = LittleEndian16(data + at);
+  const uint32_t valueAt = at + 2;
+  at = valueAt + valueLength;
+  if (at + 2 > length) return false;
+  const uint32_t tagLength = LittleEndian16(data + at);
+  const uint32_t tagAt = at + 2;
+  at = tagAt + tagLength;
+  if (at > length) return false;
+  const char* tag = reinterpret_cast<const char*>(data + tagAt);
+  sound->fields.tag =
+      std::string_view(tag, strnlen(tag, std::min<size_t>(tagLength, kTagField.size - 1)));
+  sound->fields.value = reinterpret_cast<const char*>(data + valueAt);
+  sound->fields.valueKept =
+      static_cast<uint16_t>(std::min<size_t>(valueLength, kValueField.size - 1));
+  sound->extended = extended;
+  sound->end = at;
+  return true;
+}
+
 // What the walk in place stops at, besides what OrdinaryRecordLength leaves to the header read.
 enum class InPlaceStop {
-  kAtInsertWithAttributes,  // before an insertion, not erased, whose attributes follow
-  kAfterSeqend,             // behind a SEQEND; every record held whole by the buffer
+  kAtInsertWithAttributes,        // before an insertion, not erased, whose attributes follow
+  kAfterSeqend,                   // behind a SEQEND; every record held whole by the buffer
+  kAfterSeqendReadingAttributes,  // kAfterSeqend, each attribute read (before one not sound)
 };
 
 // The records passed in place by WalkRecordsInPlace: how many, and whether the last was a
@@ -245,9 +420,13 @@ struct WalkedInPlace {
 // is continued, the end of the section and the next stretch met lie ahead of the record, and
 // the file and the byte budget hold its end. Stops, with nothing of it read, at the first
 // record that has to go the whole way; a record whose end the buffer does not hold is the
-// last passed (kAtInsertWithAttributes: the stream is moved behind it).
+// last passed (kAtInsertWithAttributes: the stream is moved behind it). Reading attributes,
+// each attribute not erased goes to `sink` as ReadAttribTextFields reads it, when it is sound
+// (SoundAttribFields); the walk stops at one that is not.
 template <InPlaceStop kStop>
-WalkedInPlace WalkRecordsInPlace(DrawingReader* reader) {
+WalkedInPlace WalkRecordsInPlace(DrawingReader* reader, AttributeSink sink = {}) {
+  constexpr bool kWhole = kStop != InPlaceStop::kAtInsertWithAttributes;
+  constexpr bool kReadsAttributes = kStop == InPlaceStop::kAfterSeqendReadingAttributes;
   WalkedInPlace walked;
   EntityWalk& walk = reader->entityWalk;
   if (walk.end != WalkEnd::kWalking) return walked;
@@ -269,7 +448,9 @@ WalkedInPlace WalkRecordsInPlace(DrawingReader* reader) {
   const int64_t headerBound =
       std::min<int64_t>(startBound - base, fill - static_cast<int64_t>(kHeaderBytes) + 1);
   endBound -= base;
-  if constexpr (kStop == InPlaceStop::kAfterSeqend) endBound = std::min(endBound, fill);
+  if constexpr (kWhole) endBound = std::min(endBound, fill);
+  [[maybe_unused]] const ValueOffset* offsets = ValueOffsetsOf(header.versionIndex);
+  [[maybe_unused]] bool lastReadExtendedData = false;
   const unsigned char* buffer = stream->buffer;
   int64_t at = stream->bufferPos;
   uint8_t lastTypeByte = 0;
@@ -278,15 +459,33 @@ WalkedInPlace WalkRecordsInPlace(DrawingReader* reader) {
     const uint8_t typeByte = bytes[kHeaderTypeAt];
     const uint8_t kind = kInPlaceKinds[typeByte];
     if (kind == kNotInPlace) break;
+    const uint8_t entityFlags = bytes[kHeaderFlagsAt];
     if constexpr (kStop == InPlaceStop::kAtInsertWithAttributes) {
-      if (kind == kInsertInPlace && (bytes[kHeaderFlagsAt] & kEntityFlagAttribsFollow) != 0) break;
+      if (kind == kInsertInPlace && (entityFlags & kEntityFlagAttribsFollow) != 0) break;
     }
     const uint16_t recordLength = LittleEndian16(bytes + kHeaderLengthAt);
-    if (recordLength < HeaderLength(bytes[kHeaderFlagsAt]) || at + recordLength > endBound) break;
+    const uint16_t headerLength = HeaderLength(entityFlags);
+    if (recordLength < headerLength || at + recordLength > endBound) break;
+    if constexpr (kReadsAttributes) {
+      if (typeByte == kEntityAttrib) {
+        const uint8_t extraFlags =
+            (entityFlags & kEntityFlagExtraFlags) != 0 ? bytes[kHeaderExtraFlagsAt] : 0;
+        const bool extendedData = (extraFlags & kExtraFlagExtendedData) != 0;
+        SoundAttrib sound;
+        if (offsets == nullptr ||
+            !SoundAttribFields(bytes + headerLength, recordLength - headerLength, extendedData,
+                               entityFlags, extraFlags, offsets, &sound))
+          break;
+        sink.take(sink.context, sound.fields);
+        lastReadExtendedData = extendedData;
+      } else {
+        lastReadExtendedData = false;
+      }
+    }
     at += recordLength;
     lastTypeByte = typeByte;
     ++walked.count;
-    if constexpr (kStop == InPlaceStop::kAfterSeqend) {
+    if constexpr (kWhole) {
       if ((typeByte & kTypeMask) == kEntitySeqend) {
         walked.seqendPassed = true;
         break;
@@ -298,6 +497,15 @@ WalkedInPlace WalkRecordsInPlace(DrawingReader* reader) {
   walk.bytesWalked += base + at - first;
   walk.current.to = base + at;
   walk.entityCount += walked.count;
+  if constexpr (kWhole) {
+    // What the last record's header read and body would leave: its extended data not begun,
+    // or passed by an attribute's read.
+    walk.eedRemaining = 0;
+    walk.eedBegun = false;
+    walk.eedOverrun = false;
+    reader->readPastEnd = false;
+    if constexpr (kReadsAttributes) walk.eedBegun = lastReadExtendedData;
+  }
   if (at <= fill) {
     stream->bufferPos = static_cast<int32_t>(at);
   } else {
@@ -481,15 +689,11 @@ bool PassSequenceInPlace(DrawingReader* reader, PassedRecords* passed) {
   const WalkedInPlace walked = WalkRecordsInPlace<InPlaceStop::kAfterSeqend>(reader);
   passed->count = walked.count;
   passed->length = static_cast<size_t>(stream->bufferPos - from);
-  if (walked.count > 0) {
-    // What the header reads would leave: the last record's extended data not begun.
-    EntityWalk& walk = reader->entityWalk;
-    walk.eedRemaining = 0;
-    walk.eedBegun = false;
-    walk.eedOverrun = false;
-    reader->readPastEnd = false;
-  }
   return walked.seqendPassed;
+}
+
+bool VisitSequenceInPlace(DrawingReader* reader, AttributeSink sink) {
+  return WalkRecordsInPlace<InPlaceStop::kAfterSeqendReadingAttributes>(reader, sink).seqendPassed;
 }
 
 int NextInsertWithAttributes(DrawingReader* reader) {
@@ -533,46 +737,6 @@ void FinishExtendedData(DrawingReader* reader) {
   if (!reader->entityWalk.eedBegun) BeginExtendedData(reader);
   while (NextExtendedItem(reader)) {
   }
-}
-
-/// The size of the extended data item at `item` (its code byte first) of a stretch with
-/// `left` bytes from there on, as ReadExtendedItem reads it; 0 when the item would reach beyond
-/// the stretch.
-size_t ExtendedItemSize(const unsigned char* item, size_t left) {
-  size_t size = 1;
-  switch (item[0]) {
-    case 0:
-    case 4:
-      if (left < 2) return 0;
-      size = 2 + item[1];  // a length byte and that many bytes
-      break;
-    case 2:
-      size = 2;
-      break;
-    case 1:
-    case 3:
-    case 70:
-      size = 3;
-      break;
-    case 71:
-      size = 5;
-      break;
-    case 5:
-    case 40:
-    case 41:
-    case 42:
-      size = 9;
-      break;
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-      size = 25;
-      break;
-    default:
-      break;  // the code byte alone
-  }
-  return size <= left ? size : 0;
 }
 
 /// Passes the extended data of a record whose items nobody reads by its length, in place, when
@@ -637,120 +801,22 @@ void FetchDataPart(DrawingReader* reader) {
 
 namespace {
 
-// The rows of an attribute's data part before its value, and the value's and the tag's.
-constexpr size_t kValueRow = RowOfField(kAttribLayout, TAGSIFT_AT(attribValue));
-constexpr LayoutRow kValueField = kAttribLayout[kValueRow];
-constexpr LayoutRow kTagField = kAttribLayout[kValueRow + 1];
-static_assert(kValueField.kind == StoredForm::kString && kTagField.kind == StoredForm::kString &&
-                  kTagField.at == TAGSIFT_AT(attribTag) && StoredAlways(kValueField) &&
-                  StoredAlways(kTagField),
-              "an attribute's value and tag follow one another in every record");
-
-// Where an attribute's value begins in its data part, for one version and one record's flag
-// bits: the bytes of the fields of fixed size before the handle, whether a handle is stored,
-// and the bytes of those between the handle and the value.
-struct ValueOffset {
-  uint8_t beforeHandle = 0;
-  bool handle = false;
-  uint8_t afterHandle = 0;
-};
-
-// The fields before the value depend on the version, entityFlags and the extra word's bit of
-// extraFlags alone, and only the handle among them is of variable size.
-constexpr bool RowsBeforeValueFitTable() {
-  int handles = 0;
-  for (size_t i = 0; i < kValueRow; ++i) {
-    const LayoutRow& row = kAttribLayout[i];
-    if (row.optionsSet != 0 || row.optionsClear != 0 || row.whileSequenceOpen) return false;
-    if ((row.extraFlagsSet & ~kExtraFlagExtraWord) != 0) return false;
-    if (row.kind == StoredForm::kHandle) {
-      ++handles;
-    } else if (row.kind == StoredForm::kString) {
-      return false;
-    }
-  }
-  return handles <= 1;
-}
-static_assert(RowsBeforeValueFitTable(), "the value's offset no longer fits its table");
-
-constexpr ValueOffset ValueOffsetOf(const RecordFacts& facts) {
-  ValueOffset offset;
-  for (size_t i = 0; i < kValueRow; ++i) {
-    const LayoutRow& row = kAttribLayout[i];
-    if (!RowStored(row, facts)) continue;
-    if (row.kind == StoredForm::kHandle) {
-      offset.handle = true;
-    } else if (offset.handle) {
-      offset.afterHandle = static_cast<uint8_t>(offset.afterHandle + StoredSize(row));
-    } else {
-      offset.beforeHandle = static_cast<uint8_t>(offset.beforeHandle + StoredSize(row));
-    }
-  }
-  return offset;
-}
-
-// ValueOffsetOf for each version, [256 * (extra word bit set) + entityFlags].
-constexpr auto kValueOffsets = [] {
-  std::array<std::array<ValueOffset, 512>, kVersionAC1009 + 1> table{};
-  for (int16_t version = kVersionAC1002; version <= kVersionAC1009; ++version) {
-    for (int index = 0; index < 512; ++index) {
-      RecordFacts facts;
-      facts.version = version;
-      facts.entityFlags = static_cast<uint8_t>(index & 0xFF);
-      facts.extraFlags = index >= 256 ? kExtraFlagExtraWord : 0;
-      table[static_cast<size_t>(version)][static_cast<size_t>(index)] = ValueOffsetOf(facts);
-    }
-  }
-  return table;
-}();
-
-// ReadAttribTextFields for an attribute whose rest the stream's buffer holds, whose extended
-// data, when it has any, ends exactly at its length (PassExtendedDataInPlace), and whose data
-// part holds its value and tag whole within the record buffer's size: where the full read finds
-// no damage. False, with nothing read, for any other.
+// ReadAttribTextFields for an attribute whose rest the stream's buffer holds and that is sound
+// (SoundAttribFields). False, with nothing read, for any other.
 bool ReadSoundAttribInPlace(DrawingReader* reader, AttribTextFields* fields) {
   EntityRecord& entity = reader->entityRecord;
   EntityWalk& walk = reader->entityWalk;
   BinaryInputStream* stream = reader->currentStream;
-  const int16_t version = reader->header.versionIndex;
-  if (walk.eedBegun || reader->readPastEnd || version < kVersionAC1002 || version > kVersionAC1009)
+  const ValueOffset* offsets = ValueOffsetsOf(reader->header.versionIndex);
+  const uint32_t rest = entity.remainingLength;
+  if (offsets == nullptr || walk.eedBegun || reader->readPastEnd ||
+      static_cast<uint32_t>(stream->bufferFill - stream->bufferPos) < rest)
     return false;
-  uint32_t rest = entity.remainingLength;
-  if (static_cast<uint32_t>(stream->bufferFill - stream->bufferPos) < rest) return false;
-  const unsigned char* data = stream->buffer + stream->bufferPos;
-  uint32_t extended = 0;  // the extended data's bytes, its length included
-  if (entity.hasExtendedData) {
-    if (rest < 2) return false;
-    const uint32_t length = LittleEndian16(data);
-    if (length > rest - 2) return false;
-    for (uint32_t at = 0; at < length;) {
-      const size_t size = ExtendedItemSize(data + 2 + at, length - at);
-      if (size == 0) return false;
-      at += static_cast<uint32_t>(size);
-    }
-    extended = 2 + length;
-  }
-  data += extended;
-  const uint32_t length = rest - extended;
-  if (length > kRecordBufferSize) return false;
-  const size_t index = (entity.extraFlags & kExtraFlagExtraWord ? 256u : 0u) + entity.entityFlags;
-  const ValueOffset offset = kValueOffsets[static_cast<size_t>(version)][index];
-  uint32_t at = offset.beforeHandle;
-  if (offset.handle) {
-    if (at >= length) return false;
-    const uint8_t count = data[at++];
-    if (count <= 8) at += count;
-  }
-  at += offset.afterHandle;
-  if (at + 2 > length) return false;
-  const uint32_t valueLength = LittleEndian16(data + at);
-  const uint32_t valueAt = at + 2;
-  at = valueAt + valueLength;
-  if (at + 2 > length) return false;
-  const uint32_t tagLength = LittleEndian16(data + at);
-  const uint32_t tagAt = at + 2;
-  at = tagAt + tagLength;
-  if (at > length) return false;
+  const unsigned char* bytes = stream->buffer + stream->bufferPos;
+  SoundAttrib sound;
+  if (!SoundAttribFields(bytes, rest, entity.hasExtendedData, entity.entityFlags, entity.extraFlags,
+                         offsets, &sound))
+    return false;
   // As the full read leaves it: the extended data passed, the data part read, the cursor behind
   // the tag.
   if (entity.hasExtendedData) {
@@ -760,13 +826,11 @@ bool ReadSoundAttribInPlace(DrawingReader* reader, AttribTextFields* fields) {
   entity.remainingLength = 0;
   stream->bufferPos += static_cast<int32_t>(rest);
   RecordCursor* cursor = &reader->recordCursor;
-  StartRecordCursor(cursor, data, length);
-  cursor->position = at;
-  const char* tag = reinterpret_cast<const char*>(data + tagAt);
-  fields->tag =
-      std::string_view(tag, strnlen(tag, std::min<size_t>(tagLength, kTagField.size - 1)));
-  fields->value = reinterpret_cast<const char*>(data + valueAt);
-  fields->valueKept = static_cast<uint16_t>(std::min<size_t>(valueLength, kValueField.size - 1));
+  cursor->data = bytes + sound.extended;
+  cursor->length = rest - sound.extended;
+  cursor->position = sound.end;
+  cursor->overrun = false;
+  *fields = sound.fields;
   return true;
 }
 

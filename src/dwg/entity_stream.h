@@ -242,9 +242,25 @@ struct PassedRecords {
 /// NextEntity would deliver and SkipEntityBody pass over, each held whole by the stream's buffer,
 /// with the walk's bookkeeping of each, up to and including a SEQEND; `passed` says which. True
 /// when it passed the SEQEND; false when it stopped, with nothing of it read, at a record that
-/// has to go the whole way (as PassRecordsInPlace stops, or one the buffer does not hold whole):
-/// NextEntity reads that one.
+/// has to go the whole way (as NextInsertWithAttributes's walk in place stops, or one the buffer
+/// does not hold whole): NextEntity reads that one.
 bool PassSequenceInPlace(DrawingReader* reader, PassedRecords* passed);
+
+struct AttribTextFields;
+
+/// Where VisitSequenceInPlace hands each attribute it reads: to `take`, with `context`.
+struct AttributeSink {
+  void (*take)(void* context, const AttribTextFields& fields) = nullptr;
+  void* context = nullptr;
+};
+
+/// PassSequenceInPlace for a reader of the sequence's attributes: each record ahead that is an
+/// attribute, not erased, is read as NextEntity and ReadAttribTextFields would read it, and
+/// its fields go to `sink`; every other is passed over as SkipEntityBody passes it. None of them
+/// is damaged: the walk stops, with nothing of it read, at an attribute that the full read might
+/// find damaged, as at any record PassSequenceInPlace stops at. True when it passed the SEQEND.
+/// entityRecord is left as it was.
+bool VisitSequenceInPlace(DrawingReader* reader, AttributeSink sink);
 
 /// Reads the length of the extended data. Only when NextEntity returned 1 and hasExtendedData.
 void BeginExtendedData(DrawingReader* reader);

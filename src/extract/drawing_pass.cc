@@ -122,6 +122,14 @@ struct TagInventoryVisitor {
   }
 };
 
+/// Hands an attribute read in place to `Visitor` (a DrawingContext behind `sinkContext`).
+template <typename Visitor>
+void TakeAttribute(void* sinkContext, const AttribTextFields& fields) {
+  auto* context = static_cast<DrawingContext*>(sinkContext);
+  if (Visitor::TakesTag(context, fields.tag))
+    Visitor::Attribute(context, fields.tag, AttribValueText(fields));
+}
+
 /// Reads the records of the sequence behind the current INSERT up to its SEQEND (from the
 /// current record when `currentRead`, else from the next) and hands each attribute to `Visitor`,
 /// then the insertion's end. True when the walk is to end: the entity stream ended before the
@@ -130,11 +138,16 @@ template <typename Visitor>
 bool VisitSequence(DrawingContext* context, bool currentRead) {
   DrawingReader* reader = &context->drawingReader;
   const EntityRecord& entity = reader->entityRecord;
+  const AttributeSink sink{&TakeAttribute<Visitor>, context};
   bool streamEnded = false;
   do {
-    if (!currentRead && NextEntity(reader) == 0) {
-      streamEnded = true;
-      break;
+    if (!currentRead) {
+      // Most records are read in place, sound ones all; the rest one by one.
+      if (VisitSequenceInPlace(reader, sink)) break;
+      if (NextEntity(reader) == 0) {
+        streamEnded = true;
+        break;
+      }
     }
     currentRead = false;
     // Only the attributes of the sequence are offered, so only they are decoded: another
@@ -142,8 +155,7 @@ bool VisitSequence(DrawingContext* context, bool currentRead) {
     if (!entity.erased && entity.entityType == kEntityAttrib) {
       const AttribTextFields fields = ReadAttribTextFields(reader);
       NoteRecordDamage(context, true);
-      if (Visitor::TakesTag(context, fields.tag))
-        Visitor::Attribute(context, fields.tag, AttribValueText(fields));
+      TakeAttribute<Visitor>(context, fields);
     } else {
       SkipEntityBody(reader);
       NoteRecordDamage(context, false);
