@@ -196,29 +196,18 @@ void WalkEntities(DrawingContext* context) {
   WalkEntitiesOn<Visitor>(context);
 }
 
-/// WalkEntities for a drawing whose insertions helpers read (`workers`): the walk copies the
-/// records of each qualifying insertion into their batches, passing every other record by its
-/// length as ever. An insertion with a record the file does not hold whole is read here once
-/// everything before it is taken back, from that record on as WalkEntities reads it.
-void WalkEntitiesInBatches(DrawingContext* context, LineWorkers* workers) {
+/// The walk of a drawing whose insertions helpers read (`workers`), from where the reader is:
+/// copies the records of each qualifying insertion into their batches, passing every other
+/// record by its length as ever, up to the end of the walk or to what the pass reads itself.
+BatchWalkEnd WalkBatches(DrawingContext* context, LineWorkers* workers) {
   DrawingReader* reader = &context->drawingReader;
   const EntityRecord& entity = reader->entityRecord;
-  SeekEntities(reader);
   for (;;) {
-    if (NextInsertWithAttributes(reader) == 0) return;
-    if (!QueueRecord(workers, true)) {
-      if (!DrainLines(workers)) break;
-      ClearAttributeValues(context);
-      context->attributesFound = 0;
-      ReadEntityBody(reader);
-      NoteRecordDamage(context, false);
-      if (VisitInsertion<LineWriterVisitor>(context)) return;
-      continue;
-    }
+    if (NextInsertWithAttributes(reader) == 0) return BatchWalkEnd::kEnded;
+    if (!QueueRecord(workers, true)) return BatchWalkEnd::kCutInsertion;
     // As the insertion's fields would have it: its attributes follow, a sequence is open.
     reader->sequenceOpen = true;
     bool streamEnded = false;
-    bool readHere = false;
     // Most records of the sequence are passed in place; the rest one by one.
     PassedRecords passed;
     for (;;) {
@@ -229,28 +218,60 @@ void WalkEntitiesInBatches(DrawingContext* context, LineWorkers* workers) {
         streamEnded = true;
         break;
       }
-      if (!QueueRecord(workers, false)) {
-        readHere = true;
-        break;
-      }
+      if (!QueueRecord(workers, false)) return BatchWalkEnd::kCutSequence;
       if (entity.entityType == kEntitySeqend) break;
     }
-    if (readHere) {
-      if (!DrainLines(workers)) break;
-      ReadQueuedInsertionHere(workers);
-      if (VisitSequence<LineWriterVisitor>(context, true)) return;
-      continue;
-    }
-    if (!EndQueuedInsertion(workers)) break;
-    if (streamEnded) return;
-    if (HelpersGiveNoLines(*workers)) {
-      // The rest as WalkEntities reads it, from where the walk is, everything before it taken.
-      if (!FinishLines(workers)) break;
-      WalkEntitiesOn<LineWriterVisitor>(context);
-      return;
-    }
+    if (!EndQueuedInsertion(workers)) return BatchWalkEnd::kStopped;
+    if (streamEnded) return BatchWalkEnd::kEnded;
+    if (HelpersGiveNoLines(*workers)) return BatchWalkEnd::kNoLines;
   }
-  context->stopped = true;  // a hand-over said the run is ending
+}
+
+/// WalkEntities for a drawing whose insertions helpers read (`workers`): WalkBatches, on a
+/// thread of its own while this one takes the lines back and hands them over. An insertion with
+/// a record the file does not hold whole is read here once everything before it is taken back,
+/// from that record on as WalkEntities reads it, and the walk goes on here.
+void WalkEntitiesInBatches(DrawingContext* context, LineWorkers* workers) {
+  DrawingReader* reader = &context->drawingReader;
+  SeekEntities(reader);
+  BatchWalkEnd end = WalkAside(workers, WalkBatches);
+  for (;;) {
+    switch (end) {
+      case BatchWalkEnd::kEnded:
+        return;
+      case BatchWalkEnd::kStopped:
+        context->stopped = true;  // a hand-over said the run is ending
+        return;
+      case BatchWalkEnd::kCutInsertion:
+        if (!DrainLines(workers)) {
+          context->stopped = true;
+          return;
+        }
+        ClearAttributeValues(context);
+        context->attributesFound = 0;
+        ReadEntityBody(reader);
+        NoteRecordDamage(context, false);
+        if (VisitInsertion<LineWriterVisitor>(context)) return;
+        break;
+      case BatchWalkEnd::kCutSequence:
+        if (!DrainLines(workers)) {
+          context->stopped = true;
+          return;
+        }
+        ReadQueuedInsertionHere(workers);
+        if (VisitSequence<LineWriterVisitor>(context, true)) return;
+        break;
+      case BatchWalkEnd::kNoLines:
+        // The rest as WalkEntities reads it, from where the walk is, everything before it taken.
+        if (!FinishLines(workers)) {
+          context->stopped = true;
+          return;
+        }
+        WalkEntitiesOn<LineWriterVisitor>(context);
+        return;
+    }
+    end = WalkBatches(context, workers);
+  }
 }
 
 /// Notes the damage that the walk over the entities met: an end before the end of their

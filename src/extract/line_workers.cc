@@ -137,8 +137,10 @@ void ReadWholeBatch(const LineWorkers& workers, LineHelper* helper, LineBatch* b
 void RunHelper(LineWorkers* workers, LineHelper* helper) {
   std::unique_lock<std::mutex> lock(workers->mutex);
   for (;;) {
+    ++workers->idleHelpers;
     workers->batchQueued.wait(
         lock, [&] { return workers->ending || workers->nextToWrite < workers->inFlight.size(); });
+    --workers->idleHelpers;
     if (workers->ending) return;
     LineBatch* batch = workers->inFlight[workers->nextToWrite++].get();
     lock.unlock();
@@ -147,6 +149,25 @@ void RunHelper(LineWorkers* workers, LineHelper* helper) {
     batch->written = true;
     workers->batchWritten.notify_one();  // only the pass waits
   }
+}
+
+/// Reads the batches of the walker's batch walk, started from the context's reader, until it
+/// stops, and keeps where and why.
+void RunWalker(LineWorkers* workers, BatchWalk walk) {
+  BatchWalkEnd end = BatchWalkEnd::kEnded;
+  bool outOfMemory = false;
+  try {
+    end = walk(workers->context, workers);
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  {
+    std::lock_guard<std::mutex> lock(workers->mutex);
+    workers->walkEnd = end;
+    workers->walkerOutOfMemory = outOfMemory;
+    workers->walkerDone = true;
+  }
+  workers->batchWritten.notify_one();  // only the pass waits
 }
 
 /// A helper's reading state, which matches by the drawing's template.
@@ -201,8 +222,8 @@ bool AppendBatch(LineWorkers* workers, LineBatch* batch) {
   }
   const size_t lines = batch->lineEnds.size();
   context->linesWritten += lines;
-  ++workers->batchesAppended;
-  workers->linesAppended += lines;
+  workers->batchesAppended.fetch_add(1, std::memory_order_relaxed);
+  workers->linesAppended.fetch_add(lines, std::memory_order_relaxed);
   if (lines > 0) context->fieldWritten = plan.fields.empty() ? 0 : 1;
   std::string& extract = context->extractBytes;
   const char* bytes = batch->lines.data.get();
@@ -237,6 +258,23 @@ bool AppendBatch(LineWorkers* workers, LineBatch* batch) {
 LineHelper* OwnHelper(LineWorkers* workers) {
   if (!workers->ownHelper) workers->ownHelper = MakeHelper(*workers);
   return workers->ownHelper.get();
+}
+
+/// The walker's own reading state.
+LineHelper* WalkerHelper(LineWorkers* workers) {
+  if (!workers->walkerHelper) workers->walkerHelper = MakeHelper(*workers);
+  return workers->walkerHelper.get();
+}
+
+/// Takes the oldest batch, appended, out of the queue for reuse.
+void PutBackHead(LineWorkers* workers) {
+  {
+    std::lock_guard<std::mutex> lock(workers->mutex);
+    workers->spare.push_back(std::move(workers->inFlight.front()));
+    workers->inFlight.pop_front();
+    --workers->nextToWrite;
+  }
+  workers->batchTaken.notify_one();  // only the walker waits
 }
 
 /// Reads the oldest batch handed out that no helper has taken, here; false when there is none.
@@ -274,15 +312,56 @@ bool TakeWritten(LineWorkers* workers, bool wait) {
       workers->batchWritten.wait(lock, [&] { return head->written; });
     }
     const bool goesOn = AppendBatch(workers, head);
-    {
-      std::lock_guard<std::mutex> lock(workers->mutex);
-      workers->spare.push_back(std::move(workers->inFlight.front()));
-      workers->inFlight.pop_front();
-      --workers->nextToWrite;
-    }
+    PutBackHead(workers);
     if (!goesOn) return false;
     wait = false;
   }
+}
+
+/// The pass's part while the walker walks: takes the batches back in order and appends them,
+/// reading one no helper has taken rather than wait, until the walker is done. False when a
+/// hand-over said the run is ending.
+bool TakeWhileWalking(LineWorkers* workers) {
+  for (;;) {
+    LineBatch* head = nullptr;
+    LineBatch* untaken = nullptr;
+    {
+      std::unique_lock<std::mutex> lock(workers->mutex);
+      for (;;) {
+        // The batches still in flight then are taken back once the walker is ended.
+        if (workers->walkerDone) return true;
+        if (!workers->inFlight.empty() && workers->inFlight.front()->written) {
+          head = workers->inFlight.front().get();
+          break;
+        }
+        if (workers->nextToWrite < workers->inFlight.size()) {
+          untaken = workers->inFlight[workers->nextToWrite++].get();
+          break;
+        }
+        workers->passWaiting = true;
+        workers->batchWritten.wait(lock);
+        workers->passWaiting = false;
+      }
+    }
+    if (untaken != nullptr) {
+      ReadWholeBatch(*workers, OwnHelper(workers), untaken);
+      std::lock_guard<std::mutex> lock(workers->mutex);
+      untaken->written = true;
+      continue;
+    }
+    const bool goesOn = AppendBatch(workers, head);
+    PutBackHead(workers);
+    if (!goesOn) return false;
+  }
+}
+
+/// The walker's wait for room among the batches in flight; false when the pass stops.
+bool WaitForRoom(LineWorkers* workers) {
+  std::unique_lock<std::mutex> lock(workers->mutex);
+  workers->batchTaken.wait(lock, [&] {
+    return workers->passStopping || workers->inFlight.size() < workers->mostInFlight;
+  });
+  return !workers->passStopping;
 }
 
 /// Makes the batch being filled empty, as a new one.
@@ -299,9 +378,13 @@ void EmptyBatch(LineBatch* batch) {
 /// Hands the batch being filled (its whole insertions) to the helpers, starting one more while
 /// the drawing may have more (`mayStart`); with none, reads it here. False as AppendBatch.
 bool HandOutBatch(LineWorkers* workers, bool mayStart) {
-  if (!TakeWritten(workers, false)) return false;
-  while (workers->inFlight.size() >= workers->mostInFlight) {
-    if (!TakeWritten(workers, true)) return false;
+  if (workers->walking) {
+    if (!WaitForRoom(workers)) return false;
+  } else {
+    if (!TakeWritten(workers, false)) return false;
+    while (workers->inFlight.size() >= workers->mostInFlight) {
+      if (!TakeWritten(workers, true)) return false;
+    }
   }
   // Helpers are started as batches wait for them: the first batch, then whenever the helpers
   // leave one waiting, so that no more threads run than the walk keeps busy.
@@ -313,24 +396,30 @@ bool HandOutBatch(LineWorkers* workers, bool mayStart) {
   if (start) StartHelper(workers);
   LineBatch* batch = workers->filling.get();
   if (workers->threads.empty()) {
-    ReadWholeBatch(*workers, OwnHelper(workers), batch);
+    ReadWholeBatch(*workers, workers->walking ? WalkerHelper(workers) : OwnHelper(workers), batch);
     batch->written = true;
   }
   std::unique_ptr<LineBatch> next;
-  if (!workers->spare.empty()) {
-    next = std::move(workers->spare.back());
-    workers->spare.pop_back();
-  } else {
-    next = std::make_unique<LineBatch>();
+  {
+    std::lock_guard<std::mutex> lock(workers->mutex);
+    if (!workers->spare.empty()) {
+      next = std::move(workers->spare.back());
+      workers->spare.pop_back();
+    }
   }
+  if (!next) next = std::make_unique<LineBatch>();
   EmptyBatch(next.get());
+  bool wakePass = false;
   {
     std::lock_guard<std::mutex> lock(workers->mutex);
     workers->inFlight.push_back(std::move(workers->filling));
+    // A waiting pass reads a batch itself that no helper is there to take.
+    wakePass = workers->passWaiting && (batch->written || workers->idleHelpers == 0);
   }
   workers->filling = std::move(next);
   workers->batchQueued.notify_one();
-  return TakeWritten(workers, false);
+  if (wakePass) workers->batchWritten.notify_one();
+  return workers->walking || TakeWritten(workers, false);
 }
 
 /// Whether the batch being filled holds whole insertions.
@@ -342,7 +431,10 @@ LineWorkers::~LineWorkers() {
   {
     std::lock_guard<std::mutex> lock(mutex);
     ending = true;
+    passStopping = true;
   }
+  batchTaken.notify_all();
+  if (walker.joinable()) walker.join();
   batchQueued.notify_all();
   for (std::thread& thread : threads) thread.join();
 }
@@ -469,9 +561,57 @@ void ReadQueuedInsertionHere(LineWorkers* workers) {
   EmptyBatch(batch);
 }
 
+namespace {
+
+/// Ends the walker, asking it to stop first when `stop`.
+void EndWalker(LineWorkers* workers, bool stop) {
+  if (stop) {
+    {
+      std::lock_guard<std::mutex> lock(workers->mutex);
+      workers->passStopping = true;
+    }
+    workers->batchTaken.notify_all();
+  }
+  workers->walker.join();
+  workers->walking = false;
+}
+
+}  // namespace
+
+BatchWalkEnd WalkAside(LineWorkers* workers, BatchWalk walk) {
+  workers->walkerDone = false;
+  workers->passStopping = false;
+  workers->walkerOutOfMemory = false;
+  workers->walking = true;
+  bool started = false;
+  BeginStartingWorkers();
+  try {
+    workers->walker = std::thread(RunWalker, workers, walk);
+    started = true;
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  EndStartingWorkers();
+  if (!started) {
+    workers->walking = false;
+    return walk(workers->context, workers);
+  }
+  bool goesOn = true;
+  try {
+    goesOn = TakeWhileWalking(workers);
+  } catch (const std::bad_alloc&) {
+    EndWalker(workers, true);
+    throw;
+  }
+  EndWalker(workers, !goesOn);
+  if (workers->walkerOutOfMemory) throw std::bad_alloc();
+  return goesOn ? workers->walkEnd : BatchWalkEnd::kStopped;
+}
+
 bool HelpersGiveNoLines(const LineWorkers& workers) {
-  return workers.linesAppended == 0 &&
-         workers.batchesAppended >= workers.context->lineHelping.batchesWithoutLines;
+  return workers.linesAppended.load(std::memory_order_relaxed) == 0 &&
+         workers.batchesAppended.load(std::memory_order_relaxed) >=
+             workers.context->lineHelping.batchesWithoutLines;
 }
 
 bool FinishLines(LineWorkers* workers) {
@@ -492,5 +632,6 @@ bool FinishLines(LineWorkers* workers) {
   };
   for (const std::unique_ptr<LineHelper>& helper : workers->helperStates) merge(helper.get());
   merge(workers->ownHelper.get());
+  merge(workers->walkerHelper.get());
   return true;
 }

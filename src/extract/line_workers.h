@@ -1,15 +1,17 @@
 #pragma once
-// The insertions of one big drawing decoded and written on several threads. The pass walks the
-// drawing's record headers as ever and copies each qualifying insertion's records (the
-// insertion, its attributes and the rest of its sequence) into a batch; helper threads decode
-// the batches, match the attributes and write the lines; the pass takes the batches back in the
-// order of the walk and appends their lines, damaged records and reports to the drawing's as
-// the pass would have made them, with the same hand-overs. The records copied are those the file
-// holds whole, whose reading depends on nothing but their bytes: a record cut off by the end of
-// the file is read by the pass itself, once every batch before it is taken back.
+// The insertions of one big drawing decoded and written on several threads. A walker thread
+// walks the drawing's record headers as the pass does and copies each qualifying insertion's
+// records (the insertion, its attributes and the rest of its sequence) into a batch; helper
+// threads decode the batches, match the attributes and write the lines; the pass's thread takes
+// the batches back in the order of the walk and appends their lines, damaged records and reports
+// to the drawing's as the pass would have made them, with the same hand-overs. The records
+// copied are those the file holds whole, whose reading depends on nothing but their bytes: a
+// record cut off by the end of the file is read by the pass itself, once every batch before it
+// is taken back.
 //
-// Memory stays bounded: a few batches per helper are in flight at once; the pass waits for the
+// Memory stays bounded: a few batches per helper are in flight at once; the walk waits for the
 // oldest before it hands out another.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +60,16 @@ struct LineHelper {
   DrawingContext context;
 };
 
+/// Where a walk that queues the insertions into batches (a BatchWalk) stopped: at the end of the
+/// walk, because a hand-over said the run is ending, or at what the pass reads itself: an
+/// insertion whose first record (kCutInsertion) or a later one (kCutSequence) the file does not
+/// hold whole, the records queued so far left in the batch being filled, or the rest of a
+/// drawing whose batches give no line (kNoLines).
+enum class BatchWalkEnd { kEnded, kStopped, kCutInsertion, kCutSequence, kNoLines };
+
+struct LineWorkers;
+using BatchWalk = BatchWalkEnd (*)(DrawingContext* context, LineWorkers* workers);
+
 struct LineWorkers {
   DrawingContext* context = nullptr;
   LineSetup setup;
@@ -69,14 +81,27 @@ struct LineWorkers {
   std::vector<std::unique_ptr<LineBatch>> spare;          // taken back, for reuse
   std::vector<std::unique_ptr<LineHelper>> helperStates;  // per helper thread
   std::unique_ptr<LineHelper> ownHelper;                  // the pass's, for a batch it reads itself
+  std::unique_ptr<LineHelper> walkerHelper;  // the walker's, for a batch no helper can read
   std::mutex mutex;
-  std::condition_variable batchQueued;   // a batch to read, or the end
-  std::condition_variable batchWritten;  // a batch is read
-  size_t nextToWrite = 0;                // of inFlight: the first no helper has taken
-  size_t batchesAppended = 0;            // taken back, and the lines they gave
-  uint64_t linesAppended = 0;
+  std::condition_variable batchQueued;     // a batch to read, or the end
+  std::condition_variable batchWritten;    // a batch is read, one waits unread, or the walk ended
+  std::condition_variable batchTaken;      // the pass took a batch back, or it stops
+  size_t nextToWrite = 0;                  // of inFlight: the first no helper has taken
+  int idleHelpers = 0;                     // helpers waiting for a batch
+  std::atomic<size_t> batchesAppended{0};  // taken back, and the lines they gave
+  std::atomic<uint64_t> linesAppended{0};
   bool ending = false;
   std::vector<std::thread> threads;
+  // While a walker thread walks (walking): the pass takes the batches back and hands the lines
+  // over; it asks the walker to stop (passStopping) when a hand-over said the run is ending or
+  // memory ran out for a batch.
+  bool walking = false;
+  bool walkerDone = false;
+  bool passWaiting = false;
+  bool passStopping = false;
+  bool walkerOutOfMemory = false;
+  BatchWalkEnd walkEnd = BatchWalkEnd::kEnded;
+  std::thread walker;
 
   LineWorkers() = default;
   LineWorkers(const LineWorkers&) = delete;
@@ -110,6 +135,14 @@ bool DrainLines(LineWorkers* workers);
 /// snapshot, values and damage), as the pass would have read them, so that the pass goes on with
 /// it from the current record; the batch is then empty.
 void ReadQueuedInsertionHere(LineWorkers* workers);
+
+/// Runs `walk` from where the context's reader is, on a thread of its own while this thread
+/// takes the batches back in order, appends what they gave and hands the lines over as they
+/// reach the bound, so that the walk never waits for an output; `walk` here when no thread can be
+/// started. What `walk` returned, or kStopped when a hand-over said the run is ending. Throws
+/// std::bad_alloc when memory ran out, the walker ended. Afterwards everything is this thread's
+/// again, the batches still in flight taken back by DrainLines or FinishLines.
+BatchWalkEnd WalkAside(LineWorkers* workers, BatchWalk walk);
 
 /// Whether the helpers have given batches enough and no line (lineHelping): the pass reads the
 /// rest of the drawing itself, after FinishLines.

@@ -455,4 +455,44 @@ TEST_F(PassWalkTest, BigDrawingsReadFromTheirFileGiveWhatTheFullDecoderGives) {
   }
 }
 
+// A run that ends at a hand-over of the lines: with helpers the pass hands over the same pieces
+// and stops where the pass alone stops, whichever piece ends the run.
+TEST_F(PassWalkTest, ARunEndedAtAHandOverStopsWhereThePassAloneStops) {
+  UseTemplate("BL:NAME C006000\nTAG1 C200000\nTAG2 N006001\n");  // a line of about 215 bytes
+  Drawing drawing = BaseDrawing(4);
+  for (int i = 0; i < 16000; ++i) {  // 3.3 MiB of lines: three pieces, then the rest
+    AddLineWithData(&drawing);
+    AddSequence(&drawing, i);
+  }
+  ASSERT_TRUE(WriteFileBytes(path, BuildDrawing(drawing)));
+  context->drawingPath = path;
+  for (const size_t endingPiece : {size_t{1}, size_t{3}, SIZE_MAX}) {
+    std::vector<std::string> pieces[2];
+    DrawingOutcome outcomes[2];
+    for (const int jobs : {1, 4}) {
+      std::vector<std::string>& taken = pieces[jobs == 1 ? 0 : 1];
+      context->lineJobs = jobs;
+      context->lineHelping = LineHelping{0, 2, SIZE_MAX};
+      context->handOverExtractBytes = [&](DrawingContext* full) {
+        taken.push_back(full->extractBytes);
+        full->extractBytes.clear();
+        return taken.size() < endingPiece;
+      };
+      outcomes[jobs == 1 ? 0 : 1] = ExtractDrawing(context);
+      context->handOverExtractBytes = nullptr;
+      if (!context->extractBytes.empty()) taken.push_back(context->extractBytes);
+      context->extractBytes.clear();
+    }
+    const std::string what = "ending at piece " + std::to_string(endingPiece);
+    EXPECT_EQ(static_cast<int>(endingPiece == SIZE_MAX ? DrawingOutcome::kRead
+                                                       : DrawingOutcome::kStopped),
+              static_cast<int>(outcomes[0]))
+        << what;
+    EXPECT_EQ(static_cast<int>(outcomes[0]), static_cast<int>(outcomes[1])) << what;
+    EXPECT_EQ(pieces[0], pieces[1]) << what;
+    EXPECT_EQ(endingPiece == SIZE_MAX ? 4u : endingPiece, pieces[0].size()) << what;
+  }
+  context->lineJobs = 1;
+}
+
 }  // namespace
