@@ -71,68 +71,127 @@ std::string FreeAlias(const std::string& hostName, const Taken& taken, NextNumbe
   return "";
 }
 
-bool Deliverable(const HostDirectoryListing& listing, const HostDirectoryEntry& entry) {
-  return entry.type != HostEntryType::kOther && HostNameOf(listing, entry)[0] != '.';
+bool Deliverable(uint8_t kind, std::string_view hostName) {
+  return static_cast<HostEntryType>(kind & kListedType) != HostEntryType::kOther &&
+         hostName[0] != '.';
 }
 
-/// Gives `entry` the DOS name `name`: its host name itself when they are the same, else a copy
-/// in the listing's text.
-void GiveDosName(HostDirectoryListing* listing, HostDirectoryEntry* entry,
-                 const std::string& name) {
-  if (name == HostNameOf(*listing, *entry)) {
-    entry->dosName = entry->hostName;
-  } else {
-    entry->dosName = static_cast<uint32_t>(listing->names.size());
-    listing->names.append(name).push_back('\0');
+/// The entry numbers of `listing` by folded name.
+uint32_t FoldedNumber(const HostDirectoryListing& listing, uint32_t position) {
+  return listing.byFoldedName.empty() ? position : listing.byFoldedName[position];
+}
+
+/// Of the valid 8.3 names equal but for their case, the first deliverable one in host-name order
+/// keeps its name.
+void KeepValidNames(HostDirectoryListing* listing) {
+  const uint32_t count = listing->names.count;
+  NameCursor cursor;
+  std::string group;
+  bool kept = false;
+  for (uint32_t position = 0; position < count; ++position) {
+    const uint32_t number = FoldedNumber(*listing, position);
+    SeekName(listing->names, number, &cursor);
+    if (position == 0 || CompareFolded(group, cursor.name) != 0) {
+      group = cursor.name;
+      kept = false;
+    }
+    uint8_t& kind = listing->kinds[number];
+    if (!kept && Deliverable(kind, cursor.name) && IsValidShortName(cursor.name)) {
+      kind |= kListedDelivered | kListedKeepsName;
+      kept = true;
+    }
   }
-  entry->delivered = true;
+}
+
+/// True when an entry keeps the name `alias` (upper case) as its own.
+bool KeptName(const HostDirectoryListing& listing, const std::string& alias) {
+  const uint32_t count = listing.names.count;
+  NameCursor cursor;
+  uint32_t low = 0, high = count;
+  while (low < high) {
+    const uint32_t middle = low + (high - low) / 2;
+    SeekName(listing.names, FoldedNumber(listing, middle), &cursor);
+    if (CompareFolded(cursor.name, alias) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  for (uint32_t position = low; position < count; ++position) {
+    const uint32_t number = FoldedNumber(listing, position);
+    SeekName(listing.names, number, &cursor);
+    if (CompareFolded(cursor.name, alias) != 0) break;
+    if ((listing.kinds[number] & kListedKeepsName) != 0) return true;
+  }
+  return false;
+}
+
+/// Every other deliverable entry, in host-name order, takes the lowest alias that no name kept
+/// and no alias given before has.
+void GiveAliases(HostDirectoryListing* listing) {
+  std::unordered_set<std::string> aliases;
+  auto taken = [&](const std::string& alias) {
+    return aliases.count(alias) != 0 || KeptName(*listing, alias);
+  };
+  NextNumbers nextNumbers;
+  NameCursor cursor;
+  const uint32_t count = listing->names.count;
+  for (SeekName(listing->names, 0, &cursor); cursor.index < count; NextName(&cursor)) {
+    uint8_t& kind = listing->kinds[cursor.index];
+    if (!Deliverable(kind, cursor.name) || (kind & kListedDelivered) != 0) continue;
+    const std::string alias = FreeAlias(cursor.name, taken, &nextNumbers);
+    if (alias.empty()) continue;
+    kind |= kListedDelivered;
+    listing->aliased.push_back(cursor.index);
+    listing->aliasAt.push_back(static_cast<uint32_t>(listing->aliases.size()));
+    listing->aliases.append(alias).push_back('\0');
+    aliases.insert(alias);
+  }
+}
+
+/// Orders the delivered entries by DOS name; no order when every entry is delivered and host-name
+/// order is DOS-name order.
+void IndexByDosName(HostDirectoryListing* listing) {
+  const uint32_t count = listing->names.count;
+  DosOrderCursor inOrder;
+  ListedEntry entry;
+  std::string previous;
+  bool inHostOrder = true;
+  listing->dosNamesInHostOrder = true;
+  for (uint32_t number = 0; number < count && inHostOrder; ++number) {
+    if ((listing->kinds[number] & kListedDelivered) == 0) {
+      inHostOrder = false;
+      break;
+    }
+    NextInDosOrder(*listing, &inOrder, &entry);
+    inHostOrder = number == 0 || previous < entry.dosName;
+    previous.swap(entry.dosName);
+  }
+  listing->dosNamesInHostOrder = inHostOrder;
+  if (inHostOrder) return;
+  // The DOS names in plain text for the sort, for as long as it takes.
+  std::string text;
+  std::vector<uint32_t> starts(count + 1, 0);
+  NameCursor cursor;
+  for (uint32_t number = 0; number < count; ++number) {
+    starts[number] = static_cast<uint32_t>(text.size());
+    if ((listing->kinds[number] & kListedDelivered) == 0) continue;
+    ListedEntryAt(*listing, number, &cursor, &entry);
+    listing->byDosName.push_back(number);
+    text.append(entry.dosName);
+  }
+  starts[count] = static_cast<uint32_t>(text.size());
+  auto nameOf = [&](uint32_t i) {
+    return std::string_view(text).substr(starts[i], starts[i + 1] - starts[i]);
+  };
+  std::sort(listing->byDosName.begin(), listing->byDosName.end(),
+            [&](uint32_t a, uint32_t b) { return nameOf(a) < nameOf(b); });
 }
 
 }  // namespace
 
 void AssignDosNames(HostDirectoryListing* listing) {
-  std::vector<HostDirectoryEntry>& entries = listing->entries;
-  const std::vector<uint32_t>& byFolded = listing->byFoldedName;
-  // Of the valid 8.3 names equal but for their case, the first in host-name order keeps its name.
-  for (size_t at = 0; at < byFolded.size();) {
-    size_t end = at + 1;
-    while (end < byFolded.size() &&
-           CompareFolded(HostNameOf(*listing, entries[byFolded[at]]),
-                         HostNameOf(*listing, entries[byFolded[end]])) == 0) {
-      ++end;
-    }
-    for (size_t i = at; i < end; ++i) {
-      HostDirectoryEntry& entry = entries[byFolded[i]];
-      const std::string hostName = HostNameOf(*listing, entry);
-      if (Deliverable(*listing, entry) && IsValidShortName(hostName)) {
-        GiveDosName(listing, &entry, UpperCaseCopy(hostName));
-        entry.keepsItsName = true;
-        break;
-      }
-    }
-    at = end;
-  }
-  // Every other deliverable entry takes the lowest alias that no name kept and no alias given
-  // before has.
-  std::unordered_set<std::string> aliases;
-  auto taken = [&](const std::string& alias) {
-    if (aliases.count(alias) != 0) return true;
-    auto at = std::lower_bound(
-        byFolded.begin(), byFolded.end(), alias, [&](uint32_t index, const std::string& key) {
-          return CompareFolded(HostNameOf(*listing, entries[index]), key) < 0;
-        });
-    for (; at != byFolded.end() && CompareFolded(HostNameOf(*listing, entries[*at]), alias) == 0;
-         ++at) {
-      if (entries[*at].keepsItsName) return true;
-    }
-    return false;
-  };
-  NextNumbers nextNumbers;
-  for (HostDirectoryEntry& entry : entries) {
-    if (!Deliverable(*listing, entry) || entry.delivered) continue;
-    const std::string alias = FreeAlias(HostNameOf(*listing, entry), taken, &nextNumbers);
-    if (alias.empty()) continue;
-    GiveDosName(listing, &entry, alias);
-    aliases.insert(alias);
-  }
+  KeepValidNames(listing);
+  GiveAliases(listing);
+  IndexByDosName(listing);
 }

@@ -68,10 +68,9 @@ void FindNamedEntry(DosFindData* find, const std::string& dir, const std::string
   }
   const std::shared_ptr<const HostDirectoryListing> listing = ReadHostDirectory(dir);
   if (listing == nullptr) return;
-  const HostDirectoryEntry* entry = FindByDosName(*listing, dosName);
-  if (entry != nullptr && Selected(entry->type, selection)) {
-    AddMatch(find, DosNameOf(*listing, *entry), Attributes(entry->type),
-             HostNameOf(*listing, *entry));
+  ListedEntry entry;
+  if (FindByDosName(*listing, dosName, &entry) && Selected(entry.type, selection)) {
+    AddMatch(find, entry.dosName, Attributes(entry.type), entry.hostName);
   }
 }
 
@@ -90,14 +89,14 @@ void FindMatchingEntries(DosFindData* find, const std::string& dir, const std::s
 /// The next entry of the listing that matches the search, in `find`; false when none is left.
 bool NextListedMatch(DosFindData* find) {
   const HostDirectoryListing& listing = *find->listing;
-  while (find->nextListed < listing.byDosName.size()) {
-    const HostDirectoryEntry& entry = listing.entries[listing.byDosName[find->nextListed++]];
-    const char* dosName = DosNameOf(listing, entry);
+  ListedEntry& entry = find->listed;
+  while (NextInDosOrder(listing, &find->nextListed, &entry)) {
+    const char* dosName = entry.dosName.c_str();
     if (Selected(entry.type, find->selection) && DosWildcardMatch(find->pattern.c_str(), dosName)) {
       strncpy(find->name, dosName, kDosFileNameSize - 1);
       find->name[kDosFileNameSize - 1] = '\0';
       find->attributes = Attributes(entry.type);
-      find->hostPath = JoinHostPath(find->hostDir, HostNameOf(listing, entry));
+      find->hostPath = JoinHostPath(find->hostDir, entry.hostName);
       return true;
     }
   }
@@ -135,7 +134,7 @@ bool DosFindFirst(const char* pattern, int selection, DosFindData* find) {
   find->hostDir.clear();
   find->nextEntry = 0;
   find->listing.reset();
-  find->nextListed = 0;
+  find->nextListed = DosOrderCursor{};
   find->name[0] = '\0';
   find->attributes = 0;
   if (!CollectMatches(pattern, selection, find)) return false;

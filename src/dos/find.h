@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dos/host_directory.h"
+
 inline constexpr uint8_t kDosAttrReadOnly = 0x01;
 inline constexpr uint8_t kDosAttrHidden = 0x02;
 inline constexpr uint8_t kDosAttrSystem = 0x04;
@@ -25,8 +27,6 @@ struct DosFindEntry {
   std::string hostName;         // the entry's name in the host directory ("Floor plan 2.dwg")
 };
 
-struct HostDirectoryListing;
-
 /// A running search: the current match and what is left of the search. The matches of a
 /// pattern with wildcards are taken from the directory's listing as they are delivered, from
 /// the listing as it was when the search began.
@@ -40,7 +40,8 @@ struct DosFindData {
   std::shared_ptr<const HostDirectoryListing> listing;  // whose entries match after them
   std::string pattern;                                  // what they match
   int selection = 0;
-  size_t nextListed = 0;  // the next entry of the listing, in DOS-name order
+  DosOrderCursor nextListed;  // where the delivery from the listing, in DOS-name order, stands
+  ListedEntry listed;         // the entry of the listing delivered last
 };
 
 /// Starts a search for `pattern` (a DOS path whose last component may hold "*" and "?") under

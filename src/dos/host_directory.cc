@@ -37,51 +37,148 @@ bool ListingIsCurrent(const HostDirectoryListing& listing, const HostStatus& sta
          std::abs(listing.modified - listing.readAt) > kSettledNanoseconds;
 }
 
-/// Reads the entries of `listing->hostPath` straight into the listing's text, sorted by host
+// The entries are read in chunks, each sorted and coded on its own, and the chunks merged into
+// the listing's names: a large directory is never held whole as plain text.
+constexpr size_t kChunkNames = 4096;
+constexpr size_t kChunkBytes = 64 * 1024;
+
+/// An entry of a chunk being read: its name's first eight bytes as a number that orders as they
+/// do, where its name is in the chunk's text, and its kind.
+struct ChunkEntry {
+  uint64_t key = 0;
+  uint32_t name = 0;
+  uint32_t length = 0;
+  uint8_t kind = 0;
+};
+
+/// The entries read and not yet sorted.
+struct Chunk {
+  std::string text;
+  std::vector<ChunkEntry> entries;
+};
+
+/// A sorted chunk: its names coded, with their kinds.
+struct SortedRun {
+  CodedNames names;
+  std::vector<uint8_t> kinds;
+};
+
+uint64_t OrderKey(std::string_view name) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0);
+  }
+  return key;
+}
+
+/// Sorts the chunk's entries by host name into a new run, and empties the chunk.
+void SortChunk(Chunk* chunk, std::vector<SortedRun>* runs) {
+  const std::string& text = chunk->text;
+  std::sort(chunk->entries.begin(), chunk->entries.end(),
+            [&text](const ChunkEntry& a, const ChunkEntry& b) {
+              if (a.key != b.key) return a.key < b.key;
+              return std::string_view(text).substr(a.name, a.length) <
+                     std::string_view(text).substr(b.name, b.length);
+            });
+  SortedRun& run = runs->emplace_back();
+  run.kinds.reserve(chunk->entries.size());
+  for (const ChunkEntry& entry : chunk->entries) {
+    AppendCodedName(&run.names, std::string_view(text).substr(entry.name, entry.length));
+    run.kinds.push_back(entry.kind);
+  }
+  chunk->text.clear();
+  chunk->entries.clear();
+}
+
+/// Merges the sorted runs into the listing's names and kinds, giving back each run's blocks as
+/// the merge passes them.
+void MergeRuns(std::vector<SortedRun>* runs, HostDirectoryListing* listing) {
+  if (runs->size() == 1) {
+    listing->names = std::move(runs->front().names);
+    listing->kinds = std::move(runs->front().kinds);
+    return;
+  }
+  size_t total = 0;
+  for (const SortedRun& run : *runs) total += run.kinds.size();
+  listing->kinds.reserve(total);
+  std::vector<NameCursor> cursors(runs->size());
+  std::vector<uint32_t> heap;  // the runs not yet merged whole, the one with the least name first
+  for (uint32_t i = 0; i < runs->size(); ++i) {
+    SeekName((*runs)[i].names, 0, &cursors[i]);
+    if (cursors[i].index < (*runs)[i].names.count) heap.push_back(i);
+  }
+  auto later = [&cursors](uint32_t a, uint32_t b) { return cursors[a].name > cursors[b].name; };
+  std::make_heap(heap.begin(), heap.end(), later);
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    const uint32_t i = heap.back();
+    NameCursor& cursor = cursors[i];
+    AppendCodedName(&listing->names, cursor.name);
+    listing->kinds.push_back((*runs)[i].kinds[cursor.index]);
+    if (NextName(&cursor)) {
+      ReleaseNamesBefore(&(*runs)[i].names, cursor);
+      std::push_heap(heap.begin(), heap.end(), later);
+    } else {
+      heap.pop_back();
+      (*runs)[i] = SortedRun{};
+    }
+  }
+}
+
+/// Reads the entries of `listing->hostPath` into the listing's names and kinds, sorted by host
 /// name. False when it cannot be read.
 bool ReadEntries(HostDirectoryListing* listing) {
-  std::string& text = listing->names;
-  std::vector<HostDirectoryEntry>& entries = listing->entries;
+  Chunk chunk;
+  std::vector<SortedRun> runs;
+  uint64_t count = 0;
   const bool read = CurrentHost().VisitDirectory(listing->hostPath, [&](HostDirectoryName&& name) {
-    // The offsets are 32 bits: a listing beyond them is as much as memory can hold.
-    if (text.size() + name.name.size() >= UINT32_MAX / 2) throw std::bad_alloc();
-    HostDirectoryEntry record;
+    // Entries are numbered in 32 bits: a listing beyond them is as much as memory can hold.
+    if (++count >= UINT32_MAX / 2) throw std::bad_alloc();
     // Names beginning with a dot are hidden: never delivered.
-    record.type = name.name[0] == '.' ? HostEntryType::kOther : name.type;
-    record.hostName = static_cast<uint32_t>(text.size());
-    text.append(name.name).push_back('\0');
-    entries.push_back(record);
+    const HostEntryType type = name.name[0] == '.' ? HostEntryType::kOther : name.type;
+    chunk.entries.push_back({OrderKey(name.name), static_cast<uint32_t>(chunk.text.size()),
+                             static_cast<uint32_t>(name.name.size()), static_cast<uint8_t>(type)});
+    chunk.text.append(name.name);
+    if (chunk.entries.size() == kChunkNames || chunk.text.size() >= kChunkBytes) {
+      SortChunk(&chunk, &runs);
+    }
   });
   if (!read) return false;
-  std::sort(entries.begin(), entries.end(),
-            [&](const HostDirectoryEntry& a, const HostDirectoryEntry& b) {
-              return std::strcmp(HostNameOf(*listing, a), HostNameOf(*listing, b)) < 0;
-            });
+  if (!chunk.entries.empty() || runs.empty()) SortChunk(&chunk, &runs);
+  MergeRuns(&runs, listing);
   return true;
 }
 
-/// Orders the entries by folded name, host-name order among equal ones.
+/// Orders the entries by folded name, host-name order among equal ones; no order when that is
+/// host-name order.
 void IndexByFoldedName(HostDirectoryListing* listing) {
-  const uint32_t count = static_cast<uint32_t>(listing->entries.size());
+  const uint32_t count = listing->names.count;
+  NameCursor cursor;
+  std::string previous;
+  bool inHostOrder = true;
+  for (SeekName(listing->names, 0, &cursor); cursor.index < count && inHostOrder;
+       NextName(&cursor)) {
+    inHostOrder = cursor.index == 0 || CompareFolded(previous, cursor.name) <= 0;
+    previous = cursor.name;
+  }
+  if (inHostOrder) return;
+  // The names in plain text for the sort, for as long as it takes.
+  std::string text;
+  std::vector<uint32_t> starts;
+  starts.reserve(count + 1);
+  for (SeekName(listing->names, 0, &cursor); cursor.index < count; NextName(&cursor)) {
+    starts.push_back(static_cast<uint32_t>(text.size()));
+    text.append(cursor.name);
+  }
+  starts.push_back(static_cast<uint32_t>(text.size()));
+  auto nameOf = [&](uint32_t i) {
+    return std::string_view(text).substr(starts[i], starts[i + 1] - starts[i]);
+  };
   listing->byFoldedName.resize(count);
   for (uint32_t i = 0; i < count; ++i) listing->byFoldedName[i] = i;
   // Entries are in host-name order, so a stable sort keeps that order among equal folded names.
   std::stable_sort(listing->byFoldedName.begin(), listing->byFoldedName.end(),
-                   [&](uint32_t a, uint32_t b) {
-                     return CompareFolded(HostNameOf(*listing, listing->entries[a]),
-                                          HostNameOf(*listing, listing->entries[b])) < 0;
-                   });
-}
-
-/// Orders the delivered entries by DOS name.
-void IndexByDosName(HostDirectoryListing* listing) {
-  const std::vector<HostDirectoryEntry>& entries = listing->entries;
-  for (uint32_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].delivered) listing->byDosName.push_back(i);
-  }
-  std::sort(listing->byDosName.begin(), listing->byDosName.end(), [&](uint32_t a, uint32_t b) {
-    return std::strcmp(DosNameOf(*listing, entries[a]), DosNameOf(*listing, entries[b])) < 0;
-  });
+                   [&](uint32_t a, uint32_t b) { return CompareFolded(nameOf(a), nameOf(b)) < 0; });
 }
 
 /// Reads a fresh listing of the directory whose status is `status`; nullptr when it fails.
@@ -96,7 +193,6 @@ std::shared_ptr<HostDirectoryListing> BuildListing(const std::string& hostPath,
   if (!ReadEntries(listing.get())) return nullptr;
   IndexByFoldedName(listing.get());
   AssignDosNames(listing.get());
-  IndexByDosName(listing.get());
   listing->isRoot = CurrentHost().IsRoot(hostPath);
   return listing;
 }
@@ -145,42 +241,120 @@ bool HasCachedHostDirectory(const std::string& hostPath) {
   return Cache().find(hostPath) != Cache().end();
 }
 
-const HostDirectoryEntry* FindByHostName(const HostDirectoryListing& listing,
-                                         const std::string& name) {
-  auto found = std::lower_bound(listing.entries.begin(), listing.entries.end(), name,
-                                [&](const HostDirectoryEntry& entry, const std::string& key) {
-                                  return HostNameOf(listing, entry) < std::string_view(key);
-                                });
-  if (found == listing.entries.end() || HostNameOf(listing, *found) != std::string_view(name)) {
-    return nullptr;
+namespace {
+
+/// The first of `count` positions at which `before(position)` is false; `before` holds for a
+/// first part of them.
+template <typename Before>
+uint32_t FirstNotBefore(uint32_t count, Before before) {
+  uint32_t low = 0, high = count;
+  while (low < high) {
+    const uint32_t middle = low + (high - low) / 2;
+    if (before(middle)) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
   }
-  return &*found;
+  return low;
 }
 
-const HostDirectoryEntry* FindByFoldedName(const HostDirectoryListing& listing,
-                                           const std::string& name) {
-  auto found =
-      std::lower_bound(listing.byFoldedName.begin(), listing.byFoldedName.end(), name,
-                       [&](uint32_t index, const std::string& key) {
-                         return CompareFolded(HostNameOf(listing, listing.entries[index]), key) < 0;
-                       });
-  if (found == listing.byFoldedName.end() ||
-      CompareFolded(HostNameOf(listing, listing.entries[*found]), name) != 0) {
-    return nullptr;
+/// The DOS name of the delivered entry `number`, whose host name is `hostName`, into `dosName`.
+void DosNameOf(const HostDirectoryListing& listing, uint32_t number, std::string_view hostName,
+               std::string* dosName) {
+  if ((listing.kinds[number] & kListedKeepsName) != 0) {
+    dosName->assign(hostName);
+    for (char& c : *dosName) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return;
   }
-  return &listing.entries[*found];
+  const auto at = std::lower_bound(listing.aliased.begin(), listing.aliased.end(), number);
+  dosName->assign(listing.aliases.data() + listing.aliasAt[at - listing.aliased.begin()]);
 }
 
-const HostDirectoryEntry* FindByDosName(const HostDirectoryListing& listing,
-                                        const std::string& dosName) {
-  auto found =
-      std::lower_bound(listing.byDosName.begin(), listing.byDosName.end(), dosName,
-                       [&](uint32_t index, const std::string& key) {
-                         return std::string_view(DosNameOf(listing, listing.entries[index])) < key;
-                       });
-  if (found == listing.byDosName.end() ||
-      DosNameOf(listing, listing.entries[*found]) != std::string_view(dosName)) {
-    return nullptr;
+/// The DOS name of entry `number` (delivered), its host name decoded with `cursor`.
+const std::string& DosNameAt(const HostDirectoryListing& listing, uint32_t number,
+                             NameCursor* cursor, std::string* dosName) {
+  SeekName(listing.names, number, cursor);
+  DosNameOf(listing, number, cursor->name, dosName);
+  return *dosName;
+}
+
+}  // namespace
+
+void ListedEntryAt(const HostDirectoryListing& listing, uint32_t number, NameCursor* cursor,
+                   ListedEntry* entry) {
+  SeekName(listing.names, number, cursor);
+  const uint8_t kind = listing.kinds[number];
+  entry->number = number;
+  entry->type = static_cast<HostEntryType>(kind & kListedType);
+  entry->delivered = (kind & kListedDelivered) != 0;
+  entry->hostName = cursor->name;
+  if (entry->delivered) {
+    DosNameOf(listing, number, cursor->name, &entry->dosName);
+  } else {
+    entry->dosName.clear();
   }
-  return &listing.entries[*found];
+}
+
+bool NextInDosOrder(const HostDirectoryListing& listing, DosOrderCursor* cursor,
+                    ListedEntry* entry) {
+  const size_t count = listing.dosNamesInHostOrder ? listing.names.count : listing.byDosName.size();
+  if (cursor->next >= count) return false;
+  const size_t at = cursor->next++;
+  ListedEntryAt(listing,
+                listing.dosNamesInHostOrder ? static_cast<uint32_t>(at) : listing.byDosName[at],
+                &cursor->names, entry);
+  return true;
+}
+
+bool FindByHostName(const HostDirectoryListing& listing, std::string_view name,
+                    ListedEntry* entry) {
+  NameCursor cursor;
+  const uint32_t at = FirstNotBefore(listing.names.count, [&](uint32_t number) {
+    SeekName(listing.names, number, &cursor);
+    return std::string_view(cursor.name) < name;
+  });
+  if (at == listing.names.count) return false;
+  SeekName(listing.names, at, &cursor);
+  if (cursor.name != name) return false;
+  ListedEntryAt(listing, at, &cursor, entry);
+  return true;
+}
+
+bool FindByFoldedName(const HostDirectoryListing& listing, std::string_view name,
+                      ListedEntry* entry) {
+  const bool inHostOrder = listing.byFoldedName.empty();
+  auto numberAt = [&](uint32_t position) {
+    return inHostOrder ? position : listing.byFoldedName[position];
+  };
+  NameCursor cursor;
+  const uint32_t at = FirstNotBefore(listing.names.count, [&](uint32_t position) {
+    SeekName(listing.names, numberAt(position), &cursor);
+    return CompareFolded(cursor.name, name) < 0;
+  });
+  if (at == listing.names.count) return false;
+  SeekName(listing.names, numberAt(at), &cursor);
+  if (CompareFolded(cursor.name, name) != 0) return false;
+  ListedEntryAt(listing, numberAt(at), &cursor, entry);
+  return true;
+}
+
+bool FindByDosName(const HostDirectoryListing& listing, std::string_view dosName,
+                   ListedEntry* entry) {
+  const bool inHostOrder = listing.dosNamesInHostOrder;
+  const auto count =
+      static_cast<uint32_t>(inHostOrder ? listing.names.count : listing.byDosName.size());
+  auto numberAt = [&](uint32_t position) {
+    return inHostOrder ? position : listing.byDosName[position];
+  };
+  NameCursor cursor;
+  std::string name;
+  const uint32_t at = FirstNotBefore(count, [&](uint32_t position) {
+    return std::string_view(DosNameAt(listing, numberAt(position), &cursor, &name)) < dosName;
+  });
+  if (at == count || DosNameAt(listing, numberAt(at), &cursor, &name) != dosName) return false;
+  ListedEntryAt(listing, numberAt(at), &cursor, entry);
+  return true;
 }

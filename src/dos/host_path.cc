@@ -73,17 +73,14 @@ bool FindComponent(const std::string& dir, const std::string& component, std::st
     return true;
   }
   const std::shared_ptr<const HostDirectoryListing> listing = ReadHostDirectory(dir);
-  const HostDirectoryEntry* entry = nullptr;
-  if (listing != nullptr) {
-    entry = FindByHostName(*listing, component);
-    if (entry == nullptr) entry = FindByFoldedName(*listing, component);
-    if (entry == nullptr) entry = FindByDosName(*listing, UpperCaseCopy(component));
-  }
-  if (entry == nullptr) {
+  ListedEntry entry;
+  if (listing == nullptr || !(FindByHostName(*listing, component, &entry) ||
+                              FindByFoldedName(*listing, component, &entry) ||
+                              FindByDosName(*listing, UpperCaseCopy(component), &entry))) {
     errno = ENOENT;
     return false;
   }
-  *hostName = HostNameOf(*listing, *entry);
+  *hostName = entry.hostName;
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,54 @@ TEST_F(MemoryHostTest, EachDriveStartsAtItsRootOrItsCurrentFolder) {
   errno = 0;
   EXPECT_FALSE(ResolveDosPath("B:\\TOP.DWG", &hostPath));
   EXPECT_EQ(errno, ENODEV);
+}
+
+/// `format` filled in with `number`.
+std::string Numbered(const char* format, int number) {
+  char name[64];
+  snprintf(name, sizeof name, format, number);
+  return name;
+}
+
+// A folder of thousands of entries, listed in a scrambled order, is delivered and resolved as a
+// small one: names kept, aliases numbered in host-name order, every lookup back to its file.
+TEST_F(MemoryHostTest, AFolderOfThousandsOfEntriesKeepsEveryRule) {
+  constexpr int kCount = 9000;
+  Names plain, mixed;
+  for (int step = 0; step < kCount; ++step) {
+    const int i = static_cast<int>((static_cast<int64_t>(step) * 7919) % kCount);
+    host.AddFile(Numbered("/PLAIN/D%05d.DWG", i));
+    host.AddFile(Numbered("/MIXED/D%05d.DWG", i));
+    if (i % 9 == 0) host.AddFile(Numbered("/MIXED/d%05d.dwg", i));
+    if (i % 10 == 0) host.AddFile(Numbered("/MIXED/Drawing %05d.dwg", i));
+    if (i % 100 == 0) host.AddOther(Numbered("/MIXED/P%05d.DWG", i));
+    if (i % 100 == 1) host.AddFile(Numbered("/MIXED/.h%05d.dwg", i));
+  }
+  for (int i = 0; i < kCount; ++i) {
+    plain.push_back(Numbered("D%05d.DWG", i));
+    mixed.push_back(Numbered("D%05d.DWG", i));
+    if (i % 9 == 0) mixed.push_back(Numbered("D%05d~1.DWG", i));
+  }
+  for (int n = 1; n <= kCount / 10; ++n) {
+    const std::string tail = "~" + std::to_string(n);
+    mixed.push_back(std::string("DRAWIN").substr(0, 8 - tail.size()) + tail + ".DWG");
+  }
+  std::sort(mixed.begin(), mixed.end());
+  EXPECT_EQ(FindAll("C:\\PLAIN\\*.*", 0), plain);
+  EXPECT_EQ(FindAll("C:\\MIXED\\*.*", 0), mixed);
+  EXPECT_EQ(FindAll("C:\\PLAIN\\D0899?.DWG", 0).size(), 10u);
+  const std::pair<const char*, const char*> lookups[] = {
+      {"C:\\PLAIN\\D08999.DWG", "/PLAIN/D08999.DWG"},
+      {"C:\\PLAIN\\d04321.dwg", "/PLAIN/D04321.DWG"},
+      {"C:\\PLAIN\\D04321~1.DWG", ""},
+      {"C:\\MIXED\\D00009~1.DWG", "/MIXED/d00009.dwg"},
+      {"C:\\MIXED\\d00009.DWG", "/MIXED/D00009.DWG"},
+      {"C:\\MIXED\\DRAW~100.DWG", "/MIXED/Drawing 00990.dwg"},
+      {"C:\\MIXED\\drawin~1.dwg", "/MIXED/Drawing 00000.dwg"},
+      {"C:\\MIXED\\P08900.DWG", "/MIXED/P08900.DWG"},
+      {"C:\\MIXED\\.H00101.DWG", "/MIXED/.h00101.dwg"},
+  };
+  for (const auto& [dosPath, hostPath] : lookups) EXPECT_EQ(Resolved(dosPath), hostPath) << dosPath;
 }
 
 }  // namespace
