@@ -2,8 +2,6 @@
 // which names, values and handles, and how unreadable drawings are reported.
 #include "extract/drawing_pass.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -13,6 +11,7 @@
 #include "drawing_writer/drawing_writer.h"
 #include "extract/extract_file_fixture.h"
 #include "support/run_program.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -313,7 +312,7 @@ TEST_F(DrawingPassTest, DrawingsOfEverySizeAroundTheFirstReadGiveEveryLine) {
 
 // What the search found a regular file and is something else when it is read is not read.
 TEST_F(DrawingPassTest, AFoundDrawingThatIsNoLongerAFileCannotBeOpened) {
-  ASSERT_EQ(mkfifo("PIPE.DWG", 0600), 0);
+  ASSERT_TRUE(MakePosixFifo("PIPE.DWG"));
   EXPECT_EXIT(
       {
         DetachFromConsole();
