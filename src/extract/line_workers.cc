@@ -14,6 +14,7 @@
 #include "extract/attribute_values.h"
 #include "extract/insert_snapshot.h"
 #include "extract/name_index.h"
+#include "host/host_file.h"
 #include "host/signals.h"
 #include "template/template.h"
 
@@ -22,6 +23,9 @@ namespace {
 /// The most attribute columns of a template whose lines helpers write (the values of a line
 /// are kept on the stack).
 constexpr size_t kMostBatchedColumns = 256;
+
+/// The most bytes of a file read in one read for the records of a batch near one another.
+constexpr size_t kSpanBytes = size_t{1} << 17;
 
 /// The buffer of the streams that read a batch, which are never read but opened.
 constexpr int32_t kUnreadStreamBuffer = 256;
@@ -32,16 +36,72 @@ bool RecordDamaged(const DrawingReader& reader, bool inPlace) {
   return reader.entityRecord.damaged || (inPlace && reader.recordCursor.overrun);
 }
 
-/// Opens `reader` on the records of `batch`, as a drawing of `header`'s version and settings
-/// whose entities they are, and starts the walk at the first.
-bool OpenOnBatch(DrawingReader* reader, const DrawingHeader& header, const LineBatch& batch) {
+/// Reads `count` bytes of the drawing's file at `position` into `out`; bytes the file no longer
+/// holds (it was cut while read) are read as zeros.
+void ReadFileBytes(const LineWorkers& workers, char* out, size_t count, int64_t position) {
+  auto* bytes = reinterpret_cast<unsigned char*>(out);
+  const size_t read = ReadHostFileAt(workers.drawingHandle, bytes, count, position);
+  if (read < count) std::memset(bytes + read, 0, count - read);
+}
+
+/// Reads the records of `batch` from the drawing into batch->records, one stretch after another.
+/// From a file, stretches near one another are read in one read into `helper`'s span buffer.
+void FetchRecords(const LineWorkers& workers, LineHelper* helper, LineBatch* batch) {
+  batch->records.size = 0;
+  char* into = MakeRoom(&batch->records, batch->recordBytes);
+  const std::vector<RecordStretch>& stretches = batch->stretches;
+  auto endOf = [&](size_t stretch) {
+    return stretch + 1 < stretches.size() ? stretches[stretch + 1].at : batch->recordBytes;
+  };
+  size_t stretch = 0;
+  while (stretch < stretches.size()) {
+    const size_t at = stretches[stretch].at;
+    const int64_t position = stretches[stretch].position;
+    if (workers.drawingBytes != nullptr) {
+      std::memcpy(into + at, workers.drawingBytes + position, endOf(stretch) - at);
+      ++stretch;
+      continue;
+    }
+    // The stretches from this one on whose bytes lie within kSpanBytes of its first.
+    size_t last = stretch;
+    while (last + 1 < stretches.size() &&
+           stretches[last + 1].position +
+                   static_cast<int64_t>(endOf(last + 1) - stretches[last + 1].at) - position <=
+               static_cast<int64_t>(kSpanBytes)) {
+      ++last;
+    }
+    if (last == stretch) {
+      ReadFileBytes(workers, into + at, endOf(stretch) - at, position);
+      ++stretch;
+      continue;
+    }
+    const auto span =
+        static_cast<size_t>(stretches[last].position +
+                            static_cast<int64_t>(endOf(last) - stretches[last].at) - position);
+    helper->span.size = 0;
+    char* bytes = MakeRoom(&helper->span, span);
+    ReadFileBytes(workers, bytes, span, position);
+    for (; stretch <= last; ++stretch) {
+      const size_t from = stretches[stretch].at;
+      std::memcpy(into + from, bytes + (stretches[stretch].position - position),
+                  endOf(stretch) - from);
+    }
+  }
+  batch->records.size = batch->recordBytes;
+}
+
+/// Reads the records of `batch` from the drawing and opens `reader` on them, as a drawing of the
+/// drawing's version and settings whose entities they are, and starts the walk at the first.
+bool OpenOnBatch(LineHelper* helper, const LineWorkers& workers, LineBatch* batch) {
+  DrawingReader* reader = &helper->context.drawingReader;
   CloseDrawing(reader);
-  const auto size = static_cast<int64_t>(batch.records.size);
-  if (!OpenDrawingInMemory(reader, batch.records.data.get(), size, kDrawingStreamBufferSize,
+  FetchRecords(workers, helper, batch);
+  const auto size = static_cast<int64_t>(batch->records.size);
+  if (!OpenDrawingInMemory(reader, batch->records.data.get(), size, kDrawingStreamBufferSize,
                            kUnreadStreamBuffer, kUnreadStreamBuffer)) {
     return false;
   }
-  reader->header = header;
+  reader->header = workers.header;
   reader->header.entitiesStart = 0;
   reader->header.entitiesEnd = static_cast<int32_t>(size);
   reader->header.extrasStart = static_cast<int32_t>(size);
@@ -111,7 +171,7 @@ void ReadBatch(const LineWorkers& workers, LineHelper* helper, LineBatch* batch,
   batch->lineEnds.clear();
   batch->damaged.clear();
   batch->numberReports.clear();
-  if (!OpenOnBatch(reader, workers.header, *batch)) throw std::bad_alloc();
+  if (!OpenOnBatch(helper, workers, batch)) throw std::bad_alloc();
   std::vector<bool> reported;
   size_t first = 0;
   size_t stretch = 0;
@@ -367,6 +427,7 @@ bool WaitForRoom(LineWorkers* workers) {
 /// Makes the batch being filled empty, as a new one.
 void EmptyBatch(LineBatch* batch) {
   batch->records.size = 0;
+  batch->recordBytes = 0;
   batch->stretches.clear();
   batch->recordCount = 0;
   batch->groupEnds.clear();
@@ -447,6 +508,14 @@ bool UseLineWorkers(DrawingContext* context, LineWorkers* workers) {
   workers->context = context;
   workers->setup = MakeLineSetup(context, plan);
   workers->header = context->drawingReader.header;
+  const BinaryInputStream& stream = context->drawingReader.mainStream;
+  if (stream.inPlace) {
+    workers->drawingBytes = stream.buffer;
+  } else if (stream.inMemory) {
+    workers->drawingBytes = stream.memory;
+  } else {
+    workers->drawingHandle = stream.handle;
+  }
   workers->helpers = std::min(context->lineJobs - 1, kMostLineWorkers);
   workers->mostInFlight = static_cast<size_t>(workers->helpers) + 2;
   workers->filling = std::make_unique<LineBatch>();
@@ -457,19 +526,17 @@ bool UseLineWorkers(DrawingContext* context, LineWorkers* workers) {
 
 namespace {
 
-/// Room for `length` more bytes of records, the first of them at `position` in the file, which
+/// Notes `length` more bytes of records, the first of them at `position` in the file, which
 /// `count` records fill.
-char* RecordRoom(LineBatch* batch, size_t length, int64_t position, size_t count) {
-  const size_t at = batch->records.size;
-  char* room = MakeRoom(&batch->records, length);
+void NoteRecords(LineBatch* batch, size_t length, int64_t position, size_t count) {
+  const size_t at = batch->recordBytes;
   const bool follows =
       !batch->stretches.empty() &&
       batch->stretches.back().position + static_cast<int64_t>(at - batch->stretches.back().at) ==
           position;
   if (!follows) batch->stretches.push_back(RecordStretch{at, position});
-  batch->records.size += length;
+  batch->recordBytes += length;
   batch->recordCount += count;
-  return room;
 }
 
 }  // namespace
@@ -480,16 +547,9 @@ bool QueueRecord(LineWorkers* workers, bool first) {
   const int64_t start = entity.recordPosition;
   const int64_t end = start + entity.recordLength;
   LineBatch* batch = workers->filling.get();
-  if (first) batch->openAt = batch->records.size;
+  if (first) batch->openAt = batch->recordBytes;
   if (end > DrawingFileSize(reader)) return false;
-  char* copy = RecordRoom(batch, entity.recordLength, start, 1);
-  const BinaryInputStream* stream = reader->currentStream;
-  if (start >= stream->bufferStart && end <= stream->bufferStart + stream->bufferFill) {
-    std::memcpy(copy, stream->buffer + (start - stream->bufferStart), entity.recordLength);
-  } else {
-    SeekCurrent(reader, start);
-    ReadBytes(reader, copy, entity.recordLength);
-  }
+  NoteRecords(batch, entity.recordLength, start, 1);
   // Where SkipEntityBody leaves a record the file holds whole, as the reading of its fields does.
   SeekCurrent(reader, end);
   entity.remainingLength = 0;
@@ -498,16 +558,15 @@ bool QueueRecord(LineWorkers* workers, bool first) {
 
 void QueuePassedRecords(LineWorkers* workers, const PassedRecords& passed) {
   if (passed.count == 0) return;
-  LineBatch* batch = workers->filling.get();
-  std::memcpy(RecordRoom(batch, passed.length, passed.position, static_cast<size_t>(passed.count)),
-              passed.bytes, passed.length);
+  NoteRecords(workers->filling.get(), passed.length, passed.position,
+              static_cast<size_t>(passed.count));
 }
 
 bool EndQueuedInsertion(LineWorkers* workers) {
   LineBatch* batch = workers->filling.get();
   batch->groupEnds.push_back(batch->recordCount);
   if (batch->groupEnds.size() < workers->context->lineHelping.insertionsPerBatch &&
-      batch->records.size < kBatchRecordBytes)
+      batch->recordBytes < kBatchRecordBytes)
     return true;
   return HandOutBatch(workers, true);
 }
@@ -536,9 +595,7 @@ bool DrainLines(LineWorkers* workers) {
     const RecordStretch& old = batch->stretches[later];
     kept.push_back(RecordStretch{old.at - batch->openAt, old.position});
   }
-  std::memmove(batch->records.data.get(), batch->records.data.get() + batch->openAt,
-               batch->records.size - batch->openAt);
-  batch->records.size -= batch->openAt;
+  batch->recordBytes -= batch->openAt;
   batch->stretches = std::move(kept);
   batch->recordCount -= batch->groupEnds.back();
   batch->groupEnds.clear();
@@ -551,7 +608,7 @@ void ReadQueuedInsertionHere(LineWorkers* workers) {
   DrawingContext* context = workers->context;
   LineHelper* helper = OwnHelper(workers);
   DrawingReader* reader = &helper->context.drawingReader;
-  if (!OpenOnBatch(reader, workers->header, *batch)) throw std::bad_alloc();
+  if (!OpenOnBatch(helper, *workers, batch)) throw std::bad_alloc();
   EntityDamage& damage = context->entityDamage;
   size_t stretch = 0;
   ReadInsertion(reader, context, *batch, &stretch, batch->recordCount, [&](int64_t position) {

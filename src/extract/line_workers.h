@@ -1,13 +1,14 @@
 #pragma once
 // The insertions of one big drawing decoded and written on several threads. A walker thread
-// walks the drawing's record headers as the pass does and copies each qualifying insertion's
-// records (the insertion, its attributes and the rest of its sequence) into a batch; helper
-// threads decode the batches, match the attributes and write the lines; the pass's thread takes
-// the batches back in the order of the walk and appends their lines, damaged records and reports
-// to the drawing's as the pass would have made them, with the same hand-overs. The records
-// copied are those the file holds whole, whose reading depends on nothing but their bytes: a
-// record cut off by the end of the file is read by the pass itself, once every batch before it
-// is taken back.
+// walks the drawing's record headers as the pass does and notes where each qualifying
+// insertion's records lie (the insertion, its attributes and the rest of its sequence) in a
+// batch; helper threads read those bytes themselves (from the drawing's bytes in memory, or from
+// its file), decode them, match the attributes and write the lines; the pass's thread takes the
+// batches back in the order of the walk and appends their lines, damaged records and reports to
+// the drawing's as the pass would have made them, with the same hand-overs. The records batched
+// are those the file holds whole, whose reading depends on nothing but their bytes: a record cut
+// off by the end of the file is read by the pass itself, once every batch before it is taken
+// back.
 //
 // Memory stays bounded: a few batches per helper are in flight at once; the walk waits for the
 // oldest before it hands out another.
@@ -39,14 +40,15 @@ struct RecordStretch {
   int64_t position = 0;
 };
 
-/// Insertions with their records as the file holds them, and then what they gave.
+/// Insertions by where their records lie in the file, and then what they gave.
 struct LineBatch {
-  OutputBytes records;                   // the records, one after another
-  std::vector<RecordStretch> stretches;  // where they lie in the file
+  std::vector<RecordStretch> stretches;  // where the records lie in the file
+  size_t recordBytes = 0;                // their length, all of them
   size_t recordCount = 0;
   std::vector<size_t> groupEnds;  // per insertion: the records up to its last (a count)
   size_t openAt = 0;              // where the records of the insertion being queued begin
-  // Written by the helper.
+  // Written by the reader of the batch.
+  OutputBytes records;  // the records, one after another, as read from the drawing
   OutputBytes lines;
   std::vector<size_t> lineEnds;  // per line: where it ends in `lines`
   std::vector<int64_t> damaged;  // where the damaged records read begin, in order
@@ -58,6 +60,7 @@ struct LineBatch {
 /// A helper's own reading: a drawing context whose reader reads a batch's records.
 struct LineHelper {
   DrawingContext context;
+  OutputBytes span;  // bytes of the file around a batch's records, read at once
 };
 
 /// Where a walk that queues the insertions into batches (a BatchWalk) stopped: at the end of the
@@ -74,7 +77,10 @@ struct LineWorkers {
   DrawingContext* context = nullptr;
   LineSetup setup;
   DrawingHeader header;  // the drawing's, for reading its records
-  int helpers = 0;       // helpers the drawing may start
+  // Where the batches' records are read: the drawing's bytes in memory, or else its file.
+  const unsigned char* drawingBytes = nullptr;
+  int drawingHandle = -1;
+  int helpers = 0;  // helpers the drawing may start
   size_t mostInFlight = 0;
   std::unique_ptr<LineBatch> filling;                     // the batch the pass fills
   std::deque<std::unique_ptr<LineBatch>> inFlight;        // handed out, oldest first
@@ -114,9 +120,9 @@ struct LineWorkers {
 /// `workers` then.
 bool UseLineWorkers(DrawingContext* context, LineWorkers* workers);
 
-/// Copies the current record, whose header the walk has read, into the batch as the next
+/// Notes the current record, whose header the walk has read, in the batch as the next
 /// insertion's first or its next, and moves the stream behind it as SkipEntityBody does. False,
-/// with nothing copied or moved, when the file does not hold the record whole.
+/// with nothing noted or moved, when the file does not hold the record whole.
 bool QueueRecord(LineWorkers* workers, bool first);
 
 /// Takes the records passed in place (PassSequenceInPlace) as the next of the insertion being
