@@ -133,15 +133,9 @@ void AddToRun(LineStep* step, std::string_view bytes) {
 
 }  // namespace
 
-void PrepareLineProgram(const LinePlan& plan, bool cdf, const CdfMarks& marks,
-                        LineProgram* program) {
+void MakeLineProgram(const LinePlan& plan, bool cdf, const CdfMarks& marks, LineProgram* program) {
   const char delimiter = marks.delimiter.empty() ? '\0' : marks.delimiter[0];
   const char quote = marks.quote.empty() ? '\0' : marks.quote[0];
-  if (program->made && program->plan == &plan && program->planFields == plan.fields.size() &&
-      program->planColumns == plan.attributeColumns && program->cdf == cdf &&
-      (!cdf || (program->delimiter == delimiter && program->quote == quote))) {
-    return;
-  }
   program->made = false;
   program->steps.clear();
   const std::string_view delimiterText = cdf ? marks.delimiter.substr(0, 1) : std::string_view();
@@ -228,13 +222,13 @@ void WriteCdfLine(const LineProgram& program, const LineValues& values, OutputBy
 
 void WriteSdfLine(const LinePlan& plan, const LineValues& values, OutputBytes* out) {
   LineProgram program;
-  PrepareLineProgram(plan, false, CdfMarks{}, &program);
+  MakeLineProgram(plan, false, CdfMarks{}, &program);
   WriteSdfLine(program, values, out);
 }
 
 void WriteCdfLine(const LinePlan& plan, const CdfMarks& marks, const LineValues& values,
                   OutputBytes* out) {
   LineProgram program;
-  PrepareLineProgram(plan, true, marks, &program);
+  MakeLineProgram(plan, true, marks, &program);
   WriteCdfLine(program, values, out);
 }

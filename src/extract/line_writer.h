@@ -96,9 +96,20 @@ struct LineProgram {
   size_t room = 0;  // the most bytes a line writes, with the room each field's writing needs
 };
 
-/// Makes `program` for `plan` in SDF or, with `cdf`, in CDF with `marks`, unless made for them.
-void PrepareLineProgram(const LinePlan& plan, bool cdf, const CdfMarks& marks,
-                        LineProgram* program);
+/// Makes `program` for `plan` in SDF or, with `cdf`, in CDF with `marks`.
+void MakeLineProgram(const LinePlan& plan, bool cdf, const CdfMarks& marks, LineProgram* program);
+
+/// MakeLineProgram unless `program` is made for them already: a look at what it was made for.
+inline void PrepareLineProgram(const LinePlan& plan, bool cdf, const CdfMarks& marks,
+                               LineProgram* program) {
+  const char delimiter = marks.delimiter.empty() ? '\0' : marks.delimiter[0];
+  const char quote = marks.quote.empty() ? '\0' : marks.quote[0];
+  if (!program->made || program->plan != &plan || program->planFields != plan.fields.size() ||
+      program->planColumns != plan.attributeColumns || program->cdf != cdf ||
+      (cdf && (program->delimiter != delimiter || program->quote != quote))) {
+    MakeLineProgram(plan, cdf, marks, program);
+  }
+}
 
 /// One whole line with its line end ("\n"; the extract file makes it CR LF).
 void WriteSdfLine(const LineProgram& program, const LineValues& values, OutputBytes* out);

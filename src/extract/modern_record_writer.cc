@@ -434,36 +434,74 @@ uint64_t PadOf(const ModernLineForm& form) {
   return kOnes * (!form.jsonLines && form.delimiter == 'a' ? 'b' : 'a');
 }
 
-/// A number with the digits of its decimal places after `before`; in jsonl an infinity or NaN
-/// is null.
-inline void PutNumber(OutputBytes* out, std::string_view before, double number,
-                      FixedFormatter format, const ModernLineForm& form) {
-  char* at =
-      CopyBytes(MakeRoom(out, before.size() + kNumberTextSize), before.data(), before.size());
-  if (form.jsonLines && !std::isfinite(number)) {
-    std::memcpy(at, "null", 4);
-    at += 4;
-  } else {
-    at += format(number, at);
+/// Where a line is written in `out`: the end of its bytes and of the room for them, held
+/// apart from `out` while the line is written and put back before anything else writes there.
+struct LineCursor {
+  OutputBytes* out;
+  char* at = nullptr;
+  char* limit = nullptr;
+
+  explicit LineCursor(OutputBytes* bytes) : out(bytes) { Load(); }
+  void Load() {
+    char* const data = out->data.get();
+    at = data == nullptr ? nullptr : data + out->size;
+    limit = data == nullptr ? nullptr : data + out->capacity;
   }
-  out->size = static_cast<size_t>(at - out->data.get());
+  void Store() const {
+    if (out->data != nullptr) out->size = static_cast<size_t>(at - out->data.get());
+  }
+  /// Room for `count` more bytes at `at`.
+  void Reserve(size_t count) {
+    if (static_cast<size_t>(limit - at) >= count) return;
+    Store();
+    MakeRoom(out, count);
+    Load();
+  }
+};
+
+/// The bytes before a step's value, from the step itself when they are few.
+inline void PutBefore(LineCursor* line, const ModernLineParts::Step& step, const char* before) {
+  if (step.beforeLength <= sizeof step.run) {
+    std::memcpy(line->at, step.run, sizeof step.run);
+  } else {
+    CopyBytes(line->at, before + step.beforeFrom, step.beforeLength);
+  }
+  line->at += step.beforeLength;
 }
 
-/// A field with no value after `before`: an empty csv field, JSON null.
-inline void PutNothing(OutputBytes* out, std::string_view before, const ModernLineForm& form) {
-  char* at = CopyBytes(MakeRoom(out, before.size() + 4), before.data(), before.size());
-  if (form.jsonLines) {
-    std::memcpy(at, "null", 4);
-    at += 4;
+/// JSON null, for a field with no value or a number JSON has none for.
+inline void PutNull(LineCursor* line) {
+  std::memcpy(line->at, "null", 4);
+  line->at += 4;
+}
+
+/// A text as a csv field or a JSON string: one of bytes that need no care straight, quoted or
+/// with an apostrophe before it; any other byte by byte where it must be.
+inline void PutLineText(LineCursor* line, std::string_view text, Codepage codepage,
+                        const ModernLineForm& form, uint64_t delimiters, uint64_t pad) {
+  const bool json = form.jsonLines;
+  if (NeedsCare(text, json, delimiters, pad)) {
+    line->Store();
+    PutCarefully(line->out, text, codepage, form);
+    line->Load();
+    return;
   }
-  out->size = static_cast<size_t>(at - out->data.get());
+  line->Reserve(text.size() + 2);
+  char* at = line->at;
+  if (json) {
+    *at++ = '"';
+    at = CopyBytes(at, text.data(), text.size());
+    *at++ = '"';
+  } else {
+    if (form.escapeFormulas && MayRunAsFormula(text)) *at++ = '\'';
+    at = CopyBytes(at, text.data(), text.size());
+  }
+  line->at = at;
 }
 
 }  // namespace
 
-void PrepareModernLineParts(const LinePlan& plan, const ModernLineForm& form,
-                            ModernLineParts* parts) {
-  if (parts->form == &form && parts->plan == &plan) return;
+void MakeModernLineParts(const LinePlan& plan, const ModernLineForm& form, ModernLineParts* parts) {
   parts->form = nullptr;
   parts->steps.clear();
   parts->before.clear();
@@ -488,6 +526,8 @@ void PrepareModernLineParts(const LinePlan& plan, const ModernLineForm& form,
     step.slot = field.slot;
     step.beforeFrom = static_cast<uint32_t>(from);
     step.beforeLength = static_cast<uint32_t>(bytes.size - from);
+    if (step.beforeLength > 0 && step.beforeLength <= sizeof step.run)
+      std::memcpy(step.run, bytes.data.get() + from, step.beforeLength);
     step.format = FixedFormatterFor(std::clamp<int>(field.precision, 0, 10));
     parts->steps.push_back(step);
   }
@@ -500,12 +540,18 @@ void PrepareModernLineParts(const LinePlan& plan, const ModernLineForm& form,
 void WriteModernLine(const ModernLineParts& parts, Codepage codepage, const LineValues& values,
                      OutputBytes* out) {
   const ModernLineForm& form = *parts.form;
-  const char* const bytesBefore = parts.before.data();
+  const bool json = form.jsonLines;
+  const uint64_t delimiters = kOnes * static_cast<uint8_t>(form.delimiter);
+  const char* const before = parts.before.data();
+  LineCursor line(out);
   for (const ModernLineParts::Step& step : parts.steps) {
-    const std::string_view before(bytesBefore + step.beforeFrom, step.beforeLength);
+    // Room for the bytes before the value and for a number, JSON null or nothing.
+    line.Reserve(sizeof step.run + step.beforeLength + kNumberTextSize);
+    PutBefore(&line, step, before);
     // The value: a host name (UTF-8 already), a text of the drawing's, a number or nothing.
     std::string_view text;
     Codepage page = codepage;
+    double number = 0;
     switch (step.source) {
       case FieldSource::kDrawingName:
         text = values.drawingName;
@@ -513,8 +559,8 @@ void WriteModernLine(const ModernLineParts& parts, Codepage codepage, const Line
         break;
       case FieldSource::kDrawingPath:
         if (kHostSeparator != '/') {
-          PutText(out, before, WithHostSeparator(values.drawingPath), Codepage::kUtf8, form,
-                  parts.pad);
+          PutLineText(&line, WithHostSeparator(values.drawingPath), Codepage::kUtf8, form,
+                      delimiters, parts.pad);
           continue;
         }
         text = values.drawingPath;
@@ -532,29 +578,36 @@ void WriteModernLine(const ModernLineParts& parts, Codepage codepage, const Line
         break;
       case FieldSource::kAttributeText:
         if (!Carried(values, step.slot)) {
-          PutNothing(out, before, form);
+          if (json) PutNull(&line);
           continue;
         }
         text = values.attributes[step.slot];
         break;
       case FieldSource::kInsertNumber:
-        PutNumber(out, before, InsertNumberValue(*values.insert, step.slot), step.format, form);
-        continue;
       case FieldSource::kAttributeNumber:
-        // An attribute not carried or a blank value has no number.
-        if (!Carried(values, step.slot) || IsBlankValue(values.attributes[step.slot])) {
-          PutNothing(out, before, form);
+        if (step.source == FieldSource::kInsertNumber) {
+          number = InsertNumberValue(*values.insert, step.slot);
+        } else if (!Carried(values, step.slot) || IsBlankValue(values.attributes[step.slot])) {
+          if (json) PutNull(&line);  // an attribute not carried or a blank has no number
+          continue;
         } else {
-          PutNumber(out, before, AttributeNumber(values.attributes[step.slot]), step.format, form);
+          number = AttributeNumber(values.attributes[step.slot]);
+        }
+        if (json && !std::isfinite(number)) {
+          PutNull(&line);
+        } else {
+          line.at += step.format(number, line.at);
         }
         continue;
       case FieldSource::kNothing:  // LEVEL and NUMBER
-        PutNothing(out, before, form);
+        if (json) PutNull(&line);
         continue;
     }
-    PutText(out, before, text, page, form, parts.pad);
+    PutLineText(&line, text, page, form, delimiters, parts.pad);
   }
-  Put(out, parts.lineEnd);
+  line.Reserve(parts.lineEnd.size());
+  line.at = CopyBytes(line.at, parts.lineEnd.data(), parts.lineEnd.size());
+  line.Store();
 }
 
 void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, Codepage codepage,
@@ -571,6 +624,6 @@ void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, Codepage 
     return;
   }
   ModernLineParts parts;
-  PrepareModernLineParts(plan, form, &parts);
+  MakeModernLineParts(plan, form, &parts);
   WriteModernLine(parts, codepage, values, out);
 }

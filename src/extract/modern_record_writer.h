@@ -76,6 +76,7 @@ struct ModernLineParts {
     uint32_t slot = 0;
     uint32_t beforeFrom = 0;
     uint32_t beforeLength = 0;
+    char run[24] = {};  // the bytes before, when they are no more
     FixedFormatter format = nullptr;
   };
   const ModernLineForm* form = nullptr;  // made for this form and plan; none: not made yet
@@ -87,10 +88,14 @@ struct ModernLineParts {
   LineProgram program;      // the SDF and CDF lines of a plan, made apart
 };
 
-/// Makes `parts` for `plan` and `form` (a form of csv or jsonl text, not cells) unless made for
-/// them already.
-void PrepareModernLineParts(const LinePlan& plan, const ModernLineForm& form,
-                            ModernLineParts* parts);
+/// Makes `parts` for `plan` and `form` (a form of csv or jsonl text, not cells).
+void MakeModernLineParts(const LinePlan& plan, const ModernLineForm& form, ModernLineParts* parts);
+
+/// MakeModernLineParts unless `parts` is made for them already.
+inline void PrepareModernLineParts(const LinePlan& plan, const ModernLineForm& form,
+                                   ModernLineParts* parts) {
+  if (parts->form != &form || parts->plan != &plan) MakeModernLineParts(plan, form, parts);
+}
 
 /// WriteModernLine for a csv or jsonl form, with the constant bytes of its lines made once.
 void WriteModernLine(const ModernLineParts& parts, Codepage codepage, const LineValues& values,

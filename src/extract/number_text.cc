@@ -237,6 +237,35 @@ template <int Precision>
 /// the value scaled by 10^Precision as an exact integer; a whole part below 10^8 and up to
 /// eight decimals are each written as one word of eight digits, which may write up to seven
 /// bytes beyond the number.
+/// The digits of a scaled value `low` whose whole part and decimals do not fit one word of
+/// eight: its whole part (of `wholeDigits`) at `digits`, the point and the decimals.
+template <int Precision>
+[[gnu::noinline]] void WriteLongDigits(uint64_t low, size_t wholeDigits, char* digits) {
+  constexpr uint64_t kScale = kPowersOfTen[Precision];
+  const uint64_t whole = low / kScale;
+  if (wholeDigits <= 8) {
+    const uint64_t word = EightDigits(whole) >> (8 * (8 - wholeDigits));
+    std::memcpy(digits, &word, 8);
+  } else {
+    WriteDigitsBefore(whole, digits + wholeDigits, wholeDigits);
+  }
+  if constexpr (Precision > 0) {
+    char* const point = digits + wholeDigits;
+    *point = '.';
+    const uint64_t decimals = low - whole * kScale;
+    if constexpr (Precision <= 8) {
+      const uint64_t word = EightDigits(decimals) >> (8 * (8 - Precision));
+      std::memcpy(point + 1, &word, 8);
+    } else {
+      WriteDigitsBefore(decimals, point + 1 + Precision, Precision);
+    }
+  }
+}
+
+/// The value in fixed-point notation with `Precision` decimals, after blanks that make it at
+/// least `width` characters (none for a width of 0): how many characters. The digits come from
+/// the value scaled by 10^Precision as an exact integer; a scaled value of up to eight digits is
+/// written as one word of them, which may write up to seven bytes beyond the number.
 template <int Precision>
 [[gnu::always_inline]] inline size_t WriteFixed(double value, size_t width, char* text) {
   constexpr uint64_t kScale = kPowersOfTen[Precision];
@@ -245,9 +274,10 @@ template <int Precision>
   const size_t sign = bits >> 63;
   const uint64_t magnitudeBits = bits & ~(uint64_t{1} << 63);
   uint64_t low = 0;
-  bool small = false;
-  if constexpr (kScale <= 1000) small = ScaleSmallMagnitude<kScale>(magnitudeBits, &low);
-  if (!small) {
+  if constexpr (kScale <= 1000) {
+    if (!ScaleSmallMagnitude<kScale>(magnitudeBits, &low))
+      return WriteFixedGenerally<Precision>(value, width, text);
+  } else {
     unsigned __int128 scaled;
     if (!ScaleMagnitude(magnitudeBits, kScale, &scaled) || static_cast<uint64_t>(scaled >> 64) != 0)
       return WriteFixedGenerally<Precision>(value, width, text);
@@ -272,24 +302,8 @@ template <int Precision>
       const uint64_t decimals = word >> (8 * wholeDigits);
       std::memcpy(digits + wholeDigits + 1, &decimals, 8);
     }
-    return length < width ? width : length;
-  }
-  if (wholeDigits <= 8) {
-    const uint64_t word = EightDigits(whole) >> (8 * (8 - wholeDigits));
-    std::memcpy(digits, &word, 8);
   } else {
-    WriteDigitsBefore(whole, digits + wholeDigits, wholeDigits);
-  }
-  if constexpr (Precision > 0) {
-    char* const point = digits + wholeDigits;
-    *point = '.';
-    const uint64_t decimals = low - whole * kScale;
-    if constexpr (Precision <= 8) {
-      const uint64_t word = EightDigits(decimals) >> (8 * (8 - Precision));
-      std::memcpy(point + 1, &word, 8);
-    } else {
-      WriteDigitsBefore(decimals, point + 1 + Precision, Precision);
-    }
+    WriteLongDigits<Precision>(low, wholeDigits, digits);
   }
   return length < width ? width : length;
 }
