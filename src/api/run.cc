@@ -283,7 +283,7 @@ std::unique_ptr<DrawingContext> PrepareDrawing(Run* run, DrawingEngine* engine, 
     context->memoryBytes = reinterpret_cast<const unsigned char*>(item.bytes->bytes.data());
     context->memorySize = item.bytes->bytes.size();
   }
-  context->extractDrawingName = HostDrawingName(item.path);
+  context->extractNameFrom = DrawingNameFrom::kHostPath;  // taken by the pass
   context->collectTags = run->tags;
   context->lineTemplate = run->lineTemplate;
   context->reportNumbers = !run->tags;

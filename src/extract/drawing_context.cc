@@ -5,6 +5,7 @@
 
 #include "dos/path.h"
 #include "extract/attribute_values.h"
+#include "extract/modern_record_writer.h"
 #include "extract/name_index.h"
 
 void ResetDrawingContext(DrawingContext* context) {
@@ -36,7 +37,7 @@ void ResetDrawingContext(DrawingContext* context) {
   context->lineHelping = LineHelping{};
   context->openedHandle = -1;
   context->extractDrawingName.clear();
-  context->extractNameFromPath = false;
+  context->extractNameFrom = DrawingNameFrom::kGiven;
   context->stopped = false;
   context->errorCode = 0;
   context->commitBegun = false;
@@ -72,7 +73,11 @@ void BeginDrawingPass(DrawingContext* context) {
   context->errorCode = 0;
   context->damagedPart = DamagedPart::kNone;
   context->entityDamage = EntityDamage{};
-  if (context->extractNameFromPath) SetExtractDrawingName(context, context->drawingPath.c_str());
+  if (context->extractNameFrom == DrawingNameFrom::kDosPath) {
+    SetExtractDrawingName(context, context->drawingPath.c_str());
+  } else if (context->extractNameFrom == DrawingNameFrom::kHostPath) {
+    context->extractDrawingName = HostDrawingName(context->drawingPath);
+  }
 }
 
 void AppendExtractBytes(DrawingContext* context, const char* bytes, size_t size) {

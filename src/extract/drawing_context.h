@@ -18,6 +18,11 @@
 #include "extract/tag_inventory.h"
 #include "template/template.h"
 
+/// Where the drawing name that BL:DWGNAME writes comes from: set by the caller, or taken by the
+/// pass from the drawing's path, a DOS path (the name part) or a host path (its last component
+/// without its extension).
+enum class DrawingNameFrom : uint8_t { kGiven, kDosPath, kHostPath };
+
 /// The line forms of the classic command line.
 inline constexpr int16_t kOutputSdf = 1;
 inline constexpr int16_t kOutputCdf = 2;
@@ -140,9 +145,9 @@ struct DrawingContext {
   /// takes it over in place of opening drawingPath.
   int openedHandle = -1;
   /// What BL:DWGNAME writes: set by the caller before the pass (the DOS name part of the path),
-  /// or, with extractNameFromPath, by the pass as it begins, from drawingPath, a DOS path.
+  /// or by the pass as it begins, from drawingPath, as extractNameFrom says.
   std::string extractDrawingName;
-  bool extractNameFromPath = false;
+  DrawingNameFrom extractNameFrom = DrawingNameFrom::kGiven;
   NameIndexList blockNames;
   NameIndexList layerNames;
   InsertSnapshot insertSnapshot;
@@ -190,7 +195,7 @@ void ResetDrawingContext(DrawingContext* context);
 
 /// The pass's part of making the context new, on the thread that reads the drawing, as the pass
 /// begins: the reader, the insertion being read, the column memos, how the pass ended, and the
-/// drawing name when extractNameFromPath asks for it.
+/// drawing name when extractNameFrom asks for it.
 void BeginDrawingPass(DrawingContext* context);
 
 /// Appends `size` bytes of lines, or of a part of a line, to the drawing's extract bytes, each

@@ -107,8 +107,9 @@ void ClassicRun::Drawing(const char* path, const std::string& hostPath) {
   }
   context->lineTemplate = &lineTemplate;
   context->outputFormat = outputFormat;
-  context->crlfLineEnds = true;         // the extract file's, made by the pass
-  context->extractNameFromPath = true;  // taken by the pass, away from the run's thread
+  context->crlfLineEnds = true;  // the extract file's, made by the pass
+  // Taken by the pass, away from the run's thread.
+  context->extractNameFrom = DrawingNameFrom::kDosPath;
   // Read inline, a piece of the drawing's lines is written at once: everything before it is.
   context->handOverExtractBytes = [this](DrawingContext* full) {
     BeginDrawing(this, full);

@@ -208,7 +208,7 @@ TEST_F(DrawingEngineTest, ContextsGivenAgainReadEachDrawingAsNewOnesDo) {
       drawing->drawingPath = paths[(round + round / paths.size()) % paths.size()];
       drawing->openAsHostPath = true;
       drawing->reportNumbers = true;
-      drawing->extractNameFromPath = true;
+      drawing->extractNameFrom = DrawingNameFrom::kDosPath;
       SubmitDrawing(&engine, std::move(drawing));
       while (EngineFull(&engine)) take(true);
     }
