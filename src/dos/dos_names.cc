@@ -82,8 +82,9 @@ uint32_t FoldedNumber(const HostDirectoryListing& listing, uint32_t position) {
 }
 
 /// Of the valid 8.3 names equal but for their case, the first deliverable one in host-name order
-/// keeps its name.
-void KeepValidNames(HostDirectoryListing* listing) {
+/// keeps its name. The names kept that look like aliases (they hold a "~") go into
+/// `aliasLike`, upper-cased: no alias may be one of them.
+void KeepValidNames(HostDirectoryListing* listing, std::unordered_set<std::string>* aliasLike) {
   const uint32_t count = listing->names.count;
   NameCursor cursor;
   std::string group;
@@ -99,53 +100,29 @@ void KeepValidNames(HostDirectoryListing* listing) {
     if (!kept && Deliverable(kind, cursor.name) && IsValidShortName(cursor.name)) {
       kind |= kListedDelivered | kListedKeepsName;
       kept = true;
+      if (cursor.name.find('~') != std::string::npos) aliasLike->insert(UpperCaseCopy(cursor.name));
     }
   }
-}
-
-/// True when an entry keeps the name `alias` (upper case) as its own.
-bool KeptName(const HostDirectoryListing& listing, const std::string& alias) {
-  const uint32_t count = listing.names.count;
-  NameCursor cursor;
-  uint32_t low = 0, high = count;
-  while (low < high) {
-    const uint32_t middle = low + (high - low) / 2;
-    SeekName(listing.names, FoldedNumber(listing, middle), &cursor);
-    if (CompareFolded(cursor.name, alias) < 0) {
-      low = middle + 1;
-    } else {
-      high = middle;
-    }
-  }
-  for (uint32_t position = low; position < count; ++position) {
-    const uint32_t number = FoldedNumber(listing, position);
-    SeekName(listing.names, number, &cursor);
-    if (CompareFolded(cursor.name, alias) != 0) break;
-    if ((listing.kinds[number] & kListedKeepsName) != 0) return true;
-  }
-  return false;
 }
 
 /// Every other deliverable entry, in host-name order, takes the lowest alias that no name kept
 /// and no alias given before has.
-void GiveAliases(HostDirectoryListing* listing) {
-  std::unordered_set<std::string> aliases;
-  auto taken = [&](const std::string& alias) {
-    return aliases.count(alias) != 0 || KeptName(*listing, alias);
-  };
+void GiveAliases(HostDirectoryListing* listing, std::unordered_set<std::string>* taken) {
   NextNumbers nextNumbers;
   NameCursor cursor;
   const uint32_t count = listing->names.count;
   for (SeekName(listing->names, 0, &cursor); cursor.index < count; NextName(&cursor)) {
     uint8_t& kind = listing->kinds[cursor.index];
     if (!Deliverable(kind, cursor.name) || (kind & kListedDelivered) != 0) continue;
-    const std::string alias = FreeAlias(cursor.name, taken, &nextNumbers);
+    const std::string alias = FreeAlias(
+        cursor.name, [taken](const std::string& name) { return taken->count(name) != 0; },
+        &nextNumbers);
     if (alias.empty()) continue;
     kind |= kListedDelivered;
     listing->aliased.push_back(cursor.index);
     listing->aliasAt.push_back(static_cast<uint32_t>(listing->aliases.size()));
     listing->aliases.append(alias).push_back('\0');
-    aliases.insert(alias);
+    taken->insert(alias);
   }
 }
 
@@ -153,26 +130,23 @@ void GiveAliases(HostDirectoryListing* listing) {
 /// order is DOS-name order.
 void IndexByDosName(HostDirectoryListing* listing) {
   const uint32_t count = listing->names.count;
-  DosOrderCursor inOrder;
-  ListedEntry entry;
-  std::string previous;
+  NameCursor cursor;
+  std::string previous, dosName;
   bool inHostOrder = true;
-  listing->dosNamesInHostOrder = true;
-  for (uint32_t number = 0; number < count && inHostOrder; ++number) {
-    if ((listing->kinds[number] & kListedDelivered) == 0) {
-      inHostOrder = false;
-      break;
-    }
-    NextInDosOrder(*listing, &inOrder, &entry);
-    inHostOrder = number == 0 || previous < entry.dosName;
-    previous.swap(entry.dosName);
+  for (SeekName(listing->names, 0, &cursor); cursor.index < count && inHostOrder;
+       NextName(&cursor)) {
+    inHostOrder = (listing->kinds[cursor.index] & kListedDelivered) != 0;
+    if (!inHostOrder) break;
+    DosNameOf(*listing, cursor.index, cursor.name, &dosName);
+    inHostOrder = cursor.index == 0 || previous < dosName;
+    previous.swap(dosName);
   }
   listing->dosNamesInHostOrder = inHostOrder;
   if (inHostOrder) return;
+  ListedEntry entry;
   // The DOS names in plain text for the sort, for as long as it takes.
   std::string text;
   std::vector<uint32_t> starts(count + 1, 0);
-  NameCursor cursor;
   for (uint32_t number = 0; number < count; ++number) {
     starts[number] = static_cast<uint32_t>(text.size());
     if ((listing->kinds[number] & kListedDelivered) == 0) continue;
@@ -191,7 +165,9 @@ void IndexByDosName(HostDirectoryListing* listing) {
 }  // namespace
 
 void AssignDosNames(HostDirectoryListing* listing) {
-  KeepValidNames(listing);
-  GiveAliases(listing);
+  // The names an alias may not take: the kept names that look like aliases, then the aliases.
+  std::unordered_set<std::string> taken;
+  KeepValidNames(listing, &taken);
+  GiveAliases(listing, &taken);
   IndexByDosName(listing);
 }

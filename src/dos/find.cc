@@ -83,6 +83,7 @@ void FindMatchingEntries(DosFindData* find, const std::string& dir, const std::s
   AddDotEntries(find, dir, pattern, selection);
   find->listing = std::move(listing);
   find->pattern = pattern;
+  PadDosPattern(pattern.c_str(), &find->padded);
   find->selection = selection;
 }
 
@@ -92,7 +93,7 @@ bool NextListedMatch(DosFindData* find) {
   ListedEntry& entry = find->listed;
   while (NextInDosOrder(listing, &find->nextListed, &entry)) {
     const char* dosName = entry.dosName.c_str();
-    if (Selected(entry.type, find->selection) && DosWildcardMatch(find->pattern.c_str(), dosName)) {
+    if (Selected(entry.type, find->selection) && DosPatternMatch(find->padded, dosName)) {
       strncpy(find->name, dosName, kDosFileNameSize - 1);
       find->name[kDosFileNameSize - 1] = '\0';
       find->attributes = Attributes(entry.type);

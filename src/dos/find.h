@@ -27,6 +27,11 @@ struct DosFindEntry {
   std::string hostName;         // the entry's name in the host directory ("Floor plan 2.dwg")
 };
 
+/// A pattern for DosWildcardMatch padded once, for matching many names.
+struct DosPattern {
+  char padded[11] = {};  // the name's 8 and the extension's 3 characters, upper case
+};
+
 /// A running search: the current match and what is left of the search. The matches of a
 /// pattern with wildcards are taken from the directory's listing as they are delivered, from
 /// the listing as it was when the search began.
@@ -39,6 +44,7 @@ struct DosFindData {
   size_t nextEntry = 0;               // the next of them DosFindNext delivers
   std::shared_ptr<const HostDirectoryListing> listing;  // whose entries match after them
   std::string pattern;                                  // what they match
+  DosPattern padded;                                    // the same, padded
   int selection = 0;
   DosOrderCursor nextListed;  // where the delivery from the listing, in DOS-name order, stands
   ListedEntry listed;         // the entry of the listing delivered last
@@ -58,3 +64,9 @@ bool DosFindNext(DosFindData* find);
 /// "*.DW?"): both are padded to 8 + 3 characters; "*" fills the rest of its part with "?", and
 /// "?" matches one character or the padding. Letters are compared without regard to case.
 bool DosWildcardMatch(const char* pattern, const char* name);
+
+/// `pattern` padded, for DosPatternMatch.
+void PadDosPattern(const char* pattern, DosPattern* padded);
+
+/// DosWildcardMatch with the pattern padded.
+bool DosPatternMatch(const DosPattern& pattern, const char* name);

@@ -61,13 +61,14 @@ struct Chunk {
 struct SortedRun {
   CodedNames names;
   std::vector<uint8_t> kinds;
+  bool foldedInOrder = true;  // its names are in folded order too
 };
 
 uint64_t OrderKey(std::string_view name) {
+  unsigned char bytes[8] = {};
+  memcpy(bytes, name.data(), std::min<size_t>(name.size(), sizeof bytes));
   uint64_t key = 0;
-  for (size_t i = 0; i < 8; ++i) {
-    key = key << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0);
-  }
+  for (unsigned char byte : bytes) key = key << 8 | byte;
   return key;
 }
 
@@ -83,7 +84,11 @@ void SortChunk(Chunk* chunk, std::vector<SortedRun>* runs) {
   SortedRun& run = runs->emplace_back();
   run.kinds.reserve(chunk->entries.size());
   for (const ChunkEntry& entry : chunk->entries) {
-    AppendCodedName(&run.names, std::string_view(text).substr(entry.name, entry.length));
+    const std::string_view name = std::string_view(text).substr(entry.name, entry.length);
+    if (run.foldedInOrder && run.names.count > 0) {
+      run.foldedInOrder = CompareFolded(run.names.last, name) <= 0;
+    }
+    AppendCodedName(&run.names, name);
     run.kinds.push_back(entry.kind);
   }
   chunk->text.clear();
@@ -92,12 +97,14 @@ void SortChunk(Chunk* chunk, std::vector<SortedRun>* runs) {
 
 /// Merges the sorted runs into the listing's names and kinds, giving back each run's blocks as
 /// the merge passes them.
-void MergeRuns(std::vector<SortedRun>* runs, HostDirectoryListing* listing) {
+void MergeRuns(std::vector<SortedRun>* runs, HostDirectoryListing* listing, bool* foldedInOrder) {
   if (runs->size() == 1) {
     listing->names = std::move(runs->front().names);
     listing->kinds = std::move(runs->front().kinds);
+    *foldedInOrder = runs->front().foldedInOrder;
     return;
   }
+  *foldedInOrder = true;
   size_t total = 0;
   for (const SortedRun& run : *runs) total += run.kinds.size();
   listing->kinds.reserve(total);
@@ -113,6 +120,9 @@ void MergeRuns(std::vector<SortedRun>* runs, HostDirectoryListing* listing) {
     std::pop_heap(heap.begin(), heap.end(), later);
     const uint32_t i = heap.back();
     NameCursor& cursor = cursors[i];
+    if (*foldedInOrder && listing->names.count > 0) {
+      *foldedInOrder = CompareFolded(listing->names.last, cursor.name) <= 0;
+    }
     AppendCodedName(&listing->names, cursor.name);
     listing->kinds.push_back((*runs)[i].kinds[cursor.index]);
     if (NextName(&cursor)) {
@@ -127,7 +137,7 @@ void MergeRuns(std::vector<SortedRun>* runs, HostDirectoryListing* listing) {
 
 /// Reads the entries of `listing->hostPath` into the listing's names and kinds, sorted by host
 /// name. False when it cannot be read.
-bool ReadEntries(HostDirectoryListing* listing) {
+bool ReadEntries(HostDirectoryListing* listing, bool* foldedInOrder) {
   Chunk chunk;
   std::vector<SortedRun> runs;
   uint64_t count = 0;
@@ -145,23 +155,15 @@ bool ReadEntries(HostDirectoryListing* listing) {
   });
   if (!read) return false;
   if (!chunk.entries.empty() || runs.empty()) SortChunk(&chunk, &runs);
-  MergeRuns(&runs, listing);
+  MergeRuns(&runs, listing, foldedInOrder);
   return true;
 }
 
-/// Orders the entries by folded name, host-name order among equal ones; no order when that is
-/// host-name order.
+/// Orders the entries, whose names are not in folded order as they are in host-name order, by
+/// folded name, host-name order among equal ones.
 void IndexByFoldedName(HostDirectoryListing* listing) {
   const uint32_t count = listing->names.count;
   NameCursor cursor;
-  std::string previous;
-  bool inHostOrder = true;
-  for (SeekName(listing->names, 0, &cursor); cursor.index < count && inHostOrder;
-       NextName(&cursor)) {
-    inHostOrder = cursor.index == 0 || CompareFolded(previous, cursor.name) <= 0;
-    previous = cursor.name;
-  }
-  if (inHostOrder) return;
   // The names in plain text for the sort, for as long as it takes.
   std::string text;
   std::vector<uint32_t> starts;
@@ -190,8 +192,9 @@ std::shared_ptr<HostDirectoryListing> BuildListing(const std::string& hostPath,
   listing->inode = status.inode;
   listing->modified = status.modifiedNanoseconds;
   listing->readAt = CurrentHost().ClockNanoseconds();
-  if (!ReadEntries(listing.get())) return nullptr;
-  IndexByFoldedName(listing.get());
+  bool foldedInOrder = true;
+  if (!ReadEntries(listing.get(), &foldedInOrder)) return nullptr;
+  if (!foldedInOrder) IndexByFoldedName(listing.get());
   AssignDosNames(listing.get());
   listing->isRoot = CurrentHost().IsRoot(hostPath);
   return listing;
@@ -223,7 +226,9 @@ int CompareFolded(std::string_view a, std::string_view b) {
   };
   const size_t common = std::min(a.size(), b.size());
   for (size_t i = 0; i < common; ++i) {
-    if (fold(a[i]) != fold(b[i])) return fold(a[i]) < fold(b[i]) ? -1 : 1;
+    if (a[i] == b[i]) continue;
+    const unsigned char x = fold(a[i]), y = fold(b[i]);
+    if (x != y) return x < y ? -1 : 1;
   }
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
@@ -259,7 +264,8 @@ uint32_t FirstNotBefore(uint32_t count, Before before) {
   return low;
 }
 
-/// The DOS name of the delivered entry `number`, whose host name is `hostName`, into `dosName`.
+}  // namespace
+
 void DosNameOf(const HostDirectoryListing& listing, uint32_t number, std::string_view hostName,
                std::string* dosName) {
   if ((listing.kinds[number] & kListedKeepsName) != 0) {
@@ -272,6 +278,8 @@ void DosNameOf(const HostDirectoryListing& listing, uint32_t number, std::string
   const auto at = std::lower_bound(listing.aliased.begin(), listing.aliased.end(), number);
   dosName->assign(listing.aliases.data() + listing.aliasAt[at - listing.aliased.begin()]);
 }
+
+namespace {
 
 /// The DOS name of entry `number` (delivered), its host name decoded with `cursor`.
 const std::string& DosNameAt(const HostDirectoryListing& listing, uint32_t number,

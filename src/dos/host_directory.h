@@ -48,6 +48,10 @@ struct ListedEntry {
   std::string dosName;  // when delivered
 };
 
+/// The DOS name of the delivered entry `number`, whose host name is `hostName`, into `dosName`.
+void DosNameOf(const HostDirectoryListing& listing, uint32_t number, std::string_view hostName,
+               std::string* dosName);
+
 /// The entry of number `number`, its names decoded with `cursor` (kept for the next call).
 void ListedEntryAt(const HostDirectoryListing& listing, uint32_t number, NameCursor* cursor,
                    ListedEntry* entry);

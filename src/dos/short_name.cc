@@ -3,10 +3,26 @@
 #include <algorithm>
 #include <cstring>
 
-bool IsShortNameCharacter(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  return c != '\0' && strchr("!#$%&'()-@^_`{}~", c) != nullptr;
-}
+namespace {
+
+/// Which bytes a DOS file name may hold, by byte.
+struct ShortNameCharacters {
+  bool valid[256] = {};
+  constexpr ShortNameCharacters() {
+    for (int c = 0; c < 256; ++c) {
+      valid[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    }
+    for (const char* c = "!#$%&'()-@^_`{}~"; *c != '\0'; ++c) {
+      valid[static_cast<unsigned char>(*c)] = true;
+    }
+  }
+};
+
+constexpr ShortNameCharacters kShortNameCharacters;
+
+}  // namespace
+
+bool IsShortNameCharacter(unsigned char c) { return kShortNameCharacters.valid[c]; }
 
 bool IsValidShortName(const std::string& name) {
   size_t dot = name.find('.');

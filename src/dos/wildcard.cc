@@ -40,14 +40,21 @@ char UpperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a'
 }  // namespace
 
 bool DosWildcardMatch(const char* pattern, const char* name) {
-  char paddedPattern[kPaddedNameLength + kPaddedExtLength];
+  DosPattern padded;
+  PadDosPattern(pattern, &padded);
+  return DosPatternMatch(padded, name);
+}
+
+void PadDosPattern(const char* pattern, DosPattern* padded) {
+  PadShortName(pattern, padded->padded);
+  for (char& c : padded->padded) c = UpperCase(c);
+}
+
+bool DosPatternMatch(const DosPattern& pattern, const char* name) {
   char paddedName[kPaddedNameLength + kPaddedExtLength];
-  PadShortName(pattern, paddedPattern);
   PadShortName(name, paddedName);
   for (int i = 0; i < kPaddedNameLength + kPaddedExtLength; ++i) {
-    if (paddedPattern[i] != '?' && UpperCase(paddedPattern[i]) != UpperCase(paddedName[i])) {
-      return false;
-    }
+    if (pattern.padded[i] != '?' && pattern.padded[i] != UpperCase(paddedName[i])) return false;
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #include "select/enumeration.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dos/find.h"
@@ -14,13 +15,29 @@ namespace {
 void EnumerateCapturedSpec(Enumeration* enumeration) {
   // Both validations only rebuild: the specification passed when it was parsed, and a file
   // found by it has its name and extension.
-  ValidateSpec(enumeration->currentSpec, enumeration->captured, &enumeration->offendingName);
+  const CapturedSpec& captured = enumeration->captured;
+  ValidateSpec(enumeration->currentSpec, captured, &enumeration->offendingName);
   DosFindData find;
   if (!DosFindFirst(enumeration->currentSpec, 0, &find)) return;
+  // A drawing's path is the captured drive and directory and its DOS name, as the validation
+  // rebuilds it: the DOS name is upper case, a name and a dot and its extension.
+  char directory[kDosPathSize];
+  DosMergePath(directory, captured.drive, captured.dir, "", "");
+  const size_t directoryLength = strlen(directory);
   do {
     char* path = enumeration->currentDrawingPath;
-    DosCopyPath(path, find.name);
-    ValidateSpec(path, enumeration->captured, &enumeration->offendingName);
+    const char* dot = strrchr(find.name, '.');
+    if (dot != nullptr && dot != find.name &&
+        (strcmp(dot, ".DWG") == 0 || strcmp(dot, ".BAK") == 0)) {
+      memcpy(path, directory, directoryLength);
+      const size_t room = static_cast<size_t>(kDosPathSize - 1) - directoryLength;
+      const size_t length = std::min(strlen(find.name), room);
+      memcpy(path + directoryLength, find.name, length);
+      path[directoryLength + length] = '\0';
+    } else {
+      DosCopyPath(path, find.name);
+      ValidateSpec(path, captured, &enumeration->offendingName);
+    }
     enumeration->found->Drawing(path, find.hostPath);
   } while (DosFindNext(&find));
 }
