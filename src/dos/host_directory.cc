@@ -40,7 +40,7 @@ bool ListingIsCurrent(const HostDirectoryListing& listing, const HostStatus& sta
 // The entries are read in chunks, each sorted and coded on its own, and the chunks merged into
 // the listing's names: a large directory is never held whole as plain text.
 constexpr size_t kChunkNames = 4096;
-constexpr size_t kChunkBytes = 64 * 1024;
+constexpr size_t kChunkBytes = size_t{64} * 1024;
 
 /// An entry of a chunk being read: its name's first eight bytes as a number that orders as they
 /// do, where its name is in the chunk's text, and its kind.
