@@ -39,7 +39,9 @@ sigset_t CaughtSignals() {
 // The holds of the signals, kept by the front end's thread alone.
 int holdDepth = 0;
 sigset_t heldBefore;
-sigset_t workersBefore;
+// The mask of a thread that starts workers, kept by each its own: the run's thread starts the
+// engine's workers while a worker starts the helpers of a big drawing.
+thread_local sigset_t workersBefore;
 
 extern "C" void OnInterrupt(int signalNumber) {
   // The calls below may fail (unlink on a guarded folder does, by design): the interrupted code
