@@ -22,6 +22,11 @@ inline constexpr int kRecordBufferSize = 1282;
 /// The buffer size that the drawing pass gives each of the three streams.
 inline constexpr int kDrawingStreamBufferSize = 65408;
 
+/// The buffer size that the drawing pass gives the main stream of a drawing read through the
+/// streams (one too big to be read whole), whose entities come through it: fewer reads, and
+/// fewer records cut by the buffer's end.
+inline constexpr int kBigDrawingMainBufferSize = 4 * kDrawingStreamBufferSize;
+
 /// One table descriptor of the header: 10 bytes in the file.
 struct TableDescriptor {
   int16_t recordSize = 0;    // bytes per record

@@ -340,6 +340,25 @@ size_t ExtendedItemSize(const unsigned char* item, size_t left) {
   return size <= left ? size : 0;
 }
 
+// The length of the text at `text` up to its first NUL, at most `kept` bytes, of which
+// `readable` (at least `kept`) may be read: a word at a time while whole words may be read.
+inline size_t TextLength(const char* text, size_t kept, size_t readable) {
+  size_t at = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    for (; at < kept && readable - at >= sizeof(uint64_t); at += sizeof(uint64_t)) {
+      uint64_t word;
+      std::memcpy(&word, text + at, sizeof word);
+      // The lowest byte marked is the first NUL: a borrow marks only bytes above one.
+      const uint64_t nuls = (word - kOnes) & ~word & kHighs;
+      if (nuls != 0) return std::min(kept, at + static_cast<size_t>(std::countr_zero(nuls)) / 8);
+    }
+    if (at >= kept) return kept;
+  }
+  return at + strnlen(text + at, kept - at);
+}
+
 // What SoundAttribFields finds: the fields, the bytes of the extended data (its length
 // included) before the data part, and where in the data part the tag ends.
 struct SoundAttrib {
@@ -352,10 +371,13 @@ struct SoundAttrib {
 // first when `extendedData`) lie at `bytes`, when it is sound: its extended data ends exactly
 // at its length (as PassExtendedDataInPlace passes it), its data part is no longer than the
 // record buffer and holds every field up to the tag's end. Such a record the full read takes
-// without damage, and to the same texts. False for any other.
-inline bool SoundAttribFields(const unsigned char* bytes, uint32_t rest, bool extendedData,
-                              uint8_t entityFlags, uint8_t extraFlags, const ValueOffset* offsets,
-                              SoundAttrib* sound) {
+// without damage, and to the same texts. False for any other. The bytes up to `bufferEnd` may be
+// read. Inlined into the walk's loop, which keeps its state in registers around it.
+[[gnu::always_inline]] inline bool SoundAttribFields(const unsigned char* bytes, uint32_t rest,
+                                                     const unsigned char* bufferEnd,
+                                                     bool extendedData, uint8_t entityFlags,
+                                                     uint8_t extraFlags, const ValueOffset* offsets,
+                                                     SoundAttrib* sound) {
   uint32_t extended = 0;
   if (extendedData) {
     if (rest < 2) return false;
@@ -390,7 +412,8 @@ inline bool SoundAttribFields(const unsigned char* bytes, uint32_t rest, bool ex
   if (at > length) return false;
   const char* tag = reinterpret_cast<const char*>(data + tagAt);
   sound->fields.tag =
-      std::string_view(tag, strnlen(tag, std::min<size_t>(tagLength, kTagField.size - 1)));
+      std::string_view(tag, TextLength(tag, std::min<size_t>(tagLength, kTagField.size - 1),
+                                       static_cast<size_t>(bufferEnd - (data + tagAt))));
   sound->fields.value = reinterpret_cast<const char*>(data + valueAt);
   sound->fields.valueKept =
       static_cast<uint16_t>(std::min<size_t>(valueLength, kValueField.size - 1));
@@ -458,23 +481,26 @@ WalkedInPlace WalkRecordsInPlace(DrawingReader* reader, AttributeSink sink = {})
     const unsigned char* bytes = buffer + at;
     const uint8_t typeByte = bytes[kHeaderTypeAt];
     const uint8_t kind = kInPlaceKinds[typeByte];
-    if (kind == kNotInPlace) break;
     const uint8_t entityFlags = bytes[kHeaderFlagsAt];
-    if constexpr (kStop == InPlaceStop::kAtInsertWithAttributes) {
-      if (kind == kInsertInPlace && (entityFlags & kEntityFlagAttribsFollow) != 0) break;
+    if (kind != kInPlace) {
+      if (kind == kNotInPlace) break;
+      if constexpr (kStop == InPlaceStop::kAtInsertWithAttributes) {
+        if ((entityFlags & kEntityFlagAttribsFollow) != 0) break;
+      }
     }
     const uint16_t recordLength = LittleEndian16(bytes + kHeaderLengthAt);
-    const uint16_t headerLength = HeaderLength(entityFlags);
-    if (recordLength < headerLength || at + recordLength > endBound) break;
+    if (recordLength < kHeaderBytes && recordLength < HeaderLength(entityFlags)) break;
+    if (at + recordLength > endBound) break;
     if constexpr (kReadsAttributes) {
       if (typeByte == kEntityAttrib) {
+        const uint16_t headerLength = HeaderLength(entityFlags);
         const uint8_t extraFlags =
             (entityFlags & kEntityFlagExtraFlags) != 0 ? bytes[kHeaderExtraFlagsAt] : 0;
         const bool extendedData = (extraFlags & kExtraFlagExtendedData) != 0;
         SoundAttrib sound;
         if (offsets == nullptr ||
-            !SoundAttribFields(bytes + headerLength, recordLength - headerLength, extendedData,
-                               entityFlags, extraFlags, offsets, &sound))
+            !SoundAttribFields(bytes + headerLength, recordLength - headerLength, buffer + fill,
+                               extendedData, entityFlags, extraFlags, offsets, &sound))
           break;
         sink.take(sink.context, sound.fields);
         lastReadExtendedData = extendedData;
@@ -814,8 +840,8 @@ bool ReadSoundAttribInPlace(DrawingReader* reader, AttribTextFields* fields) {
     return false;
   const unsigned char* bytes = stream->buffer + stream->bufferPos;
   SoundAttrib sound;
-  if (!SoundAttribFields(bytes, rest, entity.hasExtendedData, entity.entityFlags, entity.extraFlags,
-                         offsets, &sound))
+  if (!SoundAttribFields(bytes, rest, stream->buffer + stream->bufferFill, entity.hasExtendedData,
+                         entity.entityFlags, entity.extraFlags, offsets, &sound))
     return false;
   // As the full read leaves it: the extended data passed, the data part read, the cursor behind
   // the tag.

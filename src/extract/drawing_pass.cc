@@ -415,7 +415,7 @@ Opening OpenDrawingOfContext(DrawingContext* context) {
       return OpenDrawingInPlace(reader, bytes.data(), size) ? Opening::kOpen : Opening::kCannotOpen;
     }
   }
-  return OpenDrawingOnHandle(reader, handle, kDrawingStreamBufferSize, kDrawingStreamBufferSize,
+  return OpenDrawingOnHandle(reader, handle, kBigDrawingMainBufferSize, kDrawingStreamBufferSize,
                              kDrawingStreamBufferSize)
              ? Opening::kOpen
              : Opening::kCannotOpen;

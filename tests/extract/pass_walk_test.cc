@@ -349,6 +349,33 @@ const SequenceCase kSequenceCases[] = {
        AddLine(d, {0, 0, 0}, {1, 1, 0}).recordLength = 5;
        AddSequence(d, 2);
      }},
+    {"texts holding a NUL, the tag cut there matching a column",
+     [](Drawing* d) {
+       AddHandledInsert(d, 1);
+       AddAttrib(d, std::string("TAG1\0LONGER THAN A WORD", 23), std::string("V\0W", 3));
+       AddAttrib(d, std::string("TAG2\0", 5), "7");
+       AddAttrib(d, std::string("TAG1_AND_MORE\0", 14), "NOT A COLUMN'S");
+       AddSeqend(d);
+     }},
+    {"a jump back below records met, the sequence running on into them",
+     [](Drawing* d) {
+       AddHandledInsert(d, 1);
+       AddAttrib(d, "TAG1", "FIRST");
+       AddJump(d, ToMain(5));
+       AddAttrib(d, "TAG2", "1");  // 3: reached by the jump back
+       AddLine(d, {0, 0, 0}, {1, 1, 0});
+       AddAttrib(d, "TAG2", "2");  // 5: met before
+       AddJump(d, ToMain(3));
+       AddSeqend(d);
+     }},
+    {"a jump back below records met, the walk running on into them between sequences",
+     [](Drawing* d) {
+       AddSequence(d, 1);
+       AddJump(d, ToMain(7));
+       for (int i = 0; i < 4; ++i) AddLine(d, {0, 0, 0}, {1, 1, 0});  // 5 to 8; 7 met first
+       AddSequence(d, 2);
+       AddJump(d, ToMain(5));
+     }},
     {"sequences across the stream buffer's edges",
      [](Drawing* d) {
        for (int i = 0; i < 900; ++i) {
@@ -493,6 +520,38 @@ TEST_F(PassWalkTest, ARunEndedAtAHandOverStopsWhereThePassAloneStops) {
     EXPECT_EQ(endingPiece == SIZE_MAX ? 4u : endingPiece, pieces[0].size()) << what;
   }
   context->lineJobs = 1;
+}
+
+// A drawing read through the streams, its entities running over the main stream's buffer's
+// end: moved on a byte at a time, the end cuts each of the records of a group at each place
+// (a header, an attribute's strings and extended data, a record passed in place).
+TEST_F(PassWalkTest, RecordsCutByTheBufferEndGiveWhatTheFullDecoderGives) {
+  auto build = [](size_t padding, DrawingLayout* layout) {
+    Drawing drawing = BaseDrawing(4);
+    AddPadding(&AddLine(&drawing, {0, 0, 0}, {1, 1, 0}), padding);
+    for (int i = 0; i < 1400; ++i) {
+      AddLineWithData(&drawing);
+      AddHandledInsert(&drawing, i);
+      EedString(&AddAttrib(&drawing, "TAG1", "WITH DATA"), "APP");
+      AddAttrib(&drawing, "tag2", "12.5");
+      AddSeqend(&drawing);
+    }
+    return BuildDrawing(drawing, layout);
+  };
+  DrawingLayout layout;
+  build(0, &layout);
+  const int64_t edge = kBigDrawingMainBufferSize;
+  ASSERT_GT(layout.fileSize, kWholeDrawingBound);
+  ASSERT_GT(layout.entitiesEnd, edge + 1000);
+  // The group that the buffer's end cuts, and the length of a group: the padding that moves it
+  // over every byte of that group.
+  size_t cut = 1;
+  while (layout.entityPositions[cut + 5] <= edge) cut += 5;
+  const int64_t group = layout.entityPositions[cut + 5] - layout.entityPositions[cut];
+  for (int64_t padding = 0; padding <= group; ++padding) {
+    ExpectSameAsDecoding(build(static_cast<size_t>(padding), &layout),
+                         "padded by " + std::to_string(padding));
+  }
 }
 
 }  // namespace
