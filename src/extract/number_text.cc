@@ -240,7 +240,8 @@ template <int Precision>
 /// The digits of a scaled value `low` whose whole part and decimals do not fit one word of
 /// eight: its whole part (of `wholeDigits`) at `digits`, the point and the decimals.
 template <int Precision>
-[[gnu::noinline]] void WriteLongDigits(uint64_t low, size_t wholeDigits, char* digits) {
+[[gnu::noinline]] size_t WriteLongDigits(uint64_t low, size_t wholeDigits, char* digits,
+                                         size_t written) {
   constexpr uint64_t kScale = kPowersOfTen[Precision];
   const uint64_t whole = low / kScale;
   if (wholeDigits <= 8) {
@@ -260,6 +261,7 @@ template <int Precision>
       WriteDigitsBefore(decimals, point + 1 + Precision, Precision);
     }
   }
+  return written;
 }
 
 /// The value in fixed-point notation with `Precision` decimals, after blanks that make it at
@@ -288,7 +290,9 @@ template <int Precision>
   const size_t length = sign + wholeDigits + (Precision > 0 ? 1 + Precision : 0);
   char* start = text;
   if (length < width) {
-    FillBlanks(text, width - length);
+    // Blanks a word at a time (no library call, so that this path calls nothing).
+    constexpr uint64_t kBlanks = 0x2020202020202020u;
+    for (size_t i = 0; i < width - length; i += 8) std::memcpy(text + i, &kBlanks, 8);
     start = text + (width - length);
   }
   start[0] = '-';  // overwritten by the first digit when there is no sign
@@ -303,7 +307,7 @@ template <int Precision>
       std::memcpy(digits + wholeDigits + 1, &decimals, 8);
     }
   } else {
-    WriteLongDigits<Precision>(low, wholeDigits, digits);
+    return WriteLongDigits<Precision>(low, wholeDigits, digits, length < width ? width : length);
   }
   return length < width ? width : length;
 }
