@@ -359,12 +359,18 @@ inline size_t TextLength(const char* text, size_t kept, size_t readable) {
   return at + strnlen(text + at, kept - at);
 }
 
-// What SoundAttribFields finds: the fields, the bytes of the extended data (its length
-// included) before the data part, and where in the data part the tag ends.
+// What SoundAttribFields finds: the tag, the value's bytes and how many a field keeps, the
+// bytes of the extended data (its length included) before the data part, and where in the data
+// part the tag ends. Kept apart from AttribTextFields so that the walk's loop holds them in
+// registers and makes the fields only for an attribute it hands on.
 struct SoundAttrib {
-  AttribTextFields fields;
-  uint32_t extended = 0;
-  uint32_t end = 0;
+  std::string_view tag;
+  const char* value;
+  uint16_t valueKept;
+  uint32_t extended;
+  uint32_t end;
+
+  AttribTextFields Fields() const { return AttribTextFields{tag, value, valueKept}; }
 };
 
 // The fields of an attribute whose record's `rest` bytes (behind its header, extended data
@@ -393,7 +399,8 @@ struct SoundAttrib {
   const unsigned char* data = bytes + extended;
   const uint32_t length = rest - extended;
   if (length > kRecordBufferSize) return false;
-  const ValueOffset offset = offsets[(extraFlags & kExtraFlagExtraWord ? 256u : 0u) + entityFlags];
+  static_assert(kExtraFlagExtraWord << 6 == 256, "the extra word's bit picks a table's half");
+  const ValueOffset offset = offsets[((extraFlags & kExtraFlagExtraWord) << 6) | entityFlags];
   uint32_t at = offset.beforeHandle;
   if (offset.handle) {
     if (at >= length) return false;
@@ -411,12 +418,11 @@ struct SoundAttrib {
   at = tagAt + tagLength;
   if (at > length) return false;
   const char* tag = reinterpret_cast<const char*>(data + tagAt);
-  sound->fields.tag =
+  sound->tag =
       std::string_view(tag, TextLength(tag, std::min<size_t>(tagLength, kTagField.size - 1),
                                        static_cast<size_t>(bufferEnd - (data + tagAt))));
-  sound->fields.value = reinterpret_cast<const char*>(data + valueAt);
-  sound->fields.valueKept =
-      static_cast<uint16_t>(std::min<size_t>(valueLength, kValueField.size - 1));
+  sound->value = reinterpret_cast<const char*>(data + valueAt);
+  sound->valueKept = static_cast<uint16_t>(std::min<size_t>(valueLength, kValueField.size - 1));
   sound->extended = extended;
   sound->end = at;
   return true;
@@ -473,10 +479,9 @@ WalkedInPlace WalkRecordsInPlace(DrawingReader* reader, AttributeSink sink = {})
   endBound -= base;
   if constexpr (kWhole) endBound = std::min(endBound, fill);
   [[maybe_unused]] const ValueOffset* offsets = ValueOffsetsOf(header.versionIndex);
-  [[maybe_unused]] bool lastReadExtendedData = false;
   const unsigned char* buffer = stream->buffer;
   int64_t at = stream->bufferPos;
-  uint8_t lastTypeByte = 0;
+  int64_t last = at;  // where the last record passed begins
   while (at < headerBound) {
     const unsigned char* bytes = buffer + at;
     const uint8_t typeByte = bytes[kHeaderTypeAt];
@@ -502,14 +507,14 @@ WalkedInPlace WalkRecordsInPlace(DrawingReader* reader, AttributeSink sink = {})
             !SoundAttribFields(bytes + headerLength, recordLength - headerLength, buffer + fill,
                                extendedData, entityFlags, extraFlags, offsets, &sound))
           break;
-        sink.take(sink.context, sound.fields);
-        lastReadExtendedData = extendedData;
-      } else {
-        lastReadExtendedData = false;
+        if (TagPasses(sink.filter, sound.tag)) {
+          const AttribTextFields fields = sound.Fields();
+          sink.take(sink.context, fields);
+        }
       }
     }
+    last = at;
     at += recordLength;
-    lastTypeByte = typeByte;
     ++walked.count;
     if constexpr (kWhole) {
       if ((typeByte & kTypeMask) == kEntitySeqend) {
@@ -519,7 +524,8 @@ WalkedInPlace WalkRecordsInPlace(DrawingReader* reader, AttributeSink sink = {})
     }
   }
   if (walked.count == 0) return walked;
-  walk.endTypeByte = lastTypeByte;
+  const unsigned char* lastHeader = buffer + last;
+  walk.endTypeByte = lastHeader[kHeaderTypeAt];
   walk.bytesWalked += base + at - first;
   walk.current.to = base + at;
   walk.entityCount += walked.count;
@@ -530,7 +536,12 @@ WalkedInPlace WalkRecordsInPlace(DrawingReader* reader, AttributeSink sink = {})
     walk.eedBegun = false;
     walk.eedOverrun = false;
     reader->readPastEnd = false;
-    if constexpr (kReadsAttributes) walk.eedBegun = lastReadExtendedData;
+    if constexpr (kReadsAttributes) {
+      // An attribute passed last was read, its extended data passed.
+      walk.eedBegun = lastHeader[kHeaderTypeAt] == kEntityAttrib &&
+                      (lastHeader[kHeaderFlagsAt] & kEntityFlagExtraFlags) != 0 &&
+                      (lastHeader[kHeaderExtraFlagsAt] & kExtraFlagExtendedData) != 0;
+    }
   }
   if (at <= fill) {
     stream->bufferPos = static_cast<int32_t>(at);
@@ -856,7 +867,7 @@ bool ReadSoundAttribInPlace(DrawingReader* reader, AttribTextFields* fields) {
   cursor->length = rest - sound.extended;
   cursor->position = sound.end;
   cursor->overrun = false;
-  *fields = sound.fields;
+  *fields = sound.Fields();
   return true;
 }
 

@@ -248,18 +248,38 @@ bool PassSequenceInPlace(DrawingReader* reader, PassedRecords* passed);
 
 struct AttribTextFields;
 
-/// Where VisitSequenceInPlace hands each attribute it reads: to `take`, with `context`.
+/// Which attributes a reader takes, by their tags: those whose length (255 for any longer) is
+/// in `lengths` and, unless the tag is empty, whose first character, a to z read as A to Z, is
+/// in `firsts` (each four words, bit n of word n / 64 for n).
+struct TagFilter {
+  const uint64_t* lengths = nullptr;
+  const uint64_t* firsts = nullptr;
+};
+
+/// Whether `tag` passes `filter`.
+inline bool TagPasses(const TagFilter& filter, std::string_view tag) {
+  const size_t length = tag.size() < 255 ? tag.size() : 255;
+  if ((filter.lengths[length >> 6] >> (length & 63) & 1) == 0) return false;
+  if (tag.empty()) return true;
+  uint8_t first = static_cast<uint8_t>(tag[0]);
+  if (first >= 'a' && first <= 'z') first = static_cast<uint8_t>(first - 'a' + 'A');
+  return (filter.firsts[first >> 6] >> (first & 63) & 1) != 0;
+}
+
+/// Where VisitSequenceInPlace hands the attributes it reads whose tags pass `filter`: to `take`,
+/// with `context`.
 struct AttributeSink {
   void (*take)(void* context, const AttribTextFields& fields) = nullptr;
   void* context = nullptr;
+  TagFilter filter;
 };
 
 /// PassSequenceInPlace for a reader of the sequence's attributes: each record ahead that is an
 /// attribute, not erased, is read as NextEntity and ReadAttribTextFields would read it, and
-/// its fields go to `sink`; every other is passed over as SkipEntityBody passes it. None of them
-/// is damaged: the walk stops, with nothing of it read, at an attribute that the full read might
-/// find damaged, as at any record PassSequenceInPlace stops at. True when it passed the SEQEND.
-/// entityRecord is left as it was.
+/// its fields go to `sink` when its tag passes the sink's filter; every other is passed over as
+/// SkipEntityBody passes it. None of them is damaged: the walk stops, with nothing of it read, at
+/// an attribute that the full read might find damaged, as at any record PassSequenceInPlace stops
+/// at. True when it passed the SEQEND. entityRecord is left as it was.
 bool VisitSequenceInPlace(DrawingReader* reader, AttributeSink sink);
 
 /// Reads the length of the extended data. Only when NextEntity returned 1 and hasExtendedData.

@@ -84,9 +84,10 @@ void NoteLeadingBytes(DrawingContext* context) {
 /// Writes the insertion's line when one of its attributes matched an attribute column.
 struct LineWriterVisitor {
   static void Begin(DrawingContext*) {}
-  /// Whether an attribute of `tag` may match a column: the value of any other is not looked at.
-  static bool TakesTag(DrawingContext* context, std::string_view tag) {
-    return MayBeColumnTag(context->lineTemplate->plan, tag);
+  /// The attributes whose tags may match a column: the value of any other is not looked at.
+  static TagFilter Takes(const DrawingContext* context) {
+    const LinePlan& plan = context->lineTemplate->plan;
+    return TagFilter{plan.tagLengths.data(), plan.tagFirsts.data()};
   }
   static void Attribute(DrawingContext* context, std::string_view tag, std::string_view value) {
     MatchAttribute(context, tag, value);
@@ -112,7 +113,10 @@ struct TagInventoryVisitor {
     LookupName(&context->blockNames, context->insertSnapshot.blockIndex, context->nameLookupBuffer);
     BeginInsertionTags(&context->insertionTags, context->nameLookupBuffer);
   }
-  static bool TakesTag(DrawingContext*, std::string_view) { return true; }
+  static TagFilter Takes(const DrawingContext*) {
+    static constexpr uint64_t kEvery[4] = {~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
+    return TagFilter{kEvery, kEvery};
+  }
   static void Attribute(DrawingContext* context, std::string_view tag, std::string_view value) {
     AddInsertionTag(&context->insertionTags, tag, value);
   }
@@ -122,12 +126,12 @@ struct TagInventoryVisitor {
   }
 };
 
-/// Hands an attribute read in place to `Visitor` (a DrawingContext behind `sinkContext`).
+/// Hands an attribute read, whose tag passed the visitor's filter, to `Visitor` (a DrawingContext
+/// behind `sinkContext`).
 template <typename Visitor>
 void TakeAttribute(void* sinkContext, const AttribTextFields& fields) {
-  auto* context = static_cast<DrawingContext*>(sinkContext);
-  if (Visitor::TakesTag(context, fields.tag))
-    Visitor::Attribute(context, fields.tag, AttribValueText(fields));
+  Visitor::Attribute(static_cast<DrawingContext*>(sinkContext), fields.tag,
+                     AttribValueText(fields));
 }
 
 /// Reads the records of the sequence behind the current INSERT up to its SEQEND (from the
@@ -138,7 +142,7 @@ template <typename Visitor>
 bool VisitSequence(DrawingContext* context, bool currentRead) {
   DrawingReader* reader = &context->drawingReader;
   const EntityRecord& entity = reader->entityRecord;
-  const AttributeSink sink{&TakeAttribute<Visitor>, context};
+  const AttributeSink sink{&TakeAttribute<Visitor>, context, Visitor::Takes(context)};
   bool streamEnded = false;
   do {
     if (!currentRead) {
@@ -155,7 +159,7 @@ bool VisitSequence(DrawingContext* context, bool currentRead) {
     if (!entity.erased && entity.entityType == kEntityAttrib) {
       const AttribTextFields fields = ReadAttribTextFields(reader);
       NoteRecordDamage(context, true);
-      TakeAttribute<Visitor>(context, fields);
+      if (TagPasses(sink.filter, fields.tag)) TakeAttribute<Visitor>(context, fields);
     } else {
       SkipEntityBody(reader);
       NoteRecordDamage(context, false);
