@@ -59,41 +59,48 @@ const char* LastLineFeed(const char* data, size_t length) {
   return nullptr;
 }
 
-/// Hands the buffer to the file: only up to its last line end when `wholeLinesOnly` and it holds
-/// one (the rest moves to the buffer's start), all of it otherwise. When the file takes only part
-/// of it (a full disk), the file is cut back to its last whole line: a part line would pass for a
-/// whole one.
-void WriteBuffer(TextOutputStream* stream, bool wholeLinesOnly) {
-  const char* lastLineFeed = LastLineFeed(stream->buffer, stream->fill);
-  size_t count = stream->fill;
-  if (wholeLinesOnly && lastLineFeed != nullptr)
-    count = static_cast<size_t>(lastLineFeed - stream->buffer) + 1;
+/// Hands `count` bytes at `data` to the file, after what it holds. When the file takes only part
+/// of them (a full disk), it is cut back to its last whole line, since a part line would pass for
+/// a whole one, and the stream has failed: false.
+bool HandToFile(TextOutputStream* stream, const char* data, size_t count) {
+  const char* lastLineFeed = LastLineFeed(data, count);
   WholeLineMarks& marks = stream->marks;
   // An interrupt on another thread (Windows) waits for the write and its marks.
   BeginGuardedWrite();
   marks.writeEnd = stream->written + static_cast<int64_t>(count);
-  marks.lineEndIfWritten = lastLineFeed == nullptr
-                               ? stream->wholeLinesEnd
-                               : stream->written + (lastLineFeed - stream->buffer) + 1;
-  const size_t done = WriteHostFile(stream->handle, stream->buffer, count);
-  const char* doneLineFeed = LastLineFeed(stream->buffer, done);
-  if (doneLineFeed != nullptr) {
-    stream->wholeLinesEnd = stream->written + (doneLineFeed - stream->buffer) + 1;
-  }
+  marks.lineEndIfWritten =
+      lastLineFeed == nullptr ? stream->wholeLinesEnd : stream->written + (lastLineFeed - data) + 1;
+  const size_t done = WriteHostFile(stream->handle, data, count);
+  const char* doneLineFeed = LastLineFeed(data, done);
+  if (doneLineFeed != nullptr) stream->wholeLinesEnd = stream->written + (doneLineFeed - data) + 1;
   stream->written += static_cast<int64_t>(done);
-  if (done == count) {
-    memmove(stream->buffer, stream->buffer + count, stream->fill - count);
-    stream->fill -= count;
-    marks.lineEnd = stream->wholeLinesEnd;
-    EndGuardedWrite();
-    return;
+  if (done != count) {
+    stream->failed = true;
+    // A file that cannot be cut (a device) keeps what it took.
+    TruncateHostFile(stream->handle, stream->wholeLinesEnd);
   }
-  stream->failed = true;
-  stream->fill = 0;
-  // A file that cannot be cut (a device) keeps what it took.
-  TruncateHostFile(stream->handle, stream->wholeLinesEnd);
   marks.lineEnd = stream->wholeLinesEnd;
   EndGuardedWrite();
+  return done == count;
+}
+
+/// The bytes of the buffer handed to the file at a time: all of them, or, with `wholeLinesOnly`,
+/// those up to its last line end when it holds one.
+size_t BufferedToWrite(const char* data, size_t fill, bool wholeLinesOnly) {
+  const char* lastLineFeed = wholeLinesOnly ? LastLineFeed(data, fill) : nullptr;
+  return lastLineFeed == nullptr ? fill : static_cast<size_t>(lastLineFeed - data) + 1;
+}
+
+/// Hands the buffer to the file (BufferedToWrite); the rest moves to the buffer's start. After a
+/// failed write the buffer is emptied.
+void WriteBuffer(TextOutputStream* stream, bool wholeLinesOnly) {
+  const size_t count = BufferedToWrite(stream->buffer, stream->fill, wholeLinesOnly);
+  if (!HandToFile(stream, stream->buffer, count)) {
+    stream->fill = 0;
+    return;
+  }
+  memmove(stream->buffer, stream->buffer + count, stream->fill - count);
+  stream->fill -= count;
 }
 
 /// Makes room in a full buffer. After a failed write the file is incomplete: what follows is
@@ -163,7 +170,32 @@ void WriteText(TextOutputStream* stream, const char* text, size_t length) {
 }
 
 void WriteTextLines(TextOutputStream* stream, const char* text, size_t length) {
-  if (stream->handle >= 0) Buffer(stream, text, length);
+  if (stream->handle < 0) return;
+  // Bytes that fill the buffer more than once are handed to the file straight from `text`, in the
+  // writes the buffer would have made: each time it would be full with more to come, up to its
+  // last line end. The buffer is filled and written once, as it always is; what stays from it is
+  // taken from `text` again.
+  size_t room = stream->capacity - stream->fill;
+  if (stream->failed || length <= room) {
+    Buffer(stream, text, length);
+    return;
+  }
+  Buffer(stream, text, room);
+  size_t at = room;
+  MakeRoom(stream);
+  if (stream->failed) return;
+  if (stream->fill > at) {  // a line longer than the bytes taken from `text`: buffered
+    Buffer(stream, text + at, length - at);
+    return;
+  }
+  at -= stream->fill;
+  stream->fill = 0;
+  while (length - at > stream->capacity) {
+    const size_t count = BufferedToWrite(text + at, stream->capacity, true);
+    if (!HandToFile(stream, text + at, count)) return;
+    at += count;
+  }
+  Buffer(stream, text + at, length - at);
 }
 
 void WriteTextFormatted(TextOutputStream* stream, const char* format, ...) {

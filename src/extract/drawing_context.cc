@@ -88,6 +88,12 @@ void AppendExtractBytes(DrawingContext* context, const char* bytes, size_t size)
   }
   while (size > 0) {
     const char* lineFeed = static_cast<const char*>(std::memchr(bytes, '\n', size));
+    if (lineFeed == bytes + size - 1) {  // the common case: the line's end is its only line feed
+      extract.append(bytes, size);
+      extract.back() = '\r';
+      extract.push_back('\n');
+      return;
+    }
     if (lineFeed == nullptr) {
       extract.append(bytes, size);
       return;

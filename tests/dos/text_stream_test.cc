@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -102,6 +103,57 @@ TEST(TextOutput, AFullBufferIsHandedToTheFileInWholeLines) {
   EXPECT_EQ(tree.Read("LINES.TXT").size(), 65500u);  // 655 lines; the buffer holds 65536 bytes
   ASSERT_TRUE(CloseTextOutput(&stream));
   EXPECT_EQ(tree.Read("LINES.TXT").size(), 70000u);
+}
+
+// Lines handed over many at once reach the file in the writes that the buffer would make of them
+// a byte at a time: at the same points, in whole lines; also lines longer than the buffer, pieces
+// that begin or end inside a line, and pieces that fill the buffer exactly.
+TEST(TextOutput, ManyLinesAtOnceAreWrittenAsTheBufferWouldWriteThem) {
+  constexpr size_t kBuffer = 65536;
+  std::string mixed;  // lines of many lengths, one longer than the buffer
+  for (int i = 0; i < 4000; ++i) {
+    mixed += std::string(1 + (i * 37) % 200, static_cast<char>('a' + i % 26)) + "\r\n";
+    if (i == 1500) mixed += std::string(70000, '-') + "\r\n";
+  }
+  std::string even;  // lines of 64 bytes: the buffer ends at a line end
+  for (int i = 0; i < 8000; ++i) even += std::string(62, static_cast<char>('a' + i % 26)) + "\r\n";
+  std::string longLine;  // short lines, then one three times the buffer's size
+  for (int i = 0; i < 10; ++i) longLine += std::string(98, 'x') + "\r\n";
+  longLine += std::string(3 * kBuffer, '-') + "\r\n" + even.substr(0, 640);
+  std::vector<size_t> scattered;  // piece sizes around the buffer's, in a fixed muddle
+  const size_t sizes[] = {1, 7, 100, 5000, kBuffer - 1, kBuffer, kBuffer + 1, 70001, 2 * kBuffer};
+  for (size_t i = 0; i < 60; ++i) scattered.push_back(sizes[(i * 5 + i / 9) % std::size(sizes)]);
+  const struct {
+    const std::string* lines;
+    std::vector<size_t> pieces;
+  } cases[] = {
+      {&mixed, {10, 150000, 1, kBuffer, kBuffer + 1, 3, 200000, 1000000}},
+      {&mixed, scattered},
+      {&longLine, {1010, 200000}},  // the buffer ends inside a line longer than itself
+      {&even, {3 * kBuffer, 1, 2 * kBuffer + 5, kBuffer - 6, 2 * kBuffer, 1000000}},
+  };
+  for (const auto& [lines, pieces] : cases) {
+    ScratchTree tree;
+    TextOutputStream atOnce, byteByByte;
+    ASSERT_TRUE(CreateTextOutput(&atOnce, tree.Dos("ONCE.TXT").c_str()));
+    ASSERT_TRUE(CreateTextOutput(&byteByByte, tree.Dos("BYTES.TXT").c_str()));
+    size_t at = 0;
+    for (const size_t piece : pieces) {
+      const size_t count = std::min(piece, lines->size() - at);
+      const std::string bytes = lines->substr(at, count);  // nothing of the lines before it
+      WriteTextLines(&atOnce, bytes.data(), count);
+      for (size_t byte = 0; byte < count; ++byte)
+        WriteTextLines(&byteByByte, &(*lines)[at + byte], 1);
+      at += count;
+      EXPECT_EQ(tree.Read("ONCE.TXT").size(), tree.Read("BYTES.TXT").size()) << "after " << at;
+    }
+    WriteTextLines(&atOnce, lines->data() + at, lines->size() - at);
+    WriteTextLines(&byteByByte, lines->data() + at, lines->size() - at);
+    ASSERT_TRUE(CloseTextOutput(&atOnce));
+    ASSERT_TRUE(CloseTextOutput(&byteByByte));
+    EXPECT_TRUE(tree.Read("ONCE.TXT") == *lines);
+    EXPECT_TRUE(tree.Read("BYTES.TXT") == *lines);
+  }
 }
 
 TEST(TextOutput, CreatingReplacesAnEntryThatMatchesWithoutRegardToCase) {
