@@ -124,9 +124,14 @@ bool EnterFolder(HostDrawingSearch* search, const std::string& path, const HostS
   OpenHostFolder folder{path, status.device, {}, {}, 0, number};
   errno = 0;
   const bool listed = CurrentHost().VisitDirectory(path, [&folder](HostDirectoryName&& entry) {
-    if (folder.names.size() + entry.name.size() >= UINT32_MAX / 2) throw std::bad_alloc();
-    folder.entries.push_back({static_cast<uint32_t>(folder.names.size()), entry.type, entry.error,
-                              entry.type == HostEntryType::kFile ? entry.inode : 0});
+    // The offsets take 30 bits: a folder's names beyond them are as much as memory can hold.
+    if (folder.names.size() + entry.name.size() >= UINT32_MAX / 4) throw std::bad_alloc();
+    const uint64_t detail = entry.type == HostEntryType::kFile ? entry.inode
+                            : entry.type == HostEntryType::kOther
+                                ? static_cast<uint32_t>(entry.error)
+                                : 0;
+    folder.entries.push_back(
+        MakeFolderEntry(static_cast<uint32_t>(folder.names.size()), entry.type, detail));
     folder.names.append(entry.name).push_back('\0');
   });
   if (!listed) {
@@ -137,7 +142,7 @@ bool EnterFolder(HostDrawingSearch* search, const std::string& path, const HostS
   const char* names = folder.names.data();
   std::sort(folder.entries.begin(), folder.entries.end(),
             [names](const OpenFolderEntry& a, const OpenFolderEntry& b) {
-              return std::strcmp(names + a.name, names + b.name) < 0;
+              return std::strcmp(names + FolderEntryName(a), names + FolderEntryName(b)) < 0;
             });
   search->stack.push_back(std::move(folder));
   return true;
@@ -152,23 +157,28 @@ bool TakeFolderEntry(HostDrawingSearch* search, HostDrawing* drawing) {
     return false;
   }
   const OpenFolderEntry& entry = folder.entries[folder.next++];
-  const std::string name = folder.names.data() + entry.name;
+  const std::string name = folder.names.data() + FolderEntryName(entry);
+  const HostEntryType type = FolderEntryType(entry);
   if (name[0] == '.') return false;
   // An entry whose type the host could not tell (a link it cannot follow: no permission, a
   // loop) may be a drawing or a folder of drawings; a link to nothing is none.
-  if (entry.type == HostEntryType::kOther && entry.error != 0 && entry.error != ENOENT) {
-    CannotExamine(search, JoinHostPath(folder.path, name), entry.error);
-    return false;
+  if (type == HostEntryType::kOther) {
+    const auto error = static_cast<int>(FolderEntryDetail(entry));
+    if (error != 0 && error != ENOENT) {
+      CannotExamine(search, JoinHostPath(folder.path, name), error);
+      return false;
+    }
   }
-  const bool folderEntry = entry.type == HostEntryType::kDirectory;
-  if (!folderEntry && !IsDrawingEntry(name, entry.type, search->includeBackups)) return false;
+  const bool folderEntry = type == HostEntryType::kDirectory;
+  if (!folderEntry && !IsDrawingEntry(name, type, search->includeBackups)) return false;
+  const uint64_t inode = type == HostEntryType::kFile ? FolderEntryDetail(entry) : 0;
   const std::string path = JoinHostPath(folder.path, name);
   HostStatus status;
-  if (!folderEntry && entry.inode != 0 && folder.examined) {
+  if (inode != 0 && folder.examined) {
     // The listing told the file and its number: its size is told by its reading.
     status.type = HostEntryType::kFile;
     status.device = folder.device;
-    status.inode = entry.inode;
+    status.inode = inode;
     status.size = kListedRegularFile;
     return AddDrawing(search, path, status, drawing);
   }

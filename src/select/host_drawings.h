@@ -32,14 +32,30 @@ struct HostDrawing {
   int64_t size = -1;
 };
 
-/// An entry of a folder being searched: where its name is in the folder's text.
+/// An entry of a folder being searched, in 12 bytes: where its name is in the folder's text, its
+/// type (links are followed; dangling ones are kOther), and what the listing told besides.
 struct OpenFolderEntry {
-  uint32_t name = 0;
-  HostEntryType type = HostEntryType::kOther;  // links are followed; dangling ones are kOther
-  int error = 0;  // kOther: why the type could not be told (errno; a dangling link: ENOENT)
-  // kFile: its file number as the listing told it (HostDirectoryName::inode); 0 when not told.
-  uint64_t inode = 0;
+  uint32_t nameAndType = 0;  // the name's offset times 4, plus its HostEntryType
+  // kOther: why the type could not be told (errno; a dangling link: ENOENT); kFile: its file
+  // number as the listing told it (HostDirectoryName::inode; 0 when not told). Low half first.
+  uint32_t detail[2] = {};
 };
+
+/// An entry for the name at `name` in the folder's text, of `type`, with `detail`.
+inline OpenFolderEntry MakeFolderEntry(uint32_t name, HostEntryType type, uint64_t detail) {
+  return {name << 2 | static_cast<uint32_t>(type),
+          {static_cast<uint32_t>(detail), static_cast<uint32_t>(detail >> 32)}};
+}
+
+inline uint32_t FolderEntryName(const OpenFolderEntry& entry) { return entry.nameAndType >> 2; }
+
+inline HostEntryType FolderEntryType(const OpenFolderEntry& entry) {
+  return static_cast<HostEntryType>(entry.nameAndType & 3);
+}
+
+inline uint64_t FolderEntryDetail(const OpenFolderEntry& entry) {
+  return uint64_t{entry.detail[1]} << 32 | entry.detail[0];
+}
 
 /// A folder being searched: its path, its volume, its entries in byte order, the next one to
 /// take.
