@@ -440,6 +440,8 @@ enum class InPlaceStop {
 struct WalkedInPlace {
   int32_t count = 0;
   bool seqendPassed = false;
+  uint16_t insertLength = 0;  // kAtInsertWithAttributes: the length of the ordinary insertion
+                              // (OrdinaryRecordLength) it stopped at, 0 for any other stop
 };
 
 // Passes in place, in one loop over the stream's buffer, the ordinary records ahead
@@ -449,9 +451,10 @@ struct WalkedInPlace {
 // is continued, the end of the section and the next stretch met lie ahead of the record, and
 // the file and the byte budget hold its end. Stops, with nothing of it read, at the first
 // record that has to go the whole way; a record whose end the buffer does not hold is the
-// last passed (kAtInsertWithAttributes: the stream is moved behind it). Reading attributes,
-// each attribute not erased goes to `sink` as ReadAttribTextFields reads it, when it is sound
-// (SoundAttribFields); the walk stops at one that is not.
+// last passed (kAtInsertWithAttributes: the stream is moved behind it; at an insertion whose
+// attributes follow it tells the insertion's length when that is an ordinary record). Reading
+// attributes, each attribute not erased goes to `sink` as ReadAttribTextFields reads it, when it is
+// sound (SoundAttribFields); the walk stops at one that is not.
 template <InPlaceStop kStop>
 WalkedInPlace WalkRecordsInPlace(DrawingReader* reader, AttributeSink sink = {}) {
   constexpr bool kWhole = kStop != InPlaceStop::kAtInsertWithAttributes;
@@ -490,7 +493,12 @@ WalkedInPlace WalkRecordsInPlace(DrawingReader* reader, AttributeSink sink = {})
     if (kind != kInPlace) {
       if (kind == kNotInPlace) break;
       if constexpr (kStop == InPlaceStop::kAtInsertWithAttributes) {
-        if ((entityFlags & kEntityFlagAttribsFollow) != 0) break;
+        if ((entityFlags & kEntityFlagAttribsFollow) != 0) {
+          const uint16_t length = LittleEndian16(bytes + kHeaderLengthAt);
+          if (length >= HeaderLength(entityFlags) && at + length <= endBound)
+            walked.insertLength = length;
+          break;
+        }
       }
     }
     const uint16_t recordLength = LittleEndian16(bytes + kHeaderLengthAt);
@@ -738,7 +746,16 @@ int NextInsertWithAttributes(DrawingReader* reader) {
     // The records passed in place are those that the loop below would read the header of and
     // pass over with SkipEntityBody, one by one, with the same bookkeeping: the walk goes on
     // from the same place, and none of them is looked at but for its header.
-    WalkRecordsInPlace<InPlaceStop::kAtInsertWithAttributes>(reader);
+    const WalkedInPlace walked = WalkRecordsInPlace<InPlaceStop::kAtInsertWithAttributes>(reader);
+    if (walked.insertLength != 0) {
+      // An ordinary insertion, its header in the buffer: read as NextEntity reads it.
+      BinaryInputStream* stream = reader->currentStream;
+      reader->readPastEnd = false;
+      ReadOrdinaryHeader(reader, stream->buffer + stream->bufferPos, StreamPosition(stream),
+                         walked.insertLength, stream == &reader->extrasStream);
+      ++reader->entityWalk.entityCount;
+      return 1;
+    }
     if (NextEntity(reader) == 0) return 0;
     const EntityRecord& entity = reader->entityRecord;
     if (!entity.erased && IsInsertWithAttributes(entity.entityType, entity.entityFlags)) return 1;
