@@ -159,6 +159,16 @@ Codepage DrawingCodepageOf(const ModernLineForm& form, int16_t recorded) {
                              DrawingCodePageName(recorded));
 }
 
+Codepage DrawingCodepageOnce(const ModernLineForm& form, int16_t recorded, ModernLineParts* parts) {
+  if (parts->form != &form) return DrawingCodepageOf(form, recorded);
+  if (!parts->codepageKnown || parts->codepageRecorded != recorded) {
+    parts->drawingCodepage = DrawingCodepageOf(form, recorded);
+    parts->codepageRecorded = recorded;
+    parts->codepageKnown = true;
+  }
+  return parts->drawingCodepage;
+}
+
 void AppendModernLine(const ModernLineForm& form, const ModernCell* cells, size_t count,
                       std::string* line) {
   if (form.jsonLines) line->push_back('{');
@@ -503,6 +513,7 @@ inline void PutLineText(LineCursor* line, std::string_view text, Codepage codepa
 
 void MakeModernLineParts(const LinePlan& plan, const ModernLineForm& form, ModernLineParts* parts) {
   parts->form = nullptr;
+  parts->codepageKnown = false;
   parts->steps.clear();
   parts->before.clear();
   parts->pad = PadOf(form);

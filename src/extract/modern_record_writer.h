@@ -85,7 +85,12 @@ struct ModernLineParts {
   std::string before;       // the bytes before each field's value, one after another
   std::string lineEnd;      // with an empty jsonl line, its brace too
   uint64_t pad = 0;         // bytes that need no care in a text of the form, eight of them
-  LineProgram program;      // the SDF and CDF lines of a plan, made apart
+  // The code page of the drawing's texts for the page index it records, looked up once while
+  // the parts stay made for the form.
+  bool codepageKnown = false;
+  int16_t codepageRecorded = 0;
+  Codepage drawingCodepage = kDefaultCodepage;
+  LineProgram program;  // the SDF and CDF lines of a plan, made apart
 };
 
 /// Makes `parts` for `plan` and `form` (a form of csv or jsonl text, not cells).
@@ -96,6 +101,9 @@ inline void PrepareModernLineParts(const LinePlan& plan, const ModernLineForm& f
                                    ModernLineParts* parts) {
   if (parts->form != &form || parts->plan != &plan) MakeModernLineParts(plan, form, parts);
 }
+
+/// DrawingCodepageOf, looked up once in `parts` while they are made for `form`.
+Codepage DrawingCodepageOnce(const ModernLineForm& form, int16_t recorded, ModernLineParts* parts);
 
 /// WriteModernLine for a csv or jsonl form, with the constant bytes of its lines made once.
 void WriteModernLine(const ModernLineParts& parts, Codepage codepage, const LineValues& values,

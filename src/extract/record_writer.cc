@@ -21,10 +21,14 @@ constexpr size_t kLocalColumns = 32;
 /// A terminated text, up to its first NUL.
 std::string_view TextOf(const char* text, size_t most) { return {text, strnlen(text, most)}; }
 
+/// A CDF mark of the template: its characters up to the first NUL, of two at most.
+std::string_view MarkOf(const char (&mark)[2]) {
+  return {mark, mark[0] == '\0' ? size_t{0} : mark[1] == '\0' ? size_t{1} : size_t{2}};
+}
+
 CdfMarks RunMarks(const DrawingContext* context) {
   const LineTemplate& read = *context->lineTemplate;
-  return CdfMarks{TextOf(read.delimiter, sizeof read.delimiter),
-                  TextOf(read.quote, sizeof read.quote)};
+  return CdfMarks{MarkOf(read.delimiter), MarkOf(read.quote)};
 }
 
 /// Hands the line written into lineBytes to the extract bytes.
@@ -62,11 +66,12 @@ LineSetup MakeLineSetup(DrawingContext* context, const LinePlan& plan) {
   setup.outputFormat = context->outputFormat;
   setup.reportNumbers = context->reportNumbers;
   if (setup.form != nullptr) {
-    setup.codepage = DrawingCodepageOf(*setup.form, context->drawingReader.header.codePage);
     if (!setup.form->cells) {
       PrepareModernLineParts(plan, *setup.form, &context->modernLineParts);
       setup.parts = &context->modernLineParts;
     }
+    setup.codepage = DrawingCodepageOnce(*setup.form, context->drawingReader.header.codePage,
+                                         &context->modernLineParts);
   } else {
     const bool cdf = setup.outputFormat != kOutputSdf;
     if (cdf) setup.marks = RunMarks(context);
