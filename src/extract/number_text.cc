@@ -417,18 +417,43 @@ double AttributeNumber(const char* text, const char** end) {
   return AttributeNumber(std::string_view(text), end);
 }
 
-double AttributeNumber(std::string_view text) {
-  const char* end;
-  return AttributeNumber(text, &end);
-}
-
 double AttributeNumber(std::string_view text, const char** end) {
   *end = text.data();
   const char* p = text.data();
   const char* const textEnd = p + text.size();
-  while (p < textEnd && IsWhiteSpace(*p)) ++p;
+  while (p < textEnd && static_cast<unsigned char>(*p) <= ' ' && IsWhiteSpace(*p)) ++p;
   const bool negative = p < textEnd && *p == '-';
   if (p < textEnd && (*p == '-' || *p == '+')) ++p;
+  // The common number first: at most 15 digits with or without a point and no exponent, whose
+  // digits make an integer below 2^53, read as ReadPlainDecimal reads it.
+  {
+    constexpr size_t kMostShortDigits = 15;
+    const char* at = p;
+    uint64_t digits = 0;
+    // Adds the digits from `at` on to `digits`.
+    auto readDigits = [&] {
+      for (; at < textEnd; ++at) {
+        const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+        if (digit > 9) break;
+        digits = digits * 10 + digit;
+      }
+    };
+    readDigits();
+    size_t count = static_cast<size_t>(at - p);
+    size_t decimals = 0;
+    if (at < textEnd && *at == '.') {
+      const char* const fraction = ++at;
+      readDigits();
+      decimals = static_cast<size_t>(at - fraction);
+      count += decimals;
+    }
+    if (count == 0) return 0.0;  // no digit: no number
+    if (count <= kMostShortDigits && (at == textEnd || (*at | 0x20) != 'e')) {
+      const double value = static_cast<double>(digits) / kExactPowersOfTen[decimals];
+      *end = at;
+      return negative ? -value : value;
+    }
+  }
   if (!StartsDecimalNumber(p, textEnd)) return 0.0;
   double value = 0.0;
   if (ReadPlainDecimal(p, textEnd, &value, end)) return negative ? -value : value;

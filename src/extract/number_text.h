@@ -38,8 +38,11 @@ double AttributeNumber(const char* text);
 double AttributeNumber(const char* text, const char** end);
 
 /// The same for a value of known length, read from exactly its bytes (no terminator needed).
-double AttributeNumber(std::string_view text);
 double AttributeNumber(std::string_view text, const char** end);
+inline double AttributeNumber(std::string_view text) {
+  const char* end;
+  return AttributeNumber(text, &end);
+}
 
 /// Whether `text` reads whole as a finite number: AttributeNumber finds one and nothing but
 /// white space stands around it.
