@@ -2,6 +2,8 @@
 #include "extract/attribute_values.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -9,60 +11,80 @@
 #include "template/line_plan.h"
 #include "template/template.h"
 
+namespace {
+
+void ClearValue(AttributeValue* value) {
+  value->text[0] = '\0';
+  value->length = 0;
+  value->present = false;
+}
+
+}  // namespace
+
 void ClearAttributeValues(DrawingContext* context) {
   const size_t columns = context->lineTemplate ? context->lineTemplate->columns.size() : 0;
   if (context->attributeValues.size() != columns) {
     context->attributeValues.assign(columns, AttributeValue{});
     context->columnMatched.assign(columns, false);
     context->valuesSet = false;
+    context->columnsSet = 0;
   }
   if (!context->valuesSet) return;
-  for (AttributeValue& value : context->attributeValues) {
-    value.text[0] = '\0';
-    value.length = 0;
-    value.present = false;
+  AttributeValue* const values = context->attributeValues.data();
+  if (context->columnsSet == kColumnsBeyondMask) {
+    for (size_t column = 0; column < columns; ++column) ClearValue(&values[column]);
+  } else {
+    // Only the columns given a value since the last clear, one bit each.
+    for (uint64_t set = context->columnsSet; set != 0; set &= set - 1)
+      ClearValue(&values[std::countr_zero(set)]);
   }
+  context->columnsSet = 0;
   context->valuesSet = false;
 }
 
 namespace {
 
-/// FindColumn, through the memo of a tag like it when there is one: a tag of the same bytes has
-/// the same column.
-int ColumnOfTag(DrawingContext* context, std::string_view tag) {
-  const LinePlan& plan = context->lineTemplate->plan;
-  if (!MayBeColumnTag(plan, tag)) return -1;
-  if (tag.empty() || tag.size() > ColumnMemo::kLongestTag) return FindColumn(plan, tag);
-  const size_t mix =
-      static_cast<uint8_t>(tag.front()) * 31u + static_cast<uint8_t>(tag.back()) * 7u + tag.size();
-  ColumnMemo& memo = context->columnMemos[(mix ^ (mix >> 4)) % kColumnMemos];
-  if (memo.length == tag.size() && std::memcmp(memo.tag, tag.data(), tag.size()) == 0)
-    return memo.column;
-  memo.column = FindColumn(plan, tag);
-  memo.length = static_cast<uint8_t>(tag.size());
-  std::memcpy(memo.tag, tag.data(), tag.size());
-  return memo.column;
+/// Copies `length` bytes (at most kAttributeValueSize - 1) of `from` to `to`, short ones by a
+/// few overlapping moves.
+inline void CopyValue(char* to, const char* from, size_t length) {
+  if (length > 16 || length == 0) {
+    if (length != 0) std::memcpy(to, from, length);
+  } else if (length >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + length - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + length - 8, &tail, 8);
+  } else if (length >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + length - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + length - 4, &tail, 4);
+  } else {
+    to[0] = from[0];
+    to[length >> 1] = from[length >> 1];
+    to[length - 1] = from[length - 1];
+  }
 }
 
 }  // namespace
 
-void ForgetColumnMemos(DrawingContext* context) {
-  for (ColumnMemo& memo : context->columnMemos) memo.length = 0xFF;
-}
-
 void MatchAttribute(DrawingContext* context, std::string_view tag, std::string_view value) {
-  // One look at the tag finds the first column that has it.
-  const int found = ColumnOfTag(context, tag);
-  if (found < 0 || static_cast<size_t>(found) >= context->attributeValues.size()) return;
-  AttributeValue& column = context->attributeValues[static_cast<size_t>(found)];
-  column.present = true;
-  char* text = column.text;
+  // Most tags are told to be no column's by their length or first character alone.
+  const LinePlan& plan = context->lineTemplate->plan;
+  if (!MayBeColumnTag(plan, tag)) return;
+  const int found = FindColumnOfLikelyTag(plan, tag);
+  const auto column = static_cast<size_t>(found);
+  if (found < 0 || column >= context->attributeValues.size()) return;
+  AttributeValue& kept = context->attributeValues[column];
   const size_t length = std::min<size_t>(value.size(), kAttributeValueSize - 1);
-  std::memcpy(text, value.data(), length);
-  text[length] = '\0';
-  column.length = static_cast<uint16_t>(length);
+  CopyValue(kept.text, value.data(), length);
+  kept.text[length] = '\0';
+  kept.length = static_cast<uint16_t>(length);
+  kept.present = true;
+  context->columnsSet |= column < 64 ? uint64_t{1} << column : kColumnsBeyondMask;
   context->valuesSet = true;
   context->attributesFound = 1;
-  if (static_cast<size_t>(found) < context->columnMatched.size())
-    context->columnMatched[static_cast<size_t>(found)] = true;
+  if (column < context->columnMatched.size()) context->columnMatched[column] = true;
 }

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "dos/path.h"
-#include "extract/attribute_values.h"
 #include "extract/modern_record_writer.h"
 #include "extract/name_index.h"
 
@@ -59,16 +58,17 @@ void BeginDrawingPass(DrawingContext* context) {
   context->insertSnapshot = InsertSnapshot{};
   context->attributeValues.clear();  // with the column matches cleared, made for the template
   context->valuesSet = false;
+  context->columnsSet = 0;
   context->attributesFound = 0;
   context->fieldWritten = 0;
   context->lineBytes.size = 0;
   context->modernLineParts.form = nullptr;
   context->modernLineParts.plan = nullptr;
   context->modernLineParts.program.made = false;
+  context->passLineSetupMade = false;
   context->insertionTags.block.clear();
   context->insertionTags.attributes.clear();
   std::memset(context->nameLookupBuffer, 0, sizeof context->nameLookupBuffer);
-  ForgetColumnMemos(context);
   context->stopped = false;
   context->errorCode = 0;
   context->damagedPart = DamagedPart::kNone;

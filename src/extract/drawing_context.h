@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dwg/drawing_reader.h"
@@ -15,6 +17,7 @@
 #include "extract/line_writer.h"
 #include "extract/modern_record_writer.h"
 #include "extract/name_index.h"
+#include "extract/record_writer.h"
 #include "extract/tag_inventory.h"
 #include "template/template.h"
 
@@ -72,17 +75,11 @@ struct AttributeValue {
   bool present = false;  // an attribute of the insertion matched the column
 };
 
+/// DrawingContext::columnsSet when a column beyond the 64th may have a value.
+inline constexpr uint64_t kColumnsBeyondMask = ~uint64_t{0};
+
 /// A value of an N column that is not a number, as the drawing gave it, and what was written
 /// for it: the first one of each column in a drawing.
-/// The column found for a tag last time: a drawing's attributes mostly come with a few tags.
-struct ColumnMemo {
-  static constexpr size_t kLongestTag = 24;
-  uint8_t length = 0xFF;  // of `tag`; 0xFF: nothing kept
-  char tag[kLongestTag] = {};
-  int32_t column = -1;
-};
-inline constexpr size_t kColumnMemos = 16;
-
 struct NumberReport {
   size_t column = 0;
   std::string value;    // the drawing's bytes
@@ -154,15 +151,21 @@ struct DrawingContext {
   /// One value per attribute column, in the columns' order.
   std::vector<AttributeValue> attributeValues;
   bool valuesSet = false;       // a value may be nonempty: only MatchAttribute sets one
+  uint64_t columnsSet = 0;      // which of the first 64 columns have one; all: maybe any
   int16_t attributesFound = 0;  // 1 once an attribute of the current insertion has matched
-  ColumnMemo columnMemos[kColumnMemos];
-  int16_t fieldWritten = 0;  // 1 once a field of the current line has been written
-  bool stopped = false;      // handOverExtractBytes said the run is ending
-  int errorCode = 0;         // with kOutOfMemory: 5 or 6
-  bool commitBegun = false;  // the run has begun to write the drawing's results
+  int16_t fieldWritten = 0;     // 1 once a field of the current line has been written
+  bool stopped = false;         // handOverExtractBytes said the run is ending
+  int errorCode = 0;            // with kOutOfMemory: 5 or 6
+  bool commitBegun = false;     // the run has begun to write the drawing's results
   char nameLookupBuffer[kNameLookupSize] = {};
   /// The line being written, handed to extractBytes whole.
   OutputBytes lineBytes;
+  /// What the pass's lines are written with (WritePassLine), once made at the drawing's first.
+  LineSetup passLineSetup;
+  bool passLineSetupMade = false;
+  /// Room for the views of one line's attribute values and whether each is present.
+  std::vector<std::string_view> lineAttributeTexts;
+  std::unique_ptr<bool[]> lineAttributesPresent;
   /// The constant bytes of the csv or jsonl lines of lineForm, made at the drawing's first line.
   ModernLineParts modernLineParts;
   /// The extract lines the drawing produced and the run has not yet taken, with "\n" line ends,

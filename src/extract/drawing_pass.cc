@@ -95,7 +95,7 @@ struct LineWriterVisitor {
   /// False when the run is ending and the pass is to stop.
   static bool End(DrawingContext* context) {
     if (context->attributesFound == 0) return true;
-    WriteExtractRecord(context, context->lineTemplate->plan);
+    WritePassLine(context);
     ++context->linesWritten;
     if (context->extractBytes.size() >= kExtractBytesBound && context->handOverExtractBytes &&
         !context->handOverExtractBytes(context)) {

@@ -156,8 +156,8 @@ void WriteQueuedLine(const LineWorkers& workers, const DrawingContext& match, Li
   const LinePlan& plan = *workers.setup.plan;
   std::string_view attributes[kMostBatchedColumns];
   bool present[kMostBatchedColumns] = {};
-  const LineValues values = GatherLineValues(context, match.insertSnapshot, match.attributeValues,
-                                             plan, attributes, present);
+  const LineValues values = GatherLineValues(workers.setup, context, match.insertSnapshot,
+                                             match.attributeValues, attributes, present);
   if (workers.setup.reportNumbers) NoteNumberReports(plan, values, reported, &batch->numberReports);
   WriteLine(workers.setup, values, &batch->lines);
   batch->lineEnds.push_back(batch->lines.size);

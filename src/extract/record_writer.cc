@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int kMaxPrecision = 10;
-constexpr size_t kLocalColumns = 32;
 
 /// A terminated text, up to its first NUL.
 std::string_view TextOf(const char* text, size_t most) { return {text, strnlen(text, most)}; }
@@ -62,6 +61,8 @@ void NoteNumberReports(const LinePlan& plan, const LineValues& values, std::vect
 LineSetup MakeLineSetup(DrawingContext* context, const LinePlan& plan) {
   LineSetup setup;
   setup.plan = &plan;
+  setup.drawingName = TextOf(context->extractDrawingName.c_str(), std::string::npos);
+  setup.drawingPath = TextOf(context->drawingPath.c_str(), std::string::npos);
   setup.form = context->lineForm;
   setup.outputFormat = context->outputFormat;
   setup.reportNumbers = context->reportNumbers;
@@ -93,48 +94,66 @@ void WriteLine(const LineSetup& setup, const LineValues& values, OutputBytes* ou
   }
 }
 
-LineValues GatherLineValues(const DrawingContext& context, const InsertSnapshot& insert,
-                            const std::vector<AttributeValue>& found, const LinePlan& plan,
+LineValues GatherLineValues(const LineSetup& setup, const DrawingContext& context,
+                            const InsertSnapshot& insert, const std::vector<AttributeValue>& found,
                             std::string_view* attributes, bool* present) {
   LineValues values;
-  values.drawingName = TextOf(context.extractDrawingName.c_str(), std::string::npos);
-  values.drawingPath = TextOf(context.drawingPath.c_str(), std::string::npos);
+  values.drawingName = setup.drawingName;
+  values.drawingPath = setup.drawingPath;
   values.blockName = NameAt(&context.blockNames, insert.blockIndex);
   values.layerName = NameAt(&context.layerNames, insert.layerIndex);
   values.handle = TextOf(insert.handleText, sizeof insert.handleText);
   values.insert = &insert;
   // The attribute values, each up to its terminator; a column without a value is empty.
-  for (size_t column = 0; column < plan.attributeColumns; ++column) {
-    const bool known = column < found.size();
-    attributes[column] =
-        known ? std::string_view(found[column].text, found[column].length) : std::string_view();
-    present[column] = known && found[column].present;
+  const size_t columns = setup.plan->attributeColumns;
+  const size_t known = std::min(columns, found.size());
+  const AttributeValue* const value = found.data();
+  for (size_t column = 0; column < known; ++column) {
+    attributes[column] = std::string_view(value[column].text, value[column].length);
+    present[column] = value[column].present;
+  }
+  for (size_t column = known; column < columns; ++column) {
+    attributes[column] = std::string_view();
+    present[column] = false;
   }
   values.attributes = attributes;
   values.present = present;
   return values;
 }
 
-void WriteExtractRecord(DrawingContext* context, const LinePlan& plan) {
-  std::string_view local[kLocalColumns];
-  bool localPresent[kLocalColumns];
-  std::vector<std::string_view> many;
-  std::unique_ptr<bool[]> manyPresent;
-  std::string_view* attributes = local;
-  bool* present = localPresent;
-  if (plan.attributeColumns > kLocalColumns) {
-    many.resize(plan.attributeColumns);
-    manyPresent = std::make_unique<bool[]>(plan.attributeColumns);
-    attributes = many.data();
-    present = manyPresent.get();
+namespace {
+
+/// Writes the line of the context's insertion by `setup` and hands it to the extract bytes.
+void WriteRecordBy(DrawingContext* context, const LineSetup& setup) {
+  const LinePlan& plan = *setup.plan;
+  // Room for the line's attribute views, kept from line to line.
+  std::vector<std::string_view>& texts = context->lineAttributeTexts;
+  if (texts.size() < plan.attributeColumns) {
+    texts.resize(plan.attributeColumns);
+    context->lineAttributesPresent = std::make_unique<bool[]>(plan.attributeColumns);
   }
-  const LineValues values = GatherLineValues(*context, context->insertSnapshot,
-                                             context->attributeValues, plan, attributes, present);
-  if (context->reportNumbers)
+  const LineValues values =
+      GatherLineValues(setup, *context, context->insertSnapshot, context->attributeValues,
+                       texts.data(), context->lineAttributesPresent.get());
+  if (setup.reportNumbers)
     NoteNumberReports(plan, values, &context->numberReported, &context->numberReports);
-  WriteLine(MakeLineSetup(context, plan), values, &context->lineBytes);
+  WriteLine(setup, values, &context->lineBytes);
   TakeLine(context);
   context->fieldWritten = plan.fields.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+void WriteExtractRecord(DrawingContext* context, const LinePlan& plan) {
+  WriteRecordBy(context, MakeLineSetup(context, plan));
+}
+
+void WritePassLine(DrawingContext* context) {
+  if (!context->passLineSetupMade) {
+    context->passLineSetup = MakeLineSetup(context, context->lineTemplate->plan);
+    context->passLineSetupMade = true;
+  }
+  WriteRecordBy(context, context->passLineSetup);
 }
 
 void WriteTextField(DrawingContext* context, const char* text, int16_t width) {

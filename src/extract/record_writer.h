@@ -2,6 +2,7 @@
 // The extract record writer: one line per qualifying insertion, each field in SDF (fixed width)
 // or CDF (delimited, text quoted) form, appended to the drawing's extract bytes.
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "extract/codepage.h"
@@ -16,9 +17,12 @@ struct ModernLineParts;
 struct NumberReport;
 
 /// What every line of one drawing is written with: the plan, the form and its constant parts,
-/// the drawing's code page. Made once per drawing; only read while its lines are written.
+/// the drawing's code page, its name and path. Made once per drawing; only read while its lines
+/// are written.
 struct LineSetup {
   const LinePlan* plan = nullptr;
+  std::string_view drawingName;            // BL:DWGNAME's text
+  std::string_view drawingPath;            // BL:PATH's text
   const ModernLineForm* form = nullptr;    // none: the classic SDF or CDF
   const ModernLineParts* parts = nullptr;  // csv and jsonl text
   const LineProgram* program = nullptr;    // SDF and CDF
@@ -40,16 +44,21 @@ void WriteLine(const LineSetup& setup, const LineValues& values, OutputBytes* ou
 void NoteNumberReports(const LinePlan& plan, const LineValues& values, std::vector<bool>* reported,
                        std::vector<NumberReport>* reports);
 
-/// The values of one line: the names, handle and place of `insert` in `context`'s drawing, and
-/// the texts of `found` as views in `attributes` and `present` (room for plan.attributeColumns
-/// each; a column without a value is empty and not present).
-LineValues GatherLineValues(const DrawingContext& context, const InsertSnapshot& insert,
-                            const std::vector<AttributeValue>& found, const LinePlan& plan,
+/// The values of one line by `setup`: the drawing's name and path, the names of `insert` in
+/// `context`'s drawing, its handle and place, and the texts of `found` as views in `attributes`
+/// and `present` (room for setup.plan->attributeColumns each; a column without a value is empty
+/// and not present).
+LineValues GatherLineValues(const LineSetup& setup, const DrawingContext& context,
+                            const InsertSnapshot& insert, const std::vector<AttributeValue>& found,
                             std::string_view* attributes, bool* present);
 
 /// Appends one line to the drawing's extract bytes: one field per entry of `plan`, in order,
 /// from its insertSnapshot, its name lists and its attribute values; then the line end.
 void WriteExtractRecord(DrawingContext* context, const LinePlan& plan);
+
+/// WriteExtractRecord by the setup of the drawing's lines, made at its first line and kept
+/// until the next drawing's pass: for the lines of the pass, whose setup stays.
+void WritePassLine(DrawingContext* context);
 
 /// Appends one text field of `width` characters (a negative width counts as 0): SDF filled with
 /// blanks on the right, CDF quoted and preceded by the delimiter unless it is the line's first.

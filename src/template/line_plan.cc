@@ -13,47 +13,15 @@ namespace {
 
 constexpr int kMaxPrecision = 10;
 
-/// The first eight characters of `text`, upper-cased, one per byte from the lowest.
-uint64_t Head(std::string_view text) {
-  const size_t count = std::min<size_t>(text.size(), 8);
-  if constexpr (std::endian::native == std::endian::little) {
-    uint64_t bytes = 0;
-    std::memcpy(&bytes, text.data(), count);
-    // The bytes from 'a' to 'z' lose their 0x20, eight at a time: a byte's high bit in `from`
-    // and `beyond` says whether its low seven bits reach 'a' and pass 'z'; bytes from 0x80 up
-    // stay as they are.
-    constexpr uint64_t kOnes = 0x0101010101010101u, kHighBits = 0x8080808080808080u;
-    const uint64_t low = bytes & ~kHighBits;
-    const uint64_t from = low + (0x80 - 'a') * kOnes;
-    const uint64_t beyond = low + (0x80 - 'z' - 1) * kOnes;
-    const uint64_t letters = from & ~beyond & ~bytes & kHighBits;
-    return bytes ^ (letters >> 2);
-  } else {
-    uint64_t head = 0;
-    for (size_t i = 0; i < count; ++i)
-      head |= uint64_t{static_cast<unsigned char>(AsciiUpperCase(text[i]))} << (8 * i);
-    return head;
+/// The hash of a tag upper-cased (TagIndexHash), with FNV-1a over the characters between the
+/// ends of a tag of more than 16.
+uint64_t TagHash(std::string_view tag, const TagEnds& ends) {
+  uint64_t middle = 0;
+  for (size_t i = 8; i + 8 < tag.size(); ++i) {
+    middle ^= static_cast<unsigned char>(AsciiUpperCase(tag[i]));
+    middle *= 0x100000001b3u;
   }
-}
-
-/// The hash of a tag upper-cased, so that tags equal but for the case of a to z meet: its
-/// head and length mixed, and FNV-1a over the characters after the first eight.
-uint64_t TagHash(std::string_view tag, uint64_t head) {
-  uint64_t hash = head ^ (uint64_t{tag.size()} << 57 | tag.size());
-  for (size_t i = 8; i < tag.size(); ++i) {
-    hash ^= static_cast<unsigned char>(AsciiUpperCase(tag[i]));
-    hash *= 0x100000001b3u;
-  }
-  hash ^= hash >> 30;  // the finish of splitmix64: every bit reaches the low ones the index uses
-  hash *= 0xbf58476d1ce4e5b9u;
-  hash ^= hash >> 27;
-  hash *= 0x94d049bb133111ebu;
-  return hash ^ (hash >> 31);
-}
-
-/// Whether the bit `bit` (0 to 255) of `set` is on.
-bool Has(const std::array<uint64_t, 4>& set, size_t bit) {
-  return (set[bit >> 6] >> (bit & 63) & 1) != 0;
+  return TagIndexHash(ends, tag.size() ^ middle);
 }
 
 void Put(std::array<uint64_t, 4>* set, size_t bit) {
@@ -140,19 +108,22 @@ void PlanAttributeField(const LineTemplate& read, PlannedField* field, size_t co
 
 int FindColumn(const LinePlan& plan, std::string_view tag) {
   // Most tags of a drawing are no column's: their length or their first character says so.
-  if (!Has(plan.tagLengths, std::min<size_t>(tag.size(), 255))) return -1;
-  if (!tag.empty() && !Has(plan.tagFirsts, static_cast<uint8_t>(AsciiUpperCase(tag[0])))) return -1;
+  if (!MayBeColumnTag(plan, tag)) return -1;
+  return FindColumnOfLikelyTag(plan, tag);
+}
+
+int FindLongColumnTag(const LinePlan& plan, std::string_view tag) {
   if (plan.tagIndex.empty()) return -1;
-  const uint64_t head = Head(tag);
+  const TagEnds ends = EndsOfTag(tag);
   const size_t mask = plan.tagIndex.size() - 1;
-  for (size_t slot = TagHash(tag, head) & mask;; slot = (slot + 1) & mask) {
+  for (size_t slot = TagHash(tag, ends) & mask;; slot = (slot + 1) & mask) {
     const uint32_t taken = plan.tagIndex[slot];
     if (taken == 0) return -1;
     const ColumnTag& entry = plan.tags[taken - 1];
-    if (entry.head != head || entry.length != tag.size()) continue;
-    size_t i = 8;
-    while (i < tag.size() && AsciiUpperCase(tag[i]) == entry.upperCased[i]) ++i;
-    if (i >= tag.size()) return static_cast<int>(entry.column);
+    if (entry.head != ends.head || entry.tail != ends.tail || entry.length != tag.size()) continue;
+    size_t i = 8;  // the characters between the ends
+    while (i + 8 < tag.size() && AsciiUpperCase(tag[i]) == entry.upperCased[i]) ++i;
+    if (i + 8 >= tag.size()) return static_cast<int>(entry.column);
   }
 }
 
@@ -178,8 +149,10 @@ void PlanAttributeColumn(LineTemplate* result) {
   const std::string& tag = result->columns[column].tag;
   if (FindColumn(plan, tag) >= 0) return;  // a later column with the tag never gets a value
   ColumnTag entry;
-  entry.head = Head(tag);
-  entry.hash = TagHash(tag, entry.head);
+  const TagEnds ends = EndsOfTag(tag);
+  entry.head = ends.head;
+  entry.tail = ends.tail;
+  entry.hash = TagHash(tag, ends);
   entry.length = tag.size();
   entry.upperCased.resize(tag.size());
   std::transform(tag.begin(), tag.end(), entry.upperCased.begin(), AsciiUpperCase);

@@ -1,5 +1,6 @@
 // Name lookups by table position, handle texts, and attribute values offered to the columns.
 #include <cstring>
+#include <string>
 
 #include "extract/attribute_values.h"
 #include "extract/extract_file_fixture.h"
@@ -69,6 +70,26 @@ TEST_F(NamesAndValuesTest, MatchGivesTheValueToTheFirstColumnWithTheTag) {
   for (const AttributeValue& value : context->attributeValues) EXPECT_STREQ("", value.text);
 }
 
+// The clear empties every value given since the last, past the 64th column too.
+TEST_F(NamesAndValuesTest, ClearEmptiesTheValuesOfAnyColumn) {
+  std::string content;
+  for (int column = 0; column < 70; ++column)
+    content += "T" + std::to_string(column) + " C005000\n";
+  UseTemplate(content);
+  for (const char* tag : {"T1", "T63", "T64", "T69"}) {
+    for (int round = 0; round < 2; ++round) {
+      ClearAttributeValues(context);
+      MatchAttribute(context, tag, "v");
+      MatchAttribute(context, "T2", "w");
+      ClearAttributeValues(context);
+      for (const AttributeValue& value : context->attributeValues) {
+        EXPECT_STREQ("", value.text) << tag;
+        EXPECT_FALSE(value.present) << tag;
+      }
+    }
+  }
+}
+
 TEST_F(NamesAndValuesTest, NoMatchLeavesTheFlagAndValuesAlone) {
   UseTemplate("PART C010000\n\xC4R C010000\n");
   MatchAttribute(context, "QTY", "7");
@@ -84,6 +105,15 @@ TEST_F(NamesAndValuesTest, ValueIsCutAt256Characters) {
   EXPECT_EQ(std::string(256, 'v'), context->attributeValues[0].text);
   MatchAttribute(context, "PART", "  spaced  ");
   EXPECT_STREQ("  spaced  ", context->attributeValues[0].text);
+  // Every length is copied whole, each byte to its place, over a longer value before it.
+  for (size_t length = 0; length <= 40; ++length) {
+    MatchAttribute(context, "PART", std::string(64, '#'));
+    std::string value;
+    for (size_t i = 0; i < length; ++i) value += static_cast<char>('A' + i % 26 + (i / 26) * 6);
+    MatchAttribute(context, "PART", value);
+    EXPECT_EQ(value, context->attributeValues[0].text);
+    EXPECT_EQ(length, context->attributeValues[0].length);
+  }
 }
 
 }  // namespace

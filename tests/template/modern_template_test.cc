@@ -124,14 +124,14 @@ TEST_F(ModernTemplateTest, TemplatesOfManyThousandColumnsKeepEveryColumnInItsPla
 }
 
 // A tag is a column's when it equals the column's tag but for the case of a to z: not the case
-// of a byte next to the letters or above 0x7F, and every character counts, the ninth and the
-// three-hundredth too.
+// of a byte next to the letters or above 0x7F, and every character counts, the ninth, one in
+// the middle of a long tag and the three-hundredth too.
 TEST_F(ModernTemplateTest, ATagFindsItsColumnInAnyCaseOfAToZOnly) {
   const std::string longTag = "LONG" + std::string(296, 'x');
   const ModernTemplate result = Read(
       "PART_NO C010000\r\nQ C004000\r\nAT@[` C004000\r\nDESCRIPTION1 C010000\r\nNAME\x82 "
       "C010000\r\n" +
-      longTag + " C010000\r\n");
+      longTag + " C010000\r\nABCDEFGH_IJKLMNOP C010000\r\n");
   struct Case {
     std::string tag;
     int column;
@@ -161,6 +161,9 @@ TEST_F(ModernTemplateTest, ATagFindsItsColumnInAnyCaseOfAToZOnly) {
       {"long" + std::string(296, 'X'), 5},
       {"LONG" + std::string(295, 'x') + "y", -1},
       {"LONG" + std::string(297, 'x'), -1},
+      {"LONG" + std::string(150, 'x') + "y" + std::string(145, 'x'), -1},
+      {"abcdefgh_ijklmnop", 6},
+      {"ABCDEFGHXIJKLMNOP", -1},
       {"", -1},
   };
   for (const Case& c : cases) {
