@@ -1,18 +1,40 @@
 // Copying the qualifying insertion before its attributes are read.
 #include "extract/insert_snapshot.h"
 
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
 #include "dwg/drawing_reader.h"
 #include "dwg/record_layout.h"
 
-void FormatHandleText(const uint8_t handle[8], char text[kHandleTextSize]) {
-  static constexpr char kHexDigits[] = "0123456789ABCDEF";
-  int first = 0;
-  while (first < 8 && handle[first] == 0) ++first;
-  char* out = text;
-  for (int i = first; i < 8; ++i) {
-    *out++ = kHexDigits[handle[i] >> 4];
-    *out++ = kHexDigits[handle[i] & 0x0F];
+namespace {
+
+/// "00" to "FF": each byte's two hexadecimal digits.
+constexpr auto kHexPairs = [] {
+  std::array<char, 512> pairs{};
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
+  for (size_t byte = 0; byte < 256; ++byte) {
+    pairs[2 * byte] = kHexDigits[byte >> 4];
+    pairs[2 * byte + 1] = kHexDigits[byte & 0x0F];
   }
+  return pairs;
+}();
+
+}  // namespace
+
+void FormatHandleText(const uint8_t handle[8], char text[kHandleTextSize]) {
+  uint64_t bytes;
+  std::memcpy(&bytes, handle, 8);
+  // The leading zero bytes are the low ones of a little-endian load, the high ones else.
+  const int zeros = bytes == 0                                   ? 8
+                    : std::endian::native == std::endian::little ? std::countr_zero(bytes) / 8
+                                                                 : std::countl_zero(bytes) / 8;
+  char* out = text;
+  for (const uint8_t* byte = handle + zeros; byte < handle + 8; ++byte, out += 2)
+    std::memcpy(out, &kHexPairs[size_t{2} * *byte], 2);
   *out = '\0';
 }
 
