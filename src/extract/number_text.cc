@@ -470,19 +470,21 @@ namespace {
 /// the common number, which needs no conversion to know it reads whole (a value holds at most
 /// 256 characters, so it is finite).
 bool IsPlainDigits(std::string_view text) {
-  size_t at = !text.empty() && text[0] == '-' ? 1 : 0;
-  bool digit = false, point = false;
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c >= '0' && c <= '9') {
-      digit = true;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  if (at < end && *at == '-') ++at;
+  auto passDigits = [&] {
+    while (at < end && static_cast<unsigned char>(*at) - unsigned{'0'} <= 9) ++at;
+  };
+  const char* const first = at;
+  passDigits();
+  size_t digits = static_cast<size_t>(at - first);
+  if (at < end && *at == '.') {
+    const char* const fraction = ++at;
+    passDigits();
+    digits += static_cast<size_t>(at - fraction);
   }
-  return digit && text.size() <= 300;
+  return at == end && digits > 0 && text.size() <= 300;
 }
 
 }  // namespace
@@ -499,7 +501,7 @@ bool ReadsWholeAsNumber(std::string_view text) {
 
 bool IsBlankValue(std::string_view text) {
   for (char c : text) {
-    if (!IsWhiteSpace(c)) return false;
+    if (static_cast<unsigned char>(c) > ' ' || !IsWhiteSpace(c)) return false;
   }
   return true;
 }
