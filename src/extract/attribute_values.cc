@@ -44,6 +44,24 @@ void ClearAttributeValues(DrawingContext* context) {
 
 namespace {
 
+/// FindColumnOfLikelyTag, through the memo of a tag of the same bytes when there is one: it has
+/// the same column.
+int ColumnOfTag(DrawingContext* context, const LinePlan& plan, std::string_view tag) {
+  const size_t length = tag.size();
+  if (length > ColumnMemo::kLongestTag || length == 0) return FindColumnOfLikelyTag(plan, tag);
+  const uint64_t head = TagBytes(tag.data(), std::min<size_t>(length, 8));
+  const uint64_t tail = length > 8 ? TagBytes(tag.data() + length - 8, 8) : 0;
+  const size_t mix =
+      static_cast<uint8_t>(tag.front()) * 31u + static_cast<uint8_t>(tag.back()) * 7u + length;
+  ColumnMemo& memo = context->columnMemos[(mix ^ (mix >> 5)) % kColumnMemos];
+  if (memo.length == length && memo.head == head && memo.tail == tail) return memo.column;
+  memo.column = FindColumnOfLikelyTag(plan, tag);
+  memo.length = static_cast<uint8_t>(length);
+  memo.head = head;
+  memo.tail = tail;
+  return memo.column;
+}
+
 /// Copies `length` bytes (at most kAttributeValueSize - 1) of `from` to `to`, short ones by a
 /// few overlapping moves.
 inline void CopyValue(char* to, const char* from, size_t length) {
@@ -70,11 +88,15 @@ inline void CopyValue(char* to, const char* from, size_t length) {
 
 }  // namespace
 
+void ForgetColumnMemos(DrawingContext* context) {
+  for (ColumnMemo& memo : context->columnMemos) memo.length = 0xFF;
+}
+
 void MatchAttribute(DrawingContext* context, std::string_view tag, std::string_view value) {
   // Most tags are told to be no column's by their length or first character alone.
   const LinePlan& plan = context->lineTemplate->plan;
   if (!MayBeColumnTag(plan, tag)) return;
-  const int found = FindColumnOfLikelyTag(plan, tag);
+  const int found = ColumnOfTag(context, plan, tag);
   const auto column = static_cast<size_t>(found);
   if (found < 0 || column >= context->attributeValues.size()) return;
   AttributeValue& kept = context->attributeValues[column];

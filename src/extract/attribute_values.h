@@ -9,6 +9,9 @@ struct DrawingContext;
 /// template. Costs nothing when no value was set since the last call.
 void ClearAttributeValues(DrawingContext* context);
 
+/// Forgets the columns found for tags before: for a drawing read by another template.
+void ForgetColumnMemos(DrawingContext* context);
+
 /// Gives `value` (at most 256 characters of it) to the first attribute column whose tag equals
 /// `tag` without regard to the case of a to z, and sets attributesFound. Nothing when none does.
 /// Both are texts without a NUL, as a terminated text gives them.

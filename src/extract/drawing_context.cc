@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "dos/path.h"
+#include "extract/attribute_values.h"
 #include "extract/modern_record_writer.h"
 #include "extract/name_index.h"
 
@@ -69,6 +70,7 @@ void BeginDrawingPass(DrawingContext* context) {
   context->insertionTags.block.clear();
   context->insertionTags.attributes.clear();
   std::memset(context->nameLookupBuffer, 0, sizeof context->nameLookupBuffer);
+  ForgetColumnMemos(context);
   context->stopped = false;
   context->errorCode = 0;
   context->damagedPart = DamagedPart::kNone;

@@ -75,6 +75,18 @@ struct AttributeValue {
   bool present = false;  // an attribute of the insertion matched the column
 };
 
+/// The column found for a tag last time: a drawing's attributes mostly come with a few tags,
+/// each in the same bytes. A tag of up to kLongestTag bytes is kept as its first eight bytes
+/// and, when longer, its last eight (else 0), which with its length are its bytes whole.
+struct ColumnMemo {
+  static constexpr size_t kLongestTag = 16;
+  uint64_t head = 0;
+  uint64_t tail = 0;
+  uint8_t length = 0xFF;  // of the tag; 0xFF: nothing kept
+  int32_t column = -1;
+};
+inline constexpr size_t kColumnMemos = 32;
+
 /// DrawingContext::columnsSet when a column beyond the 64th may have a value.
 inline constexpr uint64_t kColumnsBeyondMask = ~uint64_t{0};
 
@@ -150,8 +162,9 @@ struct DrawingContext {
   InsertSnapshot insertSnapshot;
   /// One value per attribute column, in the columns' order.
   std::vector<AttributeValue> attributeValues;
-  bool valuesSet = false;       // a value may be nonempty: only MatchAttribute sets one
-  uint64_t columnsSet = 0;      // which of the first 64 columns have one; all: maybe any
+  bool valuesSet = false;   // a value may be nonempty: only MatchAttribute sets one
+  uint64_t columnsSet = 0;  // which of the first 64 columns have one; all: maybe any
+  ColumnMemo columnMemos[kColumnMemos];
   int16_t attributesFound = 0;  // 1 once an attribute of the current insertion has matched
   int16_t fieldWritten = 0;     // 1 once a field of the current line has been written
   bool stopped = false;         // handOverExtractBytes said the run is ending

@@ -70,6 +70,28 @@ TEST_F(NamesAndValuesTest, MatchGivesTheValueToTheFirstColumnWithTheTag) {
   for (const AttributeValue& value : context->attributeValues) EXPECT_STREQ("", value.text);
 }
 
+// Tags alike in their first bytes, their last or their length each find their own column,
+// however often they come, and a column found before is not kept for another template.
+TEST_F(NamesAndValuesTest, TagsAlikeFindTheirOwnColumns) {
+  UseTemplate("DESCRIPTION1 C005000\nDESCRIPTXON1 C005000\nXESCRIPTION2 C005000\nDESC C005000\n");
+  for (int round = 0; round < 3; ++round) {
+    ClearAttributeValues(context);
+    MatchAttribute(context, "DESCRIPTION1", "a");
+    MatchAttribute(context, "DESCRIPTXON1", "b");
+    MatchAttribute(context, "xescription2", "c");
+    MatchAttribute(context, "DESC", "d");
+    MatchAttribute(context, "DESCR", "e");
+    EXPECT_STREQ("a", context->attributeValues[0].text);
+    EXPECT_STREQ("b", context->attributeValues[1].text);
+    EXPECT_STREQ("c", context->attributeValues[2].text);
+    EXPECT_STREQ("d", context->attributeValues[3].text);
+  }
+  UseTemplate("DESC C005000\nDESCRIPTION1 C005000\n");
+  ForgetColumnMemos(context);
+  MatchAttribute(context, "DESCRIPTION1", "a");
+  EXPECT_STREQ("a", context->attributeValues[1].text);
+}
+
 // The clear empties every value given since the last, past the 64th column too.
 TEST_F(NamesAndValuesTest, ClearEmptiesTheValuesOfAnyColumn) {
   std::string content;
