@@ -94,8 +94,12 @@ void ForgetColumnMemos(DrawingContext* context) {
 
 void MatchAttribute(DrawingContext* context, std::string_view tag, std::string_view value) {
   // Most tags are told to be no column's by their length or first character alone.
+  if (!MayBeColumnTag(context->lineTemplate->plan, tag)) return;
+  MatchLikelyAttribute(context, tag, value);
+}
+
+void MatchLikelyAttribute(DrawingContext* context, std::string_view tag, std::string_view value) {
   const LinePlan& plan = context->lineTemplate->plan;
-  if (!MayBeColumnTag(plan, tag)) return;
   const int found = ColumnOfTag(context, plan, tag);
   const auto column = static_cast<size_t>(found);
   if (found < 0 || column >= context->attributeValues.size()) return;

@@ -16,3 +16,6 @@ void ForgetColumnMemos(DrawingContext* context);
 /// `tag` without regard to the case of a to z, and sets attributesFound. Nothing when none does.
 /// Both are texts without a NUL, as a terminated text gives them.
 void MatchAttribute(DrawingContext* context, std::string_view tag, std::string_view value);
+
+/// MatchAttribute for a tag that MayBeColumnTag let pass already, as the walk's tag filter does.
+void MatchLikelyAttribute(DrawingContext* context, std::string_view tag, std::string_view value);

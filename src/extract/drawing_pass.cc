@@ -90,7 +90,7 @@ struct LineWriterVisitor {
     return TagFilter{plan.tagLengths.data(), plan.tagFirsts.data()};
   }
   static void Attribute(DrawingContext* context, std::string_view tag, std::string_view value) {
-    MatchAttribute(context, tag, value);
+    MatchLikelyAttribute(context, tag, value);  // the filter above let the tag pass
   }
   /// False when the run is ending and the pass is to stop.
   static bool End(DrawingContext* context) {

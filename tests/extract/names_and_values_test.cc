@@ -116,6 +116,10 @@ TEST_F(NamesAndValuesTest, NoMatchLeavesTheFlagAndValuesAlone) {
   UseTemplate("PART C010000\n\xC4R C010000\n");
   MatchAttribute(context, "QTY", "7");
   MatchAttribute(context, "\xE4R", "7");  // only a to z are compared without regard to case
+  // Without the look at the length and the first character, the index alone says the same.
+  const std::string longTag(40, 'P');
+  for (const char* tag : {"QTY", "\xE4R", "", "PAR", "PARTS", "TRAP", longTag.c_str()})
+    MatchLikelyAttribute(context, tag, "7");
   EXPECT_EQ(0, context->attributesFound);
   EXPECT_STREQ("", context->attributeValues[0].text);
 }
