@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string_view>
 
 #include "dwg/drawing_reader.h"
@@ -485,20 +486,32 @@ inline void PutNull(LineCursor* line) {
   line->at += 4;
 }
 
+/// What the writing of one line in csv or jsonl (kJson) reads again and again, held in locals:
+/// the bytes written through `line` may alias anything a pointer reaches.
+struct TextForm {
+  const ModernLineForm* form;
+  bool escapeFormulas;  // csv only
+  uint64_t delimiters;  // the delimiter eight times
+  uint64_t pad;
+  size_t room;  // the room the rest of the line needs besides its texts
+};
+
 /// A text as a csv field or a JSON string: one of bytes that need no care straight, quoted or
-/// with an apostrophe before it; any other byte by byte where it must be.
-inline void PutLineText(LineCursor* line, std::string_view text, Codepage codepage,
-                        const ModernLineForm& form, uint64_t delimiters, uint64_t pad) {
-  const bool json = form.jsonLines;
-  if (NeedsCare(text, json, delimiters, pad)) {
+/// with an apostrophe before it; any other byte by byte where it must be. The room for the rest
+/// of the line is there again after it.
+template <bool kJson>
+[[gnu::always_inline]] inline void PutLineText(LineCursor* line, std::string_view text,
+                                               Codepage codepage, const TextForm& form) {
+  if (NeedsCare(text, kJson, form.delimiters, form.pad)) {
     line->Store();
-    PutCarefully(line->out, text, codepage, form);
+    PutCarefully(line->out, text, codepage, *form.form);
     line->Load();
+    line->Reserve(form.room);
     return;
   }
-  line->Reserve(text.size() + 2);
+  line->Reserve(text.size() + 2 + form.room);
   char* at = line->at;
-  if (json) {
+  if (kJson) {
     *at++ = '"';
     at = CopyBytes(at, text.data(), text.size());
     *at++ = '"';
@@ -507,6 +520,103 @@ inline void PutLineText(LineCursor* line, std::string_view text, Codepage codepa
     at = CopyBytes(at, text.data(), text.size());
   }
   line->at = at;
+}
+
+/// WriteModernLine in csv or in jsonl (kJson). The room of the line's fixed bytes and numbers
+/// is made once; each text makes room for itself and that again.
+template <bool kJson>
+void WriteModernLineAs(const ModernLineParts& parts, Codepage codepage, const LineValues& values,
+                       OutputBytes* out) {
+  using Kind = ModernLineParts::Kind;
+  const TextForm form{parts.form, !kJson && parts.form->escapeFormulas,
+                      kOnes * static_cast<uint8_t>(parts.form->delimiter), parts.pad, parts.room};
+  const char* const before = parts.before.data();
+  // The texts that are no attribute's, in the order of kNamedTexts, and the pages they are in:
+  // host names are UTF-8 already.
+  const std::string_view named[] = {values.drawingName, values.drawingPath, values.blockName,
+                                    values.layerName, values.handle};
+  const Codepage pages[] = {Codepage::kUtf8, Codepage::kUtf8, codepage, codepage, Codepage::kUtf8};
+  const std::string_view* const attributes = values.attributes;
+  const bool* const present = values.present;
+  const InsertSnapshot* const insert = values.insert;
+  LineCursor line(out);
+  line.Reserve(form.room);
+  const ModernLineParts::Step* const end = parts.steps.data() + parts.steps.size();
+  for (const ModernLineParts::Step* step = parts.steps.data(); step != end; ++step) {
+    PutBefore(&line, *step, before);
+    const uint32_t slot = step->slot;
+    switch (step->kind) {
+      case Kind::kNamedText:
+        PutLineText<kJson>(&line, named[slot], pages[slot], form);
+        break;
+      case Kind::kHostPath:
+        PutLineText<kJson>(&line, WithHostSeparator(values.drawingPath), Codepage::kUtf8, form);
+        break;
+      case Kind::kAttributeText:
+        if (present == nullptr || present[slot]) {
+          PutLineText<kJson>(&line, attributes[slot], codepage, form);
+        } else if (kJson) {
+          PutNull(&line);
+        }
+        break;
+      case Kind::kInsertNumber:
+      case Kind::kAttributeNumber: {
+        double number;
+        if (step->kind == Kind::kInsertNumber) {
+          number = InsertNumberValue(*insert, slot);
+        } else if ((present != nullptr && !present[slot]) || IsBlankValue(attributes[slot])) {
+          if (kJson) PutNull(&line);  // an attribute not carried or a blank has no number
+          break;
+        } else {
+          number = AttributeNumber(attributes[slot]);
+        }
+        if (kJson && !std::isfinite(number)) {
+          PutNull(&line);
+        } else {
+          line.at += step->format(number, line.at);
+        }
+        break;
+      }
+      case Kind::kNothing:
+        if (kJson) PutNull(&line);
+        break;
+    }
+  }
+  std::memcpy(line.at, parts.lineEnd, sizeof parts.lineEnd);
+  line.at += parts.lineEndLength;
+  line.Store();
+}
+
+/// The sources of the named texts of WriteModernLineAs, in its order.
+constexpr FieldSource kNamedTexts[] = {FieldSource::kDrawingName, FieldSource::kDrawingPath,
+                                       FieldSource::kBlockName, FieldSource::kLayerName,
+                                       FieldSource::kHandle};
+
+/// Where the value of a written field of `source` comes from, and its slot.
+ModernLineParts::Kind KindOf(FieldSource source, uint32_t* slot) {
+  using Kind = ModernLineParts::Kind;
+  switch (source) {
+    case FieldSource::kDrawingPath:
+      if (kHostSeparator != '/') return Kind::kHostPath;
+      [[fallthrough]];
+    case FieldSource::kDrawingName:
+    case FieldSource::kBlockName:
+    case FieldSource::kLayerName:
+    case FieldSource::kHandle:
+      *slot =
+          static_cast<uint32_t>(std::find(std::begin(kNamedTexts), std::end(kNamedTexts), source) -
+                                std::begin(kNamedTexts));
+      return Kind::kNamedText;
+    case FieldSource::kAttributeText:
+      return Kind::kAttributeText;
+    case FieldSource::kInsertNumber:
+      return Kind::kInsertNumber;
+    case FieldSource::kAttributeNumber:
+      return Kind::kAttributeNumber;
+    case FieldSource::kNothing:
+      break;
+  }
+  return Kind::kNothing;
 }
 
 }  // namespace
@@ -521,6 +631,7 @@ void MakeModernLineParts(const LinePlan& plan, const ModernLineForm& form, Moder
   const size_t count = std::min(plan.fields.size(), form.fieldNames.size());
   OutputBytes bytes;
   bool first = true;
+  size_t room = 0;
   for (size_t index = 0; index < count; ++index) {
     if (!Shown(form, index)) continue;
     const size_t from = bytes.size;
@@ -533,92 +644,34 @@ void MakeModernLineParts(const LinePlan& plan, const ModernLineForm& form, Moder
     }
     const PlannedField& field = plan.fields[index];
     ModernLineParts::Step step;
-    step.source = field.source;
     step.slot = field.slot;
+    step.kind = KindOf(field.source, &step.slot);
     step.beforeFrom = static_cast<uint32_t>(from);
     step.beforeLength = static_cast<uint32_t>(bytes.size - from);
     if (step.beforeLength > 0 && step.beforeLength <= sizeof step.run)
       std::memcpy(step.run, bytes.data.get() + from, step.beforeLength);
     step.format = FixedFormatterFor(std::clamp<int>(field.precision, 0, 10));
+    // The bytes before (a copy of the run's size at least), then a number or JSON null.
+    room += std::max<size_t>(sizeof step.run, step.beforeLength) + kNumberTextSize;
     parts->steps.push_back(step);
   }
   if (bytes.size > 0) parts->before.assign(bytes.data.get(), bytes.size);
-  parts->lineEnd = form.jsonLines ? (first ? "{}\n" : "}\n") : std::string(kCsvLineEnd);
+  const std::string_view end =
+      form.jsonLines ? (first ? std::string_view("{}\n") : std::string_view("}\n")) : kCsvLineEnd;
+  std::memcpy(parts->lineEnd, end.data(), end.size());
+  parts->lineEndLength = static_cast<uint8_t>(end.size());
+  parts->room = room + sizeof parts->lineEnd;
   parts->form = &form;
   parts->plan = &plan;
 }
 
 void WriteModernLine(const ModernLineParts& parts, Codepage codepage, const LineValues& values,
                      OutputBytes* out) {
-  const ModernLineForm& form = *parts.form;
-  const bool json = form.jsonLines;
-  const uint64_t delimiters = kOnes * static_cast<uint8_t>(form.delimiter);
-  const char* const before = parts.before.data();
-  LineCursor line(out);
-  for (const ModernLineParts::Step& step : parts.steps) {
-    // Room for the bytes before the value and for a number, JSON null or nothing.
-    line.Reserve(sizeof step.run + step.beforeLength + kNumberTextSize);
-    PutBefore(&line, step, before);
-    // The value: a host name (UTF-8 already), a text of the drawing's, a number or nothing.
-    std::string_view text;
-    Codepage page = codepage;
-    double number = 0;
-    switch (step.source) {
-      case FieldSource::kDrawingName:
-        text = values.drawingName;
-        page = Codepage::kUtf8;
-        break;
-      case FieldSource::kDrawingPath:
-        if (kHostSeparator != '/') {
-          PutLineText(&line, WithHostSeparator(values.drawingPath), Codepage::kUtf8, form,
-                      delimiters, parts.pad);
-          continue;
-        }
-        text = values.drawingPath;
-        page = Codepage::kUtf8;
-        break;
-      case FieldSource::kBlockName:
-        text = values.blockName;
-        break;
-      case FieldSource::kLayerName:
-        text = values.layerName;
-        break;
-      case FieldSource::kHandle:
-        text = values.handle;
-        page = Codepage::kUtf8;
-        break;
-      case FieldSource::kAttributeText:
-        if (!Carried(values, step.slot)) {
-          if (json) PutNull(&line);
-          continue;
-        }
-        text = values.attributes[step.slot];
-        break;
-      case FieldSource::kInsertNumber:
-      case FieldSource::kAttributeNumber:
-        if (step.source == FieldSource::kInsertNumber) {
-          number = InsertNumberValue(*values.insert, step.slot);
-        } else if (!Carried(values, step.slot) || IsBlankValue(values.attributes[step.slot])) {
-          if (json) PutNull(&line);  // an attribute not carried or a blank has no number
-          continue;
-        } else {
-          number = AttributeNumber(values.attributes[step.slot]);
-        }
-        if (json && !std::isfinite(number)) {
-          PutNull(&line);
-        } else {
-          line.at += step.format(number, line.at);
-        }
-        continue;
-      case FieldSource::kNothing:  // LEVEL and NUMBER
-        if (json) PutNull(&line);
-        continue;
-    }
-    PutLineText(&line, text, page, form, delimiters, parts.pad);
+  if (parts.form->jsonLines) {
+    WriteModernLineAs<true>(parts, codepage, values, out);
+  } else {
+    WriteModernLineAs<false>(parts, codepage, values, out);
   }
-  line.Reserve(parts.lineEnd.size());
-  line.at = CopyBytes(line.at, parts.lineEnd.data(), parts.lineEnd.size());
-  line.Store();
 }
 
 void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, Codepage codepage,

@@ -67,12 +67,20 @@ void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, Codepage 
 /// fields written and, per field, the bytes before its value (the delimiter; in jsonl the comma,
 /// the key and the colon, the line's brace before the first), and the line's end.
 struct ModernLineParts {
-  /// One written field: its value's source, where the bytes before it are in `before`, and for
-  /// a number its formatter.
+  /// Where a written field's value comes from.
+  enum class Kind : uint8_t {
+    kNamedText,        // a text that is no attribute's: `slot` says which (drawing name, path,
+                       // block, layer, handle)
+    kHostPath,         // the drawing's path where the host's separator is not "/"
+    kAttributeText,    // `slot`: the attribute column
+    kInsertNumber,     // `slot`: the InsertNumber
+    kAttributeNumber,  // `slot`: the attribute column
+    kNothing,          // LEVEL and NUMBER
+  };
+  /// One written field: where its value comes from, where the bytes before it are in `before`,
+  /// and for a number its formatter.
   struct Step {
-    FieldSource source = FieldSource::kNothing;
-    bool named = false;     // a text that is no attribute's: `slot` says which
-    bool hostText = false;  // a host name, UTF-8 already, not in the drawing's code page
+    Kind kind = Kind::kNothing;
     uint32_t slot = 0;
     uint32_t beforeFrom = 0;
     uint32_t beforeLength = 0;
@@ -83,8 +91,10 @@ struct ModernLineParts {
   const LinePlan* plan = nullptr;
   std::vector<Step> steps;  // one per field written, in order
   std::string before;       // the bytes before each field's value, one after another
-  std::string lineEnd;      // with an empty jsonl line, its brace too
-  uint64_t pad = 0;         // bytes that need no care in a text of the form, eight of them
+  char lineEnd[4] = {};     // with an empty jsonl line, its brace too
+  uint8_t lineEndLength = 0;
+  size_t room = 0;   // the most bytes a line writes besides its texts' own, with their slack
+  uint64_t pad = 0;  // bytes that need no care in a text of the form, eight of them
   // The code page of the drawing's texts for the page index it records, looked up once while
   // the parts stay made for the form.
   bool codepageKnown = false;
