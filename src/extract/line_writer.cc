@@ -2,6 +2,7 @@
 #include "extract/line_writer.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -55,6 +56,35 @@ double InsertNumberValue(const InsertSnapshot& insert, uint16_t which) {
       return insert.extrusion.y;
     default:
       return insert.extrusion.z;
+  }
+}
+
+uint32_t InsertNumberOffset(uint16_t which) {
+  const auto in = [](size_t point, size_t coordinate) {
+    return static_cast<uint32_t>(point + coordinate);
+  };
+  const size_t x = offsetof(Point3, x), y = offsetof(Point3, y), z = offsetof(Point3, z);
+  switch (which) {
+    case kInsertX:
+      return in(offsetof(InsertSnapshot, insertPoint), x);
+    case kInsertY:
+      return in(offsetof(InsertSnapshot, insertPoint), y);
+    case kInsertZ:
+      return in(offsetof(InsertSnapshot, insertPoint), z);
+    case kInsertOrient:
+      return in(offsetof(InsertSnapshot, rotation), 0);
+    case kInsertXScale:
+      return in(offsetof(InsertSnapshot, scale), x);
+    case kInsertYScale:
+      return in(offsetof(InsertSnapshot, scale), y);
+    case kInsertZScale:
+      return in(offsetof(InsertSnapshot, scale), z);
+    case kInsertXExtrude:
+      return in(offsetof(InsertSnapshot, extrusion), x);
+    case kInsertYExtrude:
+      return in(offsetof(InsertSnapshot, extrusion), y);
+    default:
+      return in(offsetof(InsertSnapshot, extrusion), z);
   }
 }
 
@@ -121,8 +151,7 @@ inline std::string_view StepText(const LineStep& step, const LineValues& values,
 }
 
 inline double StepNumber(const LineStep& step, const LineValues& values) {
-  if (step.source == FieldSource::kInsertNumber)
-    return InsertNumberValue(*values.insert, step.slot);
+  if (step.source == FieldSource::kInsertNumber) return InsertNumberAt(*values.insert, step.slot);
   return AttributeNumber(values.attributes[step.slot]);
 }
 
@@ -149,7 +178,8 @@ void MakeLineProgram(const LinePlan& plan, bool cdf, const CdfMarks& marks, Line
     LineStep step;
     step.source = field.source;
     step.width = field.width;
-    step.slot = field.slot;
+    step.slot =
+        field.source == FieldSource::kInsertNumber ? InsertNumberOffset(field.slot) : field.slot;
     for (uint32_t index = 0; index < std::size(kNamedTexts); ++index) {
       if (field.source != kNamedTexts[index]) continue;
       step.named = true;

@@ -5,6 +5,7 @@
 // further form writes from the same plan and values.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,20 @@ struct LineValues {
 /// The insertion's number that `which` (an InsertNumber) names.
 double InsertNumberValue(const InsertSnapshot& insert, uint16_t which);
 
+/// Where the number that `which` (an InsertNumber) names lies in an InsertSnapshot, in bytes:
+/// for InsertNumberAt, which reads it without a look at which one it is.
+uint32_t InsertNumberOffset(uint16_t which);
+inline double InsertNumberAt(const InsertSnapshot& insert, uint32_t offset) {
+  double value;
+  std::memcpy(&value, reinterpret_cast<const char*>(&insert) + offset, sizeof value);
+  return value;
+}
+
+/// IsBlankValue without a call for a text that begins with a character above the blank.
+inline bool IsBlankText(std::string_view text) {
+  return text.empty() || (static_cast<unsigned char>(text[0]) <= ' ' && IsBlankValue(text));
+}
+
 /// The CDF marks, each empty or one character.
 struct CdfMarks {
   std::string_view delimiter;
@@ -76,7 +91,7 @@ struct LineStep {
   bool blankUnlessNegative = false;  // CDF: a number after the delimiter
   bool named = false;                // a text that is no attribute's: `slot` says which
   uint16_t width = 0;
-  uint32_t slot = 0;
+  uint32_t slot = 0;                       // an insertion's number: its InsertNumberOffset
   AlignedFixedFormatter format = nullptr;  // numbers
 };
 

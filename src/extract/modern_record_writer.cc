@@ -563,8 +563,8 @@ void WriteModernLineAs(const ModernLineParts& parts, Codepage codepage, const Li
       case Kind::kAttributeNumber: {
         double number;
         if (step->kind == Kind::kInsertNumber) {
-          number = InsertNumberValue(*insert, slot);
-        } else if ((present != nullptr && !present[slot]) || IsBlankValue(attributes[slot])) {
+          number = InsertNumberAt(*insert, slot);
+        } else if ((present != nullptr && !present[slot]) || IsBlankText(attributes[slot])) {
           if (kJson) PutNull(&line);  // an attribute not carried or a blank has no number
           break;
         } else {
@@ -610,6 +610,7 @@ ModernLineParts::Kind KindOf(FieldSource source, uint32_t* slot) {
     case FieldSource::kAttributeText:
       return Kind::kAttributeText;
     case FieldSource::kInsertNumber:
+      *slot = InsertNumberOffset(static_cast<uint16_t>(*slot));
       return Kind::kInsertNumber;
     case FieldSource::kAttributeNumber:
       return Kind::kAttributeNumber;

@@ -73,7 +73,7 @@ struct ModernLineParts {
                        // block, layer, handle)
     kHostPath,         // the drawing's path where the host's separator is not "/"
     kAttributeText,    // `slot`: the attribute column
-    kInsertNumber,     // `slot`: the InsertNumber
+    kInsertNumber,     // `slot`: the number's InsertNumberOffset
     kAttributeNumber,  // `slot`: the attribute column
     kNothing,          // LEVEL and NUMBER
   };

@@ -254,4 +254,29 @@ TEST(ModernLineTest, WrittenStraightAsTheCellsFormatIt) {
   }
 }
 
+TEST(ModernLineTest, EveryInsertionNumberTakesItsOwnValue) {
+  ModernLineForm form;
+  LinePlan plan;
+  for (uint16_t which = kInsertX; which <= kInsertZExtrude; ++which) {
+    form.fieldNames.push_back("N" + std::to_string(which));
+    plan.fields.push_back({FieldSource::kInsertNumber, which, 4, 1});
+  }
+  InsertSnapshot insert;
+  insert.insertPoint = {1, 2, 3};
+  insert.rotation = 4;
+  insert.scale = {5, 6, 7};
+  insert.extrusion = {8, 9, 10};
+  LineValues values;
+  values.insert = &insert;
+  for (const bool jsonLines : {false, true}) {
+    form.jsonLines = jsonLines;
+    OutputBytes written;
+    WriteModernLine(plan, form, kDefaultCodepage, values, &written);
+    EXPECT_EQ(std::string_view(written.data.get(), written.size),
+              jsonLines ? "{\"N0\":1.0,\"N1\":2.0,\"N2\":3.0,\"N3\":4.0,\"N4\":5.0,\"N5\":6.0,"
+                          "\"N6\":7.0,\"N7\":8.0,\"N8\":9.0,\"N9\":10.0}\n"
+                        : "1.0,2.0,3.0,4.0,5.0,6.0,7.0,8.0,9.0,10.0\r\n");
+  }
+}
+
 }  // namespace
