@@ -15,9 +15,27 @@ void Fail(SafeOutput* output) {
   if (output->error == 0) output->error = errno != 0 ? errno : EIO;
 }
 
-/// Writes what is pending: up to its last line end unless `all`, the rest staying pending. A
-/// straight output that takes only part of it is cut back to its last whole line, where it can
-/// be cut: a part line would pass for a whole one.
+/// Writes the `count` bytes at `bytes`, whole lines. A straight output that takes only part of
+/// them is cut back to its last whole line, where it can be cut: a part line would pass for a
+/// whole one. False when the write failed (`output->error` says why).
+bool WriteLines(SafeOutput* output, const char* bytes, size_t count) {
+  const bool straight = output->host.way == HostOutputWay::kStraight;
+  const int64_t start = straight ? HostWritePosition(output->host.handle) : -1;
+  errno = 0;
+  BeginGuardedWrite();
+  const size_t done = WriteHostFile(output->host.handle, bytes, count);
+  EndGuardedWrite();
+  if (done == count) return true;
+  Fail(output);
+  if (start >= 0 && done > 0) {
+    const size_t lineFeed = std::string_view(bytes, done).rfind('\n');
+    const size_t whole = lineFeed == std::string::npos ? 0 : lineFeed + 1;
+    TruncateHostFile(output->host.handle, start + static_cast<int64_t>(whole));
+  }
+  return false;
+}
+
+/// Writes what is pending: up to its last line end unless `all`, the rest staying pending.
 void WritePending(SafeOutput* output, bool all) {
   std::string& pending = output->pending;
   if (output->error != 0 || pending.empty()) {
@@ -30,23 +48,11 @@ void WritePending(SafeOutput* output, bool all) {
     if (lineFeed == std::string::npos) return;
     count = lineFeed + 1;
   }
-  const bool straight = output->host.way == HostOutputWay::kStraight;
-  const int64_t start = straight ? HostWritePosition(output->host.handle) : -1;
-  errno = 0;
-  BeginGuardedWrite();
-  const size_t done = WriteHostFile(output->host.handle, pending.data(), count);
-  EndGuardedWrite();
-  if (done == count) {
+  if (WriteLines(output, pending.data(), count)) {
     pending.erase(0, count);
-    return;
+  } else {
+    pending.clear();
   }
-  Fail(output);
-  if (start >= 0 && done > 0) {
-    const size_t lineFeed = std::string_view(pending.data(), done).rfind('\n');
-    const size_t whole = lineFeed == std::string::npos ? 0 : lineFeed + 1;
-    TruncateHostFile(output->host.handle, start + static_cast<int64_t>(whole));
-  }
-  pending.clear();
 }
 
 bool Opened(SafeOutput* output, bool opened) {
@@ -88,6 +94,15 @@ bool OpenNewSafeOutput(SafeOutput* output, const std::string& path) {
 
 void WriteSafeOutput(SafeOutput* output, std::string_view bytes) {
   if (output->error != 0) return;
+  if (output->pending.empty() && bytes.size() >= kPendingLimit) {
+    // Bytes that would fill the buffer on their own go out from where they are, in the very
+    // write the buffer would make: up to their last line end, the rest pending.
+    const size_t lineFeed = bytes.rfind('\n');
+    if (lineFeed != std::string_view::npos) {
+      if (!WriteLines(output, bytes.data(), lineFeed + 1)) return;
+      bytes.remove_prefix(lineFeed + 1);
+    }
+  }
   output->pending.append(bytes);
   if (output->pending.size() >= kPendingLimit) WritePending(output, false);
 }

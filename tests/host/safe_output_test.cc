@@ -2,6 +2,7 @@
 // the end, failures leave no new file behind, links and devices are written through.
 #include "host/safe_output.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -143,6 +144,40 @@ TEST(SafeOutputTest, AWriteThatFailsLeavesTheOldFileAndRemovesTheNewOne) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(Content(tree.Host("out.csv")), "old\n");
   EXPECT_EQ(Names(tree.root), std::vector<std::string>{"out.csv"});
+}
+
+// Lines that fill the buffer on their own go out as they are, a part line after them kept
+// until its end comes; a straight output that takes only part of them is cut back to the last
+// whole line it holds.
+TEST(SafeOutputTest, ManyLinesAtOnceAreWrittenWholeAndCutBackToAWholeLine) {
+  std::string lines;
+  while (lines.size() < 100000) lines += "123456789\n";
+  ScratchTree tree;
+  SafeOutput output;
+  ASSERT_TRUE(OpenSafeOutput(&output, tree.Host("out.csv")));
+  WriteSafeOutput(&output, lines + "part");
+  WriteSafeOutput(&output, " line\n");
+  ASSERT_TRUE(FinishSafeOutput(&output));
+  EXPECT_EQ(Content(tree.Host("out.csv")), lines + "part line\n");
+
+  tree.File("cut.csv", "");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const int handle = open(tree.Host("cut.csv").c_str(), O_WRONLY);
+    if (handle < 0) _exit(10);
+    rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    SafeOutput cut;
+    if (!OpenSafeOutput(&cut, "/dev/fd/" + std::to_string(handle))) _exit(11);
+    WriteSafeOutput(&cut, lines);
+    _exit(FinishSafeOutput(&cut) ? 12 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Content(tree.Host("cut.csv")), lines.substr(0, 4090));
 }
 
 }  // namespace
