@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "extract/byte_runs.h"
 #include "extract/drawing_context.h"
 #include "template/line_plan.h"
 #include "template/template.h"
@@ -41,30 +42,6 @@ inline int ColumnOfTag(DrawingContext* context, const LinePlan& plan, std::strin
   return RememberColumnOfTag(&memo, plan, tag, head, tail);
 }
 
-/// Copies `length` bytes (at most kAttributeValueSize - 1) of `from` to `to`, short ones by a
-/// few overlapping moves.
-inline void CopyValue(char* to, const char* from, size_t length) {
-  if (length > 16 || length == 0) {
-    if (length != 0) std::memcpy(to, from, length);
-  } else if (length >= 8) {
-    uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + length - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + length - 8, &tail, 8);
-  } else if (length >= 4) {
-    uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + length - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + length - 4, &tail, 4);
-  } else {
-    to[0] = from[0];
-    to[length >> 1] = from[length >> 1];
-    to[length - 1] = from[length - 1];
-  }
-}
-
 /// MatchAttribute for a tag that MayBeColumnTag let pass already, as the walk's tag filter does.
 inline void MatchLikelyAttribute(DrawingContext* context, std::string_view tag,
                                  std::string_view value) {
@@ -74,7 +51,7 @@ inline void MatchLikelyAttribute(DrawingContext* context, std::string_view tag,
   if (found < 0 || column >= context->attributeValues.size()) return;
   AttributeValue& kept = context->attributeValues[column];
   const size_t length = std::min<size_t>(value.size(), kAttributeValueSize - 1);
-  CopyValue(kept.text, value.data(), length);
+  CopyBytes(kept.text, value.data(), length);
   kept.text[length] = '\0';
   kept.length = static_cast<uint16_t>(length);
   kept.present = true;
