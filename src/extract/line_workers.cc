@@ -20,8 +20,8 @@
 
 namespace {
 
-/// The most attribute columns of a template whose lines helpers write (the values of a line
-/// are kept on the stack).
+/// The most attribute columns of a template whose lines helpers write (each helper keeps room
+/// for the values of a line).
 constexpr size_t kMostBatchedColumns = 256;
 
 /// The most bytes of a file read in one read for the records of a batch near one another.
@@ -149,15 +149,20 @@ void ReadInsertion(DrawingReader* reader, DrawingContext* match, const LineBatch
   }
 }
 
-/// Writes the line of the insertion read into `match` at the end of `batch`'s lines.
-void WriteQueuedLine(const LineWorkers& workers, const DrawingContext& match, LineBatch* batch,
+/// Writes the line of the insertion read into `match` at the end of `batch`'s lines; the views
+/// of its attribute values go in room `match` keeps from line to line.
+void WriteQueuedLine(const LineWorkers& workers, DrawingContext* match, LineBatch* batch,
                      std::vector<bool>* reported) {
   const DrawingContext& context = *workers.context;
   const LinePlan& plan = *workers.setup.plan;
-  std::string_view attributes[kMostBatchedColumns];
-  bool present[kMostBatchedColumns] = {};
-  const LineValues values = GatherLineValues(workers.setup, context, match.insertSnapshot,
-                                             match.attributeValues, attributes, present);
+  std::vector<std::string_view>& texts = match->lineAttributeTexts;
+  if (texts.size() < plan.attributeColumns) {
+    texts.resize(plan.attributeColumns);
+    match->lineAttributesPresent = std::make_unique<bool[]>(plan.attributeColumns);
+  }
+  const LineValues values =
+      GatherLineValues(workers.setup, context, match->insertSnapshot, match->attributeValues,
+                       texts.data(), match->lineAttributesPresent.get());
   if (workers.setup.reportNumbers) NoteNumberReports(plan, values, reported, &batch->numberReports);
   WriteLine(workers.setup, values, &batch->lines);
   batch->lineEnds.push_back(batch->lines.size);
@@ -179,7 +184,7 @@ void ReadBatch(const LineWorkers& workers, LineHelper* helper, LineBatch* batch,
     const size_t end = batch->groupEnds[group];
     ReadInsertion(reader, match, *batch, &stretch, end - first,
                   [batch](int64_t position) { batch->damaged.push_back(position); });
-    if (match->attributesFound != 0) WriteQueuedLine(workers, *match, batch, &reported);
+    if (match->attributesFound != 0) WriteQueuedLine(workers, match, batch, &reported);
     first = end;
   }
 }
