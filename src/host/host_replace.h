@@ -29,7 +29,12 @@ struct HostOutput {
   std::string madePath;         // the file this run made at a dangling link's target (guarded too)
   bool newOnly = false;         // the output must not exist, now or at the end
   bool deletedOnClose = false;  // Windows: the temporary goes when its handle is closed
+  int64_t written = 0;          // bytes written to the new file so far
+  int64_t writtenBack = 0;      // of them, those whose writing to the disk has been started
 };
+
+/// How many bytes of a new file are written before their writing to the disk is started.
+constexpr int64_t kHostWritebackStep = int64_t{8} << 20;
 
 /// Opens the output `hostPath`. With `newOnly`, anything at the path (a dangling link too) is
 /// EEXIST. False when it cannot be written.
@@ -38,6 +43,12 @@ bool OpenHostOutput(HostOutput* output, const std::string& hostPath, bool newOnl
 /// Puts everything written on the disk and the new file in the output's place (kStraight:
 /// closes a handle of its own). False, with the output as it was before, when any of it failed.
 bool FinishHostOutput(HostOutput* output);
+
+/// Notes `count` more bytes written to the new file (nothing for a straight output). Each time
+/// another kHostWritebackStep of them is written, the host starts putting them on the disk
+/// without waiting, where it can, so that the sync at the end has little left to wait for. It
+/// never fails: the sync at the end decides.
+void NoteHostOutputWritten(HostOutput* output, size_t count);
 
 /// Closes everything and removes what the run made: the output is left as it was.
 void AbandonHostOutput(HostOutput* output);

@@ -578,6 +578,18 @@ bool FinishHostOutput(HostOutput* output) {
   return true;
 }
 
+void NoteHostOutputWritten(HostOutput* output, size_t count) {
+  if (output->way == HostOutputWay::kStraight) return;
+  output->written += static_cast<int64_t>(count);
+  const int64_t length = output->written - output->writtenBack;
+  if (length < kHostWritebackStep) return;
+#if defined(__linux__)
+  // Only starts the writing: what it cannot do is left to the sync at the end.
+  (void)sync_file_range(output->handle, output->writtenBack, length, SYNC_FILE_RANGE_WRITE);
+#endif
+  output->writtenBack = output->written;
+}
+
 void AbandonHostOutput(HostOutput* output) {
   if (output->way != HostOutputWay::kStraight) DropTemporary(output);
   DropMadeFile(output);

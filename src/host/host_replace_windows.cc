@@ -292,6 +292,11 @@ bool FinishHostOutput(HostOutput* output) {
   return true;
 }
 
+void NoteHostOutputWritten(HostOutput* output, size_t count) {
+  // The bytes reach the disk at the flush at the end.
+  if (output->way != HostOutputWay::kStraight) output->written += static_cast<int64_t>(count);
+}
+
 void AbandonHostOutput(HostOutput* output) {
   if (output->way != HostOutputWay::kStraight) DropTemporary(output);
   if (!output->madePath.empty()) {

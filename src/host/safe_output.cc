@@ -25,6 +25,7 @@ bool WriteLines(SafeOutput* output, const char* bytes, size_t count) {
   BeginGuardedWrite();
   const size_t done = WriteHostFile(output->host.handle, bytes, count);
   EndGuardedWrite();
+  NoteHostOutputWritten(&output->host, done);
   if (done == count) return true;
   Fail(output);
   if (start >= 0 && done > 0) {

@@ -65,6 +65,32 @@ TEST(SafeOutputTest, TheOldFileStaysWholeUntilTheNewOneIsRenamedOverIt) {
   }
 }
 
+TEST(SafeOutputTest, AnOutputOfManyWritebackStepsKeepsEveryLineInOrder) {
+  // Lines of an odd length in pieces of an odd size: no step ends where a write does.
+  ScratchTree tree;
+  tree.File("out.jsonl", "old\n");
+  SafeOutput output;
+  ASSERT_TRUE(OpenSafeOutput(&output, tree.Host("out.jsonl")));
+  std::string expected, piece;
+  for (int line = 0; expected.size() < 2 * kHostWritebackStep + kHostWritebackStep / 3; ++line) {
+    piece +=
+        "{\"line\":" + std::to_string(line) + ",\"tag\":\"" + std::string(line % 97, 't') + "\"}\n";
+    if (piece.size() >= 70001 || line % 5000 == 4999) {
+      WriteSafeOutput(&output, piece);
+      expected += piece;
+      piece.clear();
+    }
+  }
+  WriteSafeOutput(&output, piece);
+  expected += piece;
+  EXPECT_EQ(Content(tree.Host("out.jsonl")), "old\n");
+  ASSERT_TRUE(FinishSafeOutput(&output));
+  EXPECT_EQ(output.host.written, static_cast<int64_t>(expected.size()));
+  EXPECT_GE(output.host.writtenBack, 2 * kHostWritebackStep);
+  EXPECT_TRUE(Content(tree.Host("out.jsonl")) == expected);
+  EXPECT_EQ(Names(tree.root), std::vector<std::string>{"out.jsonl"});
+}
+
 TEST(SafeOutputTest, AnAbandonedOutputLeavesTheOldFileAndNoNewOne) {
   ScratchTree tree;
   tree.File("out.csv", "old\n");
