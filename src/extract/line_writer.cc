@@ -189,6 +189,7 @@ void MakeLineProgram(const LinePlan& plan, bool cdf, const CdfMarks& marks, Line
     if (!wasFirst) AddToRun(&step, delimiterText);
     if (IsNumber(field.source)) {
       step.format = AlignedFixedFormatterFor(field.precision);
+      step.precision = field.precision;
       step.blankUnlessNegative = cdf && !wasFirst;
       closing = {};
     } else {
@@ -217,7 +218,19 @@ void WriteSdfLine(const LineProgram& program, const LineValues& values, OutputBy
   const NamedTexts named(values);
   for (const LineStep& step : program.steps) {
     if (step.format != nullptr) {
-      at += step.format(StepNumber(step, values), step.width, at);
+      PlainNumber plain;
+      if (step.source == FieldSource::kAttributeNumber &&
+          TakePlainNumber(values.attributes[step.slot], step.precision, &plain)) {
+        const size_t length = PlainNumberLength(plain, step.precision);
+        char* start = at;
+        if (length < step.width) {
+          FillBlanks(at, step.width - length);
+          start += step.width - length;
+        }
+        at = start + PutPlainNumber(plain, step.precision, start);
+      } else {
+        at += step.format(StepNumber(step, values), step.width, at);
+      }
     } else {
       const std::string_view text = StepText(step, values, named);
       FillBlanks(at, step.width);
@@ -237,6 +250,13 @@ void WriteCdfLine(const LineProgram& program, const LineValues& values, OutputBy
     std::memcpy(at, step.run, sizeof step.run);
     at += step.runLength;
     if (step.format != nullptr) {
+      PlainNumber plain;
+      if (step.source == FieldSource::kAttributeNumber &&
+          TakePlainNumber(values.attributes[step.slot], step.precision, &plain)) {
+        if (step.blankUnlessNegative && !plain.belowZero) *at++ = ' ';
+        at += PutPlainNumber(plain, step.precision, at);
+        continue;
+      }
       const double value = StepNumber(step, values);
       if (step.blankUnlessNegative && !(value < 0.0)) *at++ = ' ';
       at += step.format(value, 0, at);

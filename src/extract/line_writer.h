@@ -90,6 +90,7 @@ struct LineStep {
   char run[4] = {};
   bool blankUnlessNegative = false;  // CDF: a number after the delimiter
   bool named = false;                // a text that is no attribute's: `slot` says which
+  uint8_t precision = 0;             // numbers: decimal places
   uint16_t width = 0;
   uint32_t slot = 0;                       // an insertion's number: its InsertNumberOffset
   AlignedFixedFormatter format = nullptr;  // numbers

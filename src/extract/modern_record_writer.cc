@@ -568,6 +568,11 @@ void WriteModernLineAs(const ModernLineParts& parts, Codepage codepage, const Li
           if (kJson) PutNull(&line);  // an attribute not carried or a blank has no number
           break;
         } else {
+          PlainNumber plain;
+          if (TakePlainNumber(attributes[slot], step->precision, &plain)) {
+            line.at += PutPlainNumber(plain, step->precision, line.at);
+            break;
+          }
           number = AttributeNumber(attributes[slot]);
         }
         if (kJson && !std::isfinite(number)) {
@@ -651,7 +656,8 @@ void MakeModernLineParts(const LinePlan& plan, const ModernLineForm& form, Moder
     step.beforeLength = static_cast<uint32_t>(bytes.size - from);
     if (step.beforeLength > 0 && step.beforeLength <= sizeof step.run)
       std::memcpy(step.run, bytes.data.get() + from, step.beforeLength);
-    step.format = FixedFormatterFor(std::clamp<int>(field.precision, 0, 10));
+    step.precision = static_cast<uint8_t>(std::clamp<int>(field.precision, 0, 10));
+    step.format = FixedFormatterFor(step.precision);
     // The bytes before (a copy of the run's size at least), then a number or JSON null.
     room += std::max<size_t>(sizeof step.run, step.beforeLength) + kNumberTextSize;
     parts->steps.push_back(step);

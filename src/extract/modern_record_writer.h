@@ -86,6 +86,7 @@ struct ModernLineParts {
     uint32_t beforeLength = 0;
     char run[24] = {};  // the bytes before, when they are no more
     FixedFormatter format = nullptr;
+    uint8_t precision = 0;  // of a number
   };
   const ModernLineForm* form = nullptr;  // made for this form and plan; none: not made yet
   const LinePlan* plan = nullptr;

@@ -505,3 +505,43 @@ bool IsBlankValue(std::string_view text) {
   }
   return true;
 }
+
+bool TakeAnyPlainNumber(std::string_view text, unsigned precision, PlainNumber* number) {
+  if (text.empty()) {
+    *number = PlainNumber{"0", 1, nullptr, 0, false, false};
+    return true;
+  }
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const bool minus = at < end && *at == '-';
+  at += minus ? 1 : 0;
+  const char* whole = at;
+  unsigned nonzero = 0;
+  auto passDigits = [&] {
+    for (; at < end; ++at) {
+      const unsigned digit = static_cast<unsigned char>(*at) - unsigned{'0'};
+      if (digit > 9) break;
+      nonzero |= digit;
+    }
+  };
+  passDigits();
+  auto wholeLength = static_cast<uint32_t>(at - whole);
+  if (wholeLength == 0) return false;
+  const char* decimals = at;
+  if (at < end && *at == '.') {
+    decimals = ++at;
+    passDigits();
+  }
+  if (at != end) return false;
+  const auto decimalLength = static_cast<uint32_t>(at - decimals);
+  if (decimalLength > precision) return false;
+  while (wholeLength > 1 && *whole == '0') ++whole, --wholeLength;
+  if (wholeLength + precision > 15) return false;
+  number->whole = whole;
+  number->wholeLength = wholeLength;
+  number->decimals = decimals;
+  number->decimalLength = decimalLength;
+  number->minus = minus;
+  number->belowZero = minus && nonzero != 0;
+  return true;
+}

@@ -321,6 +321,76 @@ TEST(AttributeNumberTest, PlainDecimalsAreReadAsStrtodReadsThem) {
   }
 }
 
+// A value whose digits are written as they stand gives the digits of the full reading and
+// formatting, right-aligned as a field has them and below zero as the number is; any value it
+// does not take (more decimals, more digits, a blank, an exponent) is left to them.
+TEST(AttributeNumberTest, PlainNumbersAreWrittenAsTheFullFormattingWritesThem) {
+  std::mt19937 random(11);
+  std::vector<std::string> texts = {"",
+                                    "0",
+                                    "-0",
+                                    "-0.00",
+                                    "5.",
+                                    "007",
+                                    "00.50",
+                                    "0.05",
+                                    "-10.010",
+                                    "26.26",
+                                    "99999999",
+                                    "123456789012345",
+                                    "1234567890123456",
+                                    "12345678.9",
+                                    ".5",
+                                    "-",
+                                    "+1",
+                                    "1e3",
+                                    " 1",
+                                    "1 ",
+                                    "1..2",
+                                    "1.2.3",
+                                    "-.5",
+                                    "1-2",
+                                    "\xB9",
+                                    "12x",
+                                    "1.23456789012"};
+  const char kChars[] = "0123456789.-0000 e";
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    const size_t length = random() % 18;
+    for (size_t c = 0; c < length; ++c) {
+      // Mostly digits with a point here and there, a minus mostly first.
+      const size_t pick = random() % 100;
+      text += pick < 80   ? static_cast<char>('0' + random() % 10)
+              : pick < 92 ? '.'
+                          : kChars[random() % (sizeof kChars - 1)];
+    }
+    texts.push_back(text);
+  }
+  size_t taken = 0;
+  for (const std::string& text : texts) {
+    for (unsigned precision = 0; precision <= 10; ++precision) {
+      PlainNumber plain;
+      if (!TakePlainNumber(text, precision, &plain)) {
+        PlainNumber any;
+        ASSERT_FALSE(TakeAnyPlainNumber(text, precision, &any)) << text << " " << precision;
+        continue;
+      }
+      ++taken;
+      const double number = AttributeNumber(text);
+      char expected[kNumberTextSize];
+      const size_t expectedLength = FormatFixed(number, static_cast<int>(precision), expected);
+      char written[64];
+      const size_t length = PutPlainNumber(plain, precision, written);
+      ASSERT_EQ(std::string(expected, expectedLength), std::string(written, length))
+          << text << " " << precision;
+      ASSERT_EQ(length, PlainNumberLength(plain, precision)) << text;
+      ASSERT_EQ(number < 0.0, plain.belowZero) << text;
+      ASSERT_TRUE(text.empty() || ReadsWholeAsNumber(text)) << text;
+    }
+  }
+  EXPECT_GT(taken, texts.size());  // the random texts were taken at most precisions
+}
+
 TEST(AttributeNumberTest, HexadecimalInfinityAndNanAreNoNumbers) {
   struct {
     const char* text;
