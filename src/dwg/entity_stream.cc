@@ -342,7 +342,7 @@ size_t ExtendedItemSize(const unsigned char* item, size_t left) {
 
 // The length of the text at `text` up to its first NUL, at most `kept` bytes, of which
 // `readable` (at least `kept`) may be read: a word at a time while whole words may be read.
-inline size_t TextLength(const char* text, size_t kept, size_t readable) {
+[[gnu::always_inline]] inline size_t TextLength(const char* text, size_t kept, size_t readable) {
   size_t at = 0;
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t kOnes = 0x0101010101010101u;
@@ -516,7 +516,11 @@ WalkedInPlace WalkRecordsInPlace(DrawingReader* reader, AttributeSink sink = {})
                                extendedData, entityFlags, extraFlags, offsets, &sound))
           break;
         if (TagPasses(sink.filter, sound.tag)) {
-          const AttribTextFields fields = sound.Fields();
+          AttribTextFields fields = sound.Fields();
+          fields.valueLength = static_cast<uint16_t>(TextLength(
+              fields.value, fields.valueKept,
+              static_cast<size_t>(buffer + fill -
+                                  reinterpret_cast<const unsigned char*>(fields.value))));
           sink.take(sink.context, fields);
         }
       }
@@ -910,7 +914,8 @@ AttribTextFields ReadAttribTextFields(DrawingReader* reader) {
 }
 
 void ReadAttribTextsInPlace(DrawingReader* reader, std::string_view* tag, std::string_view* value) {
-  const AttribTextFields fields = ReadAttribTextFields(reader);
+  AttribTextFields fields = ReadAttribTextFields(reader);
+  SetAttribValueLength(&fields);
   *tag = fields.tag;
   *value = AttribValueText(fields);
 }

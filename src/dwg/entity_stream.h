@@ -276,10 +276,10 @@ struct AttributeSink {
 
 /// PassSequenceInPlace for a reader of the sequence's attributes: each record ahead that is an
 /// attribute, not erased, is read as NextEntity and ReadAttribTextFields would read it, and
-/// its fields go to `sink` when its tag passes the sink's filter; every other is passed over as
-/// SkipEntityBody passes it. None of them is damaged: the walk stops, with nothing of it read, at
-/// an attribute that the full read might find damaged, as at any record PassSequenceInPlace stops
-/// at. True when it passed the SEQEND. entityRecord is left as it was.
+/// its fields go to `sink`, the value's length set, when its tag passes the sink's filter; every
+/// other is passed over as SkipEntityBody passes it. None of them is damaged: the walk stops, with
+/// nothing of it read, at an attribute that the full read might find damaged, as at any record
+/// PassSequenceInPlace stops at. True when it passed the SEQEND. entityRecord is left as it was.
 bool VisitSequenceInPlace(DrawingReader* reader, AttributeSink sink);
 
 /// Reads the length of the extended data. Only when NextEntity returned 1 and hasExtendedData.
@@ -300,21 +300,28 @@ int ReadEntityBody(DrawingReader* reader);
 /// them, and the stream is left on the next record; no field of entityRecord is decoded.
 void ReadAttribTextsInPlace(DrawingReader* reader, std::string_view* tag, std::string_view* value);
 
-/// What ReadAttribTextsInPlace reads, with the value not yet looked at: its tag, and the bytes of
-/// its value as a field would keep them (up to 256), of which the text runs to the first NUL.
+/// What ReadAttribTextsInPlace reads: its tag, and the bytes of its value as a field would keep
+/// them (up to 256), of which the text runs to the first NUL; how long that text is is looked at
+/// for an attribute handed on (valueLength, once AttribValueLength has set it).
 struct AttribTextFields {
   std::string_view tag;
   const char* value = nullptr;
   uint16_t valueKept = 0;
+  uint16_t valueLength = 0;
 };
 
-/// ReadAttribTextsInPlace, the value's text left to AttribValueText: for a reader that looks at
-/// the tag first.
+/// ReadAttribTextsInPlace, the value's length not yet looked at: for a reader that looks at the
+/// tag first, then at the value of an attribute it takes (SetAttribValueLength).
 AttribTextFields ReadAttribTextFields(DrawingReader* reader);
 
-/// The value's text of `fields` (up to its first NUL).
+/// Sets the valueLength of fields that ReadAttribTextFields read.
+inline void SetAttribValueLength(AttribTextFields* fields) {
+  fields->valueLength = static_cast<uint16_t>(strnlen(fields->value, fields->valueKept));
+}
+
+/// The value's text of `fields` (up to its first NUL), its length set.
 inline std::string_view AttribValueText(const AttribTextFields& fields) {
-  return std::string_view(fields.value, strnlen(fields.value, fields.valueKept));
+  return std::string_view(fields.value, fields.valueLength);
 }
 
 /// Passes over the rest of the record, its extended data and data part, without decoding them,

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "extract/drawing_context.h"
@@ -23,20 +24,29 @@ void ClearValue(AttributeValue* value) {
 
 void ClearAttributeValues(DrawingContext* context) {
   const size_t columns = context->lineTemplate ? context->lineTemplate->columns.size() : 0;
-  if (context->attributeValues.size() != columns) {
+  if (context->attributeValues.size() != columns || context->lineAttributeTexts.size() != columns) {
     context->attributeValues.assign(columns, AttributeValue{});
     context->columnMatched.assign(columns, false);
+    context->lineAttributeTexts.assign(columns, std::string_view());
+    context->lineAttributesPresent = std::make_unique<bool[]>(columns);
     context->valuesSet = false;
     context->columnsSet = 0;
   }
   if (!context->valuesSet) return;
   AttributeValue* const values = context->attributeValues.data();
+  std::string_view* const texts = context->lineAttributeTexts.data();
+  bool* const present = context->lineAttributesPresent.get();
+  auto clear = [&](size_t column) {
+    ClearValue(&values[column]);
+    texts[column] = std::string_view();
+    present[column] = false;
+  };
   if (context->columnsSet == kColumnsBeyondMask) {
-    for (size_t column = 0; column < columns; ++column) ClearValue(&values[column]);
+    for (size_t column = 0; column < columns; ++column) clear(column);
   } else {
     // Only the columns given a value since the last clear, one bit each.
     for (uint64_t set = context->columnsSet; set != 0; set &= set - 1)
-      ClearValue(&values[std::countr_zero(set)]);
+      clear(static_cast<size_t>(std::countr_zero(set)));
   }
   context->columnsSet = 0;
   context->valuesSet = false;

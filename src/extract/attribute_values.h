@@ -2,6 +2,7 @@
 // The values of the template's attribute columns for a drawing's current insertion.
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,14 +14,16 @@
 #include "template/template.h"
 
 /// Makes the value of every attribute column empty, with one value for each column of the
-/// template. Costs nothing when no value was set since the last call.
+/// template, and the context's views of them (lineAttributeTexts, lineAttributesPresent) with
+/// them. Costs nothing when no value was set since the last call.
 void ClearAttributeValues(DrawingContext* context);
 
 /// Forgets the columns found for tags before: for a drawing read by another template.
 void ForgetColumnMemos(DrawingContext* context);
 
 /// Gives `value` (at most 256 characters of it) to the first attribute column whose tag equals
-/// `tag` without regard to the case of a to z, and sets attributesFound. Nothing when none does.
+/// `tag` without regard to the case of a to z, and sets attributesFound; the context's view of
+/// the column's value too, once ClearAttributeValues has made them. Nothing when none does.
 /// Both are texts without a NUL, as a terminated text gives them.
 void MatchAttribute(DrawingContext* context, std::string_view tag, std::string_view value);
 
@@ -35,9 +38,11 @@ inline int ColumnOfTag(DrawingContext* context, const LinePlan& plan, std::strin
   if (length > ColumnMemo::kLongestTag || length == 0) return FindColumnOfLikelyTag(plan, tag);
   const uint64_t head = TagBytes(tag.data(), std::min<size_t>(length, 8));
   const uint64_t tail = length > 8 ? TagBytes(tag.data() + length - 8, 8) : 0;
-  const size_t mix =
-      static_cast<uint8_t>(tag.front()) * 31u + static_cast<uint8_t>(tag.back()) * 7u + length;
-  ColumnMemo& memo = context->columnMemos[(mix ^ (mix >> 5)) % kColumnMemos];
+  // The memo is picked by the high bits of a product that every byte of the tag reaches.
+  static_assert(std::has_single_bit(kColumnMemos));
+  constexpr int kMemoBits = std::countr_zero(kColumnMemos);
+  const uint64_t mix = (head ^ std::rotl(tail, 7) ^ length) * 0x9e3779b97f4a7c15u;
+  ColumnMemo& memo = context->columnMemos[mix >> (64 - kMemoBits)];
   if (memo.length == length && memo.head == head && memo.tail == tail) return memo.column;
   return RememberColumnOfTag(&memo, plan, tag, head, tail);
 }
@@ -55,6 +60,10 @@ inline void MatchLikelyAttribute(DrawingContext* context, std::string_view tag,
   kept.text[length] = '\0';
   kept.length = static_cast<uint16_t>(length);
   kept.present = true;
+  if (column < context->lineAttributeTexts.size()) {
+    context->lineAttributeTexts[column] = std::string_view(kept.text, length);
+    context->lineAttributesPresent[column] = true;
+  }
   context->columnsSet |= column < 64 ? uint64_t{1} << column : kColumnsBeyondMask;
   context->valuesSet = true;
   context->attributesFound = 1;

@@ -176,7 +176,9 @@ struct DrawingContext {
   /// What the pass's lines are written with (WritePassLine), once made at the drawing's first.
   LineSetup passLineSetup;
   bool passLineSetupMade = false;
-  /// Room for the views of one line's attribute values and whether each is present.
+  /// Room for the views of one line's attribute values and whether each is present. The
+  /// matching keeps them for attributeValues as it sets and clears those (ClearAttributeValues
+  /// makes them one per column), so that the pass's line takes them as they are.
   std::vector<std::string_view> lineAttributeTexts;
   std::unique_ptr<bool[]> lineAttributesPresent;
   /// The constant bytes of the csv or jsonl lines of lineForm, made at the drawing's first line.

@@ -157,9 +157,12 @@ bool VisitSequence(DrawingContext* context, bool currentRead) {
     // Only the attributes of the sequence are offered, so only they are decoded: another
     // entity's tag and value fields hold what an earlier attribute left in them.
     if (!entity.erased && entity.entityType == kEntityAttrib) {
-      const AttribTextFields fields = ReadAttribTextFields(reader);
+      AttribTextFields fields = ReadAttribTextFields(reader);
       NoteRecordDamage(context, true);
-      if (TagPasses(sink.filter, fields.tag)) TakeAttribute<Visitor>(context, fields);
+      if (TagPasses(sink.filter, fields.tag)) {
+        SetAttribValueLength(&fields);
+        TakeAttribute<Visitor>(context, fields);
+      }
     } else {
       SkipEntityBody(reader);
       NoteRecordDamage(context, false);

@@ -25,7 +25,7 @@ constexpr auto kHexPairs = [] {
 
 }  // namespace
 
-void FormatHandleText(const uint8_t handle[8], char text[kHandleTextSize]) {
+size_t FormatHandleText(const uint8_t handle[8], char text[kHandleTextSize]) {
   uint64_t bytes;
   std::memcpy(&bytes, handle, 8);
   // The leading zero bytes are the low ones of a little-endian load, the high ones else.
@@ -36,6 +36,7 @@ void FormatHandleText(const uint8_t handle[8], char text[kHandleTextSize]) {
   for (const uint8_t* byte = handle + zeros; byte < handle + 8; ++byte, out += 2)
     std::memcpy(out, &kHexPairs[size_t{2} * *byte], 2);
   *out = '\0';
+  return static_cast<size_t>(out - text);
 }
 
 void TakeInsertSnapshot(const DrawingReader& reader, InsertSnapshot* snapshot) {
@@ -50,8 +51,10 @@ void TakeInsertSnapshot(const DrawingReader& reader, InsertSnapshot* snapshot) {
   const bool hasHandle = reader.header.handlesEnabled != 0 && insert.handleLength != 0 &&
                          (insert.entityFlags & kEntityFlagHandle) != 0;
   if (hasHandle) {
-    FormatHandleText(insert.handle, snapshot->handleText);
+    snapshot->handleLength =
+        static_cast<uint8_t>(FormatHandleText(insert.handle, snapshot->handleText));
   } else {
     snapshot->handleText[0] = '\0';
+    snapshot->handleLength = 0;
   }
 }

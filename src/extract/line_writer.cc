@@ -212,10 +212,11 @@ void MakeLineProgram(const LinePlan& plan, bool cdf, const CdfMarks& marks, Line
   program->made = true;
 }
 
-void WriteSdfLine(const LineProgram& program, const LineValues& values, OutputBytes* out) {
+bool WriteSdfLine(const LineProgram& program, const LineValues& values, OutputBytes* out) {
   char* const begin = MakeRoom(out, program.room);
   char* at = begin;
   const NamedTexts named(values);
+  bool plainNumbers = true;
   for (const LineStep& step : program.steps) {
     if (step.format != nullptr) {
       PlainNumber plain;
@@ -229,6 +230,7 @@ void WriteSdfLine(const LineProgram& program, const LineValues& values, OutputBy
         }
         at = start + PutPlainNumber(plain, step.precision, start);
       } else {
+        plainNumbers = plainNumbers && step.source != FieldSource::kAttributeNumber;
         at += step.format(StepNumber(step, values), step.width, at);
       }
     } else {
@@ -240,12 +242,14 @@ void WriteSdfLine(const LineProgram& program, const LineValues& values, OutputBy
   }
   *at++ = '\n';
   out->size += static_cast<size_t>(at - begin);
+  return plainNumbers;
 }
 
-void WriteCdfLine(const LineProgram& program, const LineValues& values, OutputBytes* out) {
+bool WriteCdfLine(const LineProgram& program, const LineValues& values, OutputBytes* out) {
   char* const begin = MakeRoom(out, program.room);
   char* at = begin;
   const NamedTexts named(values);
+  bool plainNumbers = true;
   for (const LineStep& step : program.steps) {
     std::memcpy(at, step.run, sizeof step.run);
     at += step.runLength;
@@ -257,6 +261,7 @@ void WriteCdfLine(const LineProgram& program, const LineValues& values, OutputBy
         at += PutPlainNumber(plain, step.precision, at);
         continue;
       }
+      plainNumbers = plainNumbers && step.source != FieldSource::kAttributeNumber;
       const double value = StepNumber(step, values);
       if (step.blankUnlessNegative && !(value < 0.0)) *at++ = ' ';
       at += step.format(value, 0, at);
@@ -268,6 +273,7 @@ void WriteCdfLine(const LineProgram& program, const LineValues& values, OutputBy
   std::memcpy(at, program.end, sizeof program.end);
   at += program.endLength;
   out->size += static_cast<size_t>(at - begin);
+  return plainNumbers;
 }
 
 void WriteSdfLine(const LinePlan& plan, const LineValues& values, OutputBytes* out) {

@@ -127,9 +127,11 @@ inline void PrepareLineProgram(const LinePlan& plan, bool cdf, const CdfMarks& m
   }
 }
 
-/// One whole line with its line end ("\n"; the extract file makes it CR LF).
-void WriteSdfLine(const LineProgram& program, const LineValues& values, OutputBytes* out);
-void WriteCdfLine(const LineProgram& program, const LineValues& values, OutputBytes* out);
+/// One whole line with its line end ("\n"; the extract file makes it CR LF). True when every
+/// attribute number of the line was written from its own digits (TakePlainNumber): each reads
+/// whole as a number, and none needs a report.
+bool WriteSdfLine(const LineProgram& program, const LineValues& values, OutputBytes* out);
+bool WriteCdfLine(const LineProgram& program, const LineValues& values, OutputBytes* out);
 
 /// The same, making the program for the line alone.
 void WriteSdfLine(const LinePlan& plan, const LineValues& values, OutputBytes* out);

@@ -525,7 +525,7 @@ template <bool kJson>
 /// WriteModernLine in csv or in jsonl (kJson). The room of the line's fixed bytes and numbers
 /// is made once; each text makes room for itself and that again.
 template <bool kJson>
-void WriteModernLineAs(const ModernLineParts& parts, Codepage codepage, const LineValues& values,
+bool WriteModernLineAs(const ModernLineParts& parts, Codepage codepage, const LineValues& values,
                        OutputBytes* out) {
   using Kind = ModernLineParts::Kind;
   const TextForm form{parts.form, !kJson && parts.form->escapeFormulas,
@@ -541,6 +541,7 @@ void WriteModernLineAs(const ModernLineParts& parts, Codepage codepage, const Li
   const InsertSnapshot* const insert = values.insert;
   LineCursor line(out);
   line.Reserve(form.room);
+  bool plainNumbers = true;
   const ModernLineParts::Step* const end = parts.steps.data() + parts.steps.size();
   for (const ModernLineParts::Step* step = parts.steps.data(); step != end; ++step) {
     PutBefore(&line, *step, before);
@@ -573,6 +574,7 @@ void WriteModernLineAs(const ModernLineParts& parts, Codepage codepage, const Li
             line.at += PutPlainNumber(plain, step->precision, line.at);
             break;
           }
+          plainNumbers = false;
           number = AttributeNumber(attributes[slot]);
         }
         if (kJson && !std::isfinite(number)) {
@@ -590,6 +592,7 @@ void WriteModernLineAs(const ModernLineParts& parts, Codepage codepage, const Li
   std::memcpy(line.at, parts.lineEnd, sizeof parts.lineEnd);
   line.at += parts.lineEndLength;
   line.Store();
+  return plainNumbers;
 }
 
 /// The sources of the named texts of WriteModernLineAs, in its order.
@@ -672,13 +675,10 @@ void MakeModernLineParts(const LinePlan& plan, const ModernLineForm& form, Moder
   parts->plan = &plan;
 }
 
-void WriteModernLine(const ModernLineParts& parts, Codepage codepage, const LineValues& values,
+bool WriteModernLine(const ModernLineParts& parts, Codepage codepage, const LineValues& values,
                      OutputBytes* out) {
-  if (parts.form->jsonLines) {
-    WriteModernLineAs<true>(parts, codepage, values, out);
-  } else {
-    WriteModernLineAs<false>(parts, codepage, values, out);
-  }
+  if (parts.form->jsonLines) return WriteModernLineAs<true>(parts, codepage, values, out);
+  return WriteModernLineAs<false>(parts, codepage, values, out);
 }
 
 void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, Codepage codepage,

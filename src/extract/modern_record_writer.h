@@ -116,6 +116,7 @@ inline void PrepareModernLineParts(const LinePlan& plan, const ModernLineForm& f
 /// DrawingCodepageOf, looked up once in `parts` while they are made for `form`.
 Codepage DrawingCodepageOnce(const ModernLineForm& form, int16_t recorded, ModernLineParts* parts);
 
-/// WriteModernLine for a csv or jsonl form, with the constant bytes of its lines made once.
-void WriteModernLine(const ModernLineParts& parts, Codepage codepage, const LineValues& values,
+/// WriteModernLine for a csv or jsonl form, with the constant bytes of its lines made once. True
+/// as WriteSdfLine: every attribute number of the line that was written came from its digits.
+bool WriteModernLine(const ModernLineParts& parts, Codepage codepage, const LineValues& values,
                      OutputBytes* out);

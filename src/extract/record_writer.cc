@@ -82,16 +82,14 @@ LineSetup MakeLineSetup(DrawingContext* context, const LinePlan& plan) {
   return setup;
 }
 
-void WriteLine(const LineSetup& setup, const LineValues& values, OutputBytes* out) {
-  if (setup.parts != nullptr) {
-    WriteModernLine(*setup.parts, setup.codepage, values, out);
-  } else if (setup.form != nullptr) {
+bool WriteLine(const LineSetup& setup, const LineValues& values, OutputBytes* out) {
+  if (setup.parts != nullptr) return WriteModernLine(*setup.parts, setup.codepage, values, out);
+  if (setup.form != nullptr) {
     WriteModernLine(*setup.plan, *setup.form, setup.codepage, values, out);
-  } else if (setup.outputFormat == kOutputSdf) {
-    WriteSdfLine(*setup.program, values, out);
-  } else {
-    WriteCdfLine(*setup.program, values, out);
+    return false;  // the cells form: not told
   }
+  if (setup.outputFormat == kOutputSdf) return WriteSdfLine(*setup.program, values, out);
+  return WriteCdfLine(*setup.program, values, out);
 }
 
 LineValues GatherLineValues(const LineSetup& setup, const DrawingContext& context,
@@ -123,29 +121,29 @@ LineValues GatherLineValues(const LineSetup& setup, const DrawingContext& contex
 
 namespace {
 
-/// Writes the line of the context's insertion by `setup` and hands it to the extract bytes.
-void WriteRecordBy(DrawingContext* context, const LineSetup& setup) {
-  const LinePlan& plan = *setup.plan;
-  // Room for the line's attribute views, kept from line to line.
-  std::vector<std::string_view>& texts = context->lineAttributeTexts;
-  if (texts.size() < plan.attributeColumns) {
-    texts.resize(plan.attributeColumns);
-    context->lineAttributesPresent = std::make_unique<bool[]>(plan.attributeColumns);
-  }
-  const LineValues values =
-      GatherLineValues(setup, *context, context->insertSnapshot, context->attributeValues,
-                       texts.data(), context->lineAttributesPresent.get());
-  if (setup.reportNumbers)
-    NoteNumberReports(plan, values, &context->numberReported, &context->numberReports);
-  WriteLine(setup, values, &context->lineBytes);
+/// Writes the line of `values` by `setup` and hands it to the context's extract bytes.
+void WriteRecordOf(DrawingContext* context, const LineSetup& setup, const LineValues& values) {
+  // The reports of a line come after it: only a line with a number read the long way can have
+  // any.
+  if (!WriteLine(setup, values, &context->lineBytes) && setup.reportNumbers)
+    NoteNumberReports(*setup.plan, values, &context->numberReported, &context->numberReports);
   TakeLine(context);
-  context->fieldWritten = plan.fields.empty() ? 0 : 1;
+  context->fieldWritten = setup.plan->fields.empty() ? 0 : 1;
 }
 
 }  // namespace
 
 void WriteExtractRecord(DrawingContext* context, const LinePlan& plan) {
-  WriteRecordBy(context, MakeLineSetup(context, plan));
+  const LineSetup setup = MakeLineSetup(context, plan);
+  // The views of the attribute values made anew from them, in the context's room for them.
+  std::vector<std::string_view>& texts = context->lineAttributeTexts;
+  if (texts.size() < plan.attributeColumns) {
+    texts.resize(plan.attributeColumns);
+    context->lineAttributesPresent = std::make_unique<bool[]>(plan.attributeColumns);
+  }
+  WriteRecordOf(context, setup,
+                GatherLineValues(setup, *context, context->insertSnapshot, context->attributeValues,
+                                 texts.data(), context->lineAttributesPresent.get()));
 }
 
 void WritePassLine(DrawingContext* context) {
@@ -153,7 +151,19 @@ void WritePassLine(DrawingContext* context) {
     context->passLineSetup = MakeLineSetup(context, context->lineTemplate->plan);
     context->passLineSetupMade = true;
   }
-  WriteRecordBy(context, context->passLineSetup);
+  const LineSetup& setup = context->passLineSetup;
+  const InsertSnapshot& insert = context->insertSnapshot;
+  // The attribute values as the matching keeps their views, one per column.
+  LineValues values;
+  values.drawingName = setup.drawingName;
+  values.drawingPath = setup.drawingPath;
+  values.blockName = NameAt(&context->blockNames, insert.blockIndex);
+  values.layerName = NameAt(&context->layerNames, insert.layerIndex);
+  values.handle = std::string_view(insert.handleText, insert.handleLength);
+  values.insert = &insert;
+  values.attributes = context->lineAttributeTexts.data();
+  values.present = context->lineAttributesPresent.get();
+  WriteRecordOf(context, setup, values);
 }
 
 void WriteTextField(DrawingContext* context, const char* text, int16_t width) {

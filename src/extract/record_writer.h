@@ -36,8 +36,10 @@ struct LineSetup {
 /// the context).
 LineSetup MakeLineSetup(DrawingContext* context, const LinePlan& plan);
 
-/// Writes one whole line of `values` by `setup` at the end of `out`.
-void WriteLine(const LineSetup& setup, const LineValues& values, OutputBytes* out);
+/// Writes one whole line of `values` by `setup` at the end of `out`. True when every attribute
+/// number of the line was written from its own digits (as WriteSdfLine tells): none of them
+/// needs a report.
+bool WriteLine(const LineSetup& setup, const LineValues& values, OutputBytes* out);
 
 /// Adds to `reports` the values of N columns that are not numbers, each column's first only
 /// (`reported` says which have one).
@@ -57,7 +59,9 @@ LineValues GatherLineValues(const LineSetup& setup, const DrawingContext& contex
 void WriteExtractRecord(DrawingContext* context, const LinePlan& plan);
 
 /// WriteExtractRecord by the setup of the drawing's lines, made at its first line and kept
-/// until the next drawing's pass: for the lines of the pass, whose setup stays.
+/// until the next drawing's pass: for the lines of the pass, whose setup stays, and whose
+/// attribute values ClearAttributeValues and MatchAttribute set with the views of them, and the
+/// insertion's handle with its length (TakeInsertSnapshot).
 void WritePassLine(DrawingContext* context);
 
 /// Appends one text field of `width` characters (a negative width counts as 0): SDF filled with
