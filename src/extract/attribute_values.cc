@@ -27,6 +27,7 @@ void ClearAttributeValues(DrawingContext* context) {
   if (context->attributeValues.size() != columns || context->lineAttributeTexts.size() != columns) {
     context->attributeValues.assign(columns, AttributeValue{});
     context->columnMatched.assign(columns, false);
+    context->columnsMatched = 0;
     context->lineAttributeTexts.assign(columns, std::string_view());
     context->lineAttributesPresent = std::make_unique<bool[]>(columns);
     context->valuesSet = false;

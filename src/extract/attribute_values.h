@@ -22,9 +22,10 @@ void ClearAttributeValues(DrawingContext* context);
 void ForgetColumnMemos(DrawingContext* context);
 
 /// Gives `value` (at most 256 characters of it) to the first attribute column whose tag equals
-/// `tag` without regard to the case of a to z, and sets attributesFound; the context's view of
-/// the column's value too, once ClearAttributeValues has made them. Nothing when none does.
-/// Both are texts without a NUL, as a terminated text gives them.
+/// `tag` without regard to the case of a to z, with the context's view of it, and sets
+/// attributesFound and the column's columnMatched. Nothing when none does, or before
+/// ClearAttributeValues has made the values. Both are texts without a NUL, as a terminated text
+/// gives them.
 void MatchAttribute(DrawingContext* context, std::string_view tag, std::string_view value);
 
 /// FindColumnOfLikelyTag for a tag whose bytes `memo` does not hold, kept in it.
@@ -51,21 +52,24 @@ inline int ColumnOfTag(DrawingContext* context, const LinePlan& plan, std::strin
 inline void MatchLikelyAttribute(DrawingContext* context, std::string_view tag,
                                  std::string_view value) {
   const LinePlan& plan = context->lineTemplate->plan;
-  const int found = ColumnOfTag(context, plan, tag);
-  const auto column = static_cast<size_t>(found);
-  if (found < 0 || column >= context->attributeValues.size()) return;
+  // No column (-1) lies beyond every column; the views are there once the values are.
+  const auto column = static_cast<size_t>(ColumnOfTag(context, plan, tag));
+  if (column >= context->lineAttributeTexts.size()) return;
   AttributeValue& kept = context->attributeValues[column];
   const size_t length = std::min<size_t>(value.size(), kAttributeValueSize - 1);
   CopyBytes(kept.text, value.data(), length);
   kept.text[length] = '\0';
   kept.length = static_cast<uint16_t>(length);
   kept.present = true;
-  if (column < context->lineAttributeTexts.size()) {
-    context->lineAttributeTexts[column] = std::string_view(kept.text, length);
-    context->lineAttributesPresent[column] = true;
-  }
-  context->columnsSet |= column < 64 ? uint64_t{1} << column : kColumnsBeyondMask;
+  context->lineAttributeTexts[column] = std::string_view(kept.text, length);
+  context->lineAttributesPresent[column] = true;
+  const uint64_t bit = column < 64 ? uint64_t{1} << column : kColumnsBeyondMask;
+  context->columnsSet |= bit;
   context->valuesSet = true;
   context->attributesFound = 1;
-  if (column < context->columnMatched.size()) context->columnMatched[column] = true;
+  // A column's match is noted once: one of the first 64 has its bit in columnsMatched then.
+  if (column >= 64 || (context->columnsMatched & bit) == 0) {
+    if (column < 64) context->columnsMatched |= bit;
+    if (column < context->columnMatched.size()) context->columnMatched[column] = true;
+  }
 }

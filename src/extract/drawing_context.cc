@@ -60,6 +60,7 @@ void BeginDrawingPass(DrawingContext* context) {
   context->attributeValues.clear();  // with the column matches cleared, made for the template
   context->valuesSet = false;
   context->columnsSet = 0;
+  context->columnsMatched = 0;
   context->attributesFound = 0;
   context->fieldWritten = 0;
   context->lineBytes.size = 0;

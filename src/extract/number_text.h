@@ -77,7 +77,8 @@ bool TakeAnyPlainNumber(std::string_view text, unsigned precision, PlainNumber* 
 /// Reads `text` as a PlainNumber for `precision` (0 to 10 decimals); false when it is none. A
 /// text of up to eight characters after the minus is looked at as one word: a byte's high bit
 /// says whether it is a digit, the few other bytes must be one point.
-inline bool TakePlainNumber(std::string_view text, unsigned precision, PlainNumber* number) {
+[[gnu::always_inline]] inline bool TakePlainNumber(std::string_view text, unsigned precision,
+                                                   PlainNumber* number) {
   const char* p = text.data();
   size_t n = text.size();
   const bool minus = n > 0 && *p == '-';

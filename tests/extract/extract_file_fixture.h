@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dos/host_path.h"
+#include "extract/attribute_values.h"
 #include "extract/drawing_context.h"
 #include "extract/drawing_engine.h"
 #include "run/classic_drawing.h"
@@ -52,7 +53,8 @@ class ExtractFileTest : public ::testing::Test {
     WriteFileContent("T.TXT", content);
     CoreStatus failure;
     ASSERT_EQ(0, ReadTemplate("T.TXT", &run->lineTemplate, &failure));
-    context->attributeValues.assign(run->lineTemplate.columns.size(), AttributeValue{});
+    context->attributeValues.clear();
+    ClearAttributeValues(context);  // made anew for the columns
   }
 
   ScratchWorkingDirectory scratch;  // the files are named relative to it

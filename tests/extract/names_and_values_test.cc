@@ -49,7 +49,7 @@ TEST(HandleTextTest, SignificantBytesAsTwoDigitsEach) {
   for (const auto& c : cases) {
     char text[kHandleTextSize];
     std::memset(text, 'x', sizeof text);
-    FormatHandleText(c.handle, text);
+    EXPECT_EQ(std::strlen(c.text), FormatHandleText(c.handle, text));
     EXPECT_STREQ(c.text, text);
   }
 }
