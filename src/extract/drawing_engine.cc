@@ -1,6 +1,7 @@
 // The workers, the queue of items in submission order, and the hand-back of their results.
 #include "extract/drawing_engine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -16,6 +17,10 @@
 namespace {
 
 using State = EngineSlot::State;
+
+// The items the engine holds per worker, and the drawings done per worker that wake the run.
+constexpr size_t kEngineItemsPerWorker = 32;
+constexpr size_t kCommitBatchPerWorker = 4;
 
 /// The oldest drawing no worker has taken yet; there is one when engine->queued > 0.
 EngineSlot* FirstQueued(DrawingEngine* engine) {
@@ -106,7 +111,7 @@ bool WaitForAFinishedDrawing(DrawingEngine* engine, uint64_t finished) {
 }
 
 /// Reads one drawing on a worker, away from the engine's lock.
-DrawingOutcome ReadSlot(DrawingEngine* engine, EngineSlot* slot) {
+DrawingOutcome ReadSlotBytes(DrawingEngine* engine, EngineSlot* slot) {
   DrawingContext* context = slot->drawing.get();
   // Small enough for the function's own storage: no allocation.
   context->handOverExtractBytes = [engine, slot](DrawingContext*) {
@@ -123,7 +128,19 @@ DrawingOutcome ReadSlot(DrawingEngine* engine, EngineSlot* slot) {
   }
 }
 
+/// Reads one drawing on a worker, away from the engine's lock. The room for a small drawing's
+/// bytes is the worker's (`room`), lent to the context while it is read: the items waiting in the
+/// engine hold their lines, not a drawing's bytes each.
+DrawingOutcome ReadSlot(DrawingEngine* engine, EngineSlot* slot, std::string* room) {
+  DrawingContext* context = slot->drawing.get();
+  context->wholeDrawing.swap(*room);
+  const DrawingOutcome outcome = ReadSlotBytes(engine, slot);
+  context->wholeDrawing.swap(*room);
+  return outcome;
+}
+
 void RunWorker(DrawingEngine* engine) {
+  std::string room;
   std::unique_lock<std::mutex> lock(engine->mutex, std::defer_lock);
   LockSoon(&lock);
   for (;;) {
@@ -143,7 +160,7 @@ void RunWorker(DrawingEngine* engine) {
     const bool wakeAnother = engine->queued > 0 && engine->idleWorkers > 0;
     lock.unlock();
     if (wakeAnother) engine->workQueued.notify_one();
-    const DrawingOutcome outcome = ReadSlot(engine, slot);
+    const DrawingOutcome outcome = ReadSlot(engine, slot, &room);
     LockSoon(&lock);
     slot->outcome = outcome;
     slot->state = State::kDone;
@@ -255,8 +272,10 @@ bool StartDrawingEngine(DrawingEngine* engine, int jobs) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  engine->window = 8 * workers < kMaxEngineWindow ? 8 * workers : kMaxEngineWindow;
-  engine->commitBatch = engine->window / 2;
+  // Room for many small drawings a worker: while the run writes a batch's lines, the workers
+  // have the rest of the window to read, not just the other half of it.
+  engine->window = std::min(kEngineItemsPerWorker * workers, kMaxEngineWindow);
+  engine->commitBatch = std::min(kCommitBatchPerWorker * workers, engine->window / 2);
   engine->wakeBatch = workers;
   return true;
 }

@@ -117,7 +117,7 @@ int ProcessorJobs();
 /// reads the drawing there and then, the pieces of its lines going to the hand-over the caller
 /// set in its context, and the engine holds one item, so that each drawing is written before the
 /// next is looked for. With more, up to `jobs` workers read ahead, started as drawings wait for
-/// them, and the engine holds eight times as many items as it may have workers, at most
+/// them, and the engine holds 32 times as many items as it may have workers, at most
 /// kMaxEngineWindow; a drawing the run waits for while no worker has been started is read by the
 /// run, as with one job. False when memory for the workers cannot be had.
 bool StartDrawingEngine(DrawingEngine* engine, int jobs);

@@ -445,10 +445,9 @@ DrawingOutcome ExtractDrawing(DrawingContext* context) {
   }
   DrawingOutcome outcome;
   try {
-    // Room for the lines up to the bound and one more, taken once.
-    if (context->extractBytes.capacity() < kExtractBytesBound + kLineRoom) {
-      context->extractBytes.reserve(kExtractBytesBound + kLineRoom);
-    }
+    // Room for a small drawing's lines, taken once; a larger drawing's grow up to the bound and
+    // a line. The engine holds many contexts, each of them with this room.
+    if (context->extractBytes.capacity() < kLineRoom) context->extractBytes.reserve(kLineRoom);
     outcome = ReadOpenDrawing(context);
   } catch (const std::bad_alloc&) {
     context->errorCode = 5;
