@@ -1,5 +1,6 @@
 #include "extract/drawing_context.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -85,6 +86,10 @@ void BeginDrawingPass(DrawingContext* context) {
 
 void AppendExtractBytes(DrawingContext* context, const char* bytes, size_t size) {
   std::string& extract = context->extractBytes;
+  // Past a small drawing's room, the room up to the bound and a line at once: the bytes never
+  // grow by doubling past it.
+  const size_t needed = extract.size() + (context->crlfLineEnds ? 2 * size : size);
+  if (needed > extract.capacity()) extract.reserve(std::max(needed, kExtractBytesRoom));
   if (!context->crlfLineEnds) {
     extract.append(bytes, size);
     return;

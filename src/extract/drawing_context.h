@@ -63,6 +63,9 @@ struct EntityDamage {
 /// The extract bytes a drawing holds before it hands them on in the middle of the pass.
 inline constexpr size_t kExtractBytesBound = size_t{1} << 20;
 
+/// The room of a drawing's lines: up to the bound and one more line.
+inline constexpr size_t kExtractBytesRoom = kExtractBytesBound + (size_t{1} << 16);
+
 /// A drawing file of at most this many bytes is read whole by one read, its streams reading the
 /// bytes in memory; a context keeps the room for up to kWholeDrawingKept of them.
 inline constexpr int64_t kWholeDrawingBound = int64_t{1} << 18;

@@ -445,9 +445,11 @@ DrawingOutcome ExtractDrawing(DrawingContext* context) {
   }
   DrawingOutcome outcome;
   try {
-    // Room for a small drawing's lines, taken once; a larger drawing's grow up to the bound and
-    // a line. The engine holds many contexts, each of them with this room.
-    if (context->extractBytes.capacity() < kLineRoom) context->extractBytes.reserve(kLineRoom);
+    // Room for the lines up to the bound and one more, taken once. A run with workers holds many
+    // contexts: each starts with room for a small drawing's lines and takes the rest when its
+    // lines need it (AppendExtractBytes).
+    const size_t room = context->lineJobs > 1 ? kLineRoom : kExtractBytesRoom;
+    if (context->extractBytes.capacity() < room) context->extractBytes.reserve(room);
     outcome = ReadOpenDrawing(context);
   } catch (const std::bad_alloc&) {
     context->errorCode = 5;
