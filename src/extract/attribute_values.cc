@@ -28,6 +28,7 @@ void ClearAttributeValues(DrawingContext* context) {
     context->attributeValues.assign(columns, AttributeValue{});
     context->columnMatched.assign(columns, false);
     context->columnsMatched = 0;
+    context->columnsInPlace = 0;
     context->lineAttributeTexts.assign(columns, std::string_view());
     context->lineAttributesPresent = std::make_unique<bool[]>(columns);
     context->valuesSet = false;
@@ -50,7 +51,16 @@ void ClearAttributeValues(DrawingContext* context) {
       clear(static_cast<size_t>(std::countr_zero(set)));
   }
   context->columnsSet = 0;
+  context->columnsInPlace = 0;
   context->valuesSet = false;
+}
+
+void KeepAttributeValues(DrawingContext* context) {
+  for (uint64_t inPlace = context->columnsInPlace; inPlace != 0; inPlace &= inPlace - 1) {
+    const auto column = static_cast<size_t>(std::countr_zero(inPlace));
+    attribute_values_detail::CopyMatch(context, column, context->lineAttributeTexts[column]);
+  }
+  context->columnsInPlace = 0;
 }
 
 void ForgetColumnMemos(DrawingContext* context) {

@@ -48,20 +48,19 @@ inline int ColumnOfTag(DrawingContext* context, const LinePlan& plan, std::strin
   return RememberColumnOfTag(&memo, plan, tag, head, tail);
 }
 
-/// MatchAttribute for a tag that MayBeColumnTag let pass already, as the walk's tag filter does.
-inline void MatchLikelyAttribute(DrawingContext* context, std::string_view tag,
-                                 std::string_view value) {
-  const LinePlan& plan = context->lineTemplate->plan;
+namespace attribute_values_detail {
+
+/// The column of `tag`, or one beyond every column when it has none or the values are not made.
+inline size_t MatchedColumn(DrawingContext* context, std::string_view tag) {
   // No column (-1) lies beyond every column; the views are there once the values are.
-  const auto column = static_cast<size_t>(ColumnOfTag(context, plan, tag));
-  if (column >= context->lineAttributeTexts.size()) return;
-  AttributeValue& kept = context->attributeValues[column];
-  const size_t length = std::min<size_t>(value.size(), kAttributeValueSize - 1);
-  CopyBytes(kept.text, value.data(), length);
-  kept.text[length] = '\0';
-  kept.length = static_cast<uint16_t>(length);
-  kept.present = true;
-  context->lineAttributeTexts[column] = std::string_view(kept.text, length);
+  const auto column = static_cast<size_t>(ColumnOfTag(context, context->lineTemplate->plan, tag));
+  return column < context->lineAttributeTexts.size() ? column : SIZE_MAX;
+}
+
+/// Gives `column` the value `view` (at most 256 characters, kept where it will stay while the
+/// line is written) and notes the match.
+inline void NoteMatch(DrawingContext* context, size_t column, std::string_view view) {
+  context->lineAttributeTexts[column] = view;
   context->lineAttributesPresent[column] = true;
   const uint64_t bit = column < 64 ? uint64_t{1} << column : kColumnsBeyondMask;
   context->columnsSet |= bit;
@@ -73,3 +72,44 @@ inline void MatchLikelyAttribute(DrawingContext* context, std::string_view tag,
     if (column < context->columnMatched.size()) context->columnMatched[column] = true;
   }
 }
+
+/// Copies `value` (at most 256 characters of it) into the column's AttributeValue and gives it
+/// that.
+inline void CopyMatch(DrawingContext* context, size_t column, std::string_view value) {
+  AttributeValue& kept = context->attributeValues[column];
+  const size_t length = std::min<size_t>(value.size(), kAttributeValueSize - 1);
+  CopyBytes(kept.text, value.data(), length);
+  kept.text[length] = '\0';
+  kept.length = static_cast<uint16_t>(length);
+  kept.present = true;
+  NoteMatch(context, column, std::string_view(kept.text, length));
+}
+
+}  // namespace attribute_values_detail
+
+/// MatchAttribute for a tag that MayBeColumnTag let pass already, as the walk's tag filter does.
+inline void MatchLikelyAttribute(DrawingContext* context, std::string_view tag,
+                                 std::string_view value) {
+  const size_t column = attribute_values_detail::MatchedColumn(context, tag);
+  if (column == SIZE_MAX) return;
+  attribute_values_detail::CopyMatch(context, column, value);
+}
+
+/// MatchLikelyAttribute for a value whose bytes stay where they are until the line is written or
+/// KeepAttributeValues is called: the column's view is of those bytes, and its AttributeValue is
+/// not written (but for a column beyond the 64th, which takes a copy).
+inline void MatchLikelyAttributeInPlace(DrawingContext* context, std::string_view tag,
+                                        std::string_view value) {
+  const size_t column = attribute_values_detail::MatchedColumn(context, tag);
+  if (column == SIZE_MAX) return;
+  if (column >= 64) {
+    attribute_values_detail::CopyMatch(context, column, value);
+    return;
+  }
+  attribute_values_detail::NoteMatch(context, column, value.substr(0, kAttributeValueSize - 1));
+  context->columnsInPlace |= uint64_t{1} << column;
+}
+
+/// Copies the values that MatchLikelyAttributeInPlace left where they were into their columns'
+/// AttributeValues, the views then of those: for before the bytes go.
+void KeepAttributeValues(DrawingContext* context);

@@ -168,6 +168,7 @@ struct DrawingContext {
   bool valuesSet = false;       // a value may be nonempty: only MatchAttribute sets one
   uint64_t columnsSet = 0;      // which of the first 64 columns have one; all: maybe any
   uint64_t columnsMatched = 0;  // which of the first 64 have columnMatched set by a match
+  uint64_t columnsInPlace = 0;  // which have a view of bytes in the reader's buffer only
   ColumnMemo columnMemos[kColumnMemos];
   int16_t attributesFound = 0;  // 1 once an attribute of the current insertion has matched
   int16_t fieldWritten = 0;     // 1 once a field of the current line has been written

@@ -92,6 +92,13 @@ struct LineWriterVisitor {
   static void Attribute(DrawingContext* context, std::string_view tag, std::string_view value) {
     MatchLikelyAttribute(context, tag, value);  // the filter above let the tag pass
   }
+  /// An attribute read in place, whose bytes stay until the reader reads again: the line is
+  /// written before that, unless Keep copies them first.
+  static void AttributeInPlace(DrawingContext* context, std::string_view tag,
+                               std::string_view value) {
+    MatchLikelyAttributeInPlace(context, tag, value);
+  }
+  static void Keep(DrawingContext* context) { KeepAttributeValues(context); }
   /// False when the run is ending and the pass is to stop.
   static bool End(DrawingContext* context) {
     if (context->attributesFound == 0) return true;
@@ -120,6 +127,11 @@ struct TagInventoryVisitor {
   static void Attribute(DrawingContext* context, std::string_view tag, std::string_view value) {
     AddInsertionTag(&context->insertionTags, tag, value);
   }
+  static void AttributeInPlace(DrawingContext* context, std::string_view tag,
+                               std::string_view value) {
+    Attribute(context, tag, value);  // a copy
+  }
+  static void Keep(DrawingContext*) {}
   static bool End(DrawingContext* context) {
     AddInsertion(&context->drawingTags, context->insertionTags);
     return true;
@@ -134,6 +146,13 @@ void TakeAttribute(void* sinkContext, const AttribTextFields& fields) {
                      AttribValueText(fields));
 }
 
+/// TakeAttribute for an attribute read in place in the stream's buffer.
+template <typename Visitor>
+void TakeAttributeInPlace(void* sinkContext, const AttribTextFields& fields) {
+  Visitor::AttributeInPlace(static_cast<DrawingContext*>(sinkContext), fields.tag,
+                            AttribValueText(fields));
+}
+
 /// Reads the records of the sequence behind the current INSERT up to its SEQEND (from the
 /// current record when `currentRead`, else from the next) and hands each attribute to `Visitor`,
 /// then the insertion's end. True when the walk is to end: the entity stream ended before the
@@ -142,12 +161,14 @@ template <typename Visitor>
 bool VisitSequence(DrawingContext* context, bool currentRead) {
   DrawingReader* reader = &context->drawingReader;
   const EntityRecord& entity = reader->entityRecord;
-  const AttributeSink sink{&TakeAttribute<Visitor>, context, Visitor::Takes(context)};
+  const AttributeSink sink{&TakeAttributeInPlace<Visitor>, context, Visitor::Takes(context)};
   bool streamEnded = false;
   do {
     if (!currentRead) {
-      // Most records are read in place, sound ones all; the rest one by one.
+      // Most records are read in place, sound ones all; the rest one by one. The values read
+      // in place are kept before the stream is read again.
       if (VisitSequenceInPlace(reader, sink)) break;
+      Visitor::Keep(context);
       if (NextEntity(reader) == 0) {
         streamEnded = true;
         break;

@@ -3,6 +3,7 @@
 #include "extract/drawing_pass.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -308,6 +309,29 @@ TEST_F(DrawingPassTest, DrawingsOfEverySizeAroundTheFirstReadGiveEveryLine) {
       ASSERT_TRUE(CreateTextOutput(&run->extractFile, extractPath.c_str()));
     }
   }
+}
+
+// A drawing larger than is read whole goes through the streams' buffers, and its long
+// sequences run across a buffer's end: the values taken before the end are kept when the rest
+// is read, and each line has its own insertion's values.
+TEST_F(DrawingPassTest, SequencesAcrossTheStreamBuffersKeepTheirValues) {
+  Drawing drawing = PlantDrawing();
+  std::string expected;
+  for (int i = 0; i < 2000; ++i) {
+    char tag1[8], tag2[8], x[16];
+    std::snprintf(tag1, sizeof tag1, "%04X", i);
+    std::snprintf(tag2, sizeof tag2, "%04X", i ^ 0x5A5A);
+    std::snprintf(x, sizeof x, "%4.1f", static_cast<double>(i));
+    // Between the two columns' attributes, others that no column takes.
+    Attributes attributes = {{"TAG1", tag1}};
+    for (int note = 0; note < 8; ++note) attributes.emplace_back("NOTE", std::string(40, 'n'));
+    attributes.emplace_back("TAG2", tag2);
+    AddAttributedInsert(&drawing, static_cast<int16_t>(i % 2), i, attributes);
+    expected += std::string(i % 2 == 0 ? "PUMP  " : "VALVE ") + "0     " + x + tag1 + tag2 + "\r\n";
+  }
+  ASSERT_GT(BuildDrawing(drawing).size(), static_cast<size_t>(4 * kWholeDrawingBound));
+  Extract(drawing, "LARGE.DWG");
+  EXPECT_EQ(expected, Written());
 }
 
 // What the search found a regular file and is something else when it is read is not read.
