@@ -112,6 +112,13 @@ bool OpenDrawingInMemory(DrawingReader* reader, const void* bytes, int64_t size,
 /// own: the same results.
 bool OpenDrawingInPlace(DrawingReader* reader, const void* bytes, int64_t size);
 
+/// Opens the reader on the drawing `opened` has open, its three streams sharing that one's handle
+/// (or its bytes in memory), with buffers of the given sizes; the header is not read. `opened`
+/// must stay open as long as this reader. False, with nothing left open, when a buffer cannot be
+/// had.
+bool OpenDrawingBeside(DrawingReader* reader, const DrawingReader& opened, int32_t mainBufferSize,
+                       int32_t otherBufferSize);
+
 /// Closes the three streams.
 void CloseDrawing(DrawingReader* reader);
 

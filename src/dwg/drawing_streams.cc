@@ -65,6 +65,13 @@ bool OpenDrawingInPlace(DrawingReader* reader, const void* bytes, int64_t size) 
   });
 }
 
+bool OpenDrawingBeside(DrawingReader* reader, const DrawingReader& opened, int32_t mainBufferSize,
+                       int32_t otherBufferSize) {
+  return OpenDrawingStreams(reader, otherBufferSize, otherBufferSize, [&](BinaryInputStream* main) {
+    return ShareBinaryInput(main, opened.mainStream, mainBufferSize);
+  });
+}
+
 void CloseDrawing(DrawingReader* reader) {
   CloseBinaryInput(&reader->extrasStream);
   CloseBinaryInput(&reader->blockSectionStream);

@@ -944,3 +944,63 @@ void SkipEntityBody(DrawingReader* reader) {
   SeekCurrent(reader, end);
   entity.remainingLength = 0;
 }
+
+int64_t GuessPlaceBehindSeqend(const unsigned char* bytes, size_t count, int64_t position,
+                               int64_t sectionEnd) {
+  const int64_t limit = std::min<int64_t>(static_cast<int64_t>(count), sectionEnd - position);
+  for (int64_t from = 0; from + static_cast<int64_t>(kHeaderBytes) <= limit; ++from) {
+    int chain = 0;
+    int64_t behindSeqend = -1;
+    int64_t at = from;
+    while (at + static_cast<int64_t>(kHeaderBytes) <= limit) {
+      const unsigned char* header = bytes + at;
+      const uint8_t typeByte = header[kHeaderTypeAt];
+      if (kInPlaceKinds[typeByte] == kNotInPlace) break;
+      const uint16_t length = LittleEndian16(header + kHeaderLengthAt);
+      if (length < HeaderLength(header[kHeaderFlagsAt]) || at + length > limit) break;
+      at += length;
+      ++chain;
+      if (behindSeqend < 0 && (typeByte & kTypeMask) == kEntitySeqend) behindSeqend = at;
+      if (chain >= kGuessedChain && behindSeqend >= 0) return position + behindSeqend;
+    }
+    // A chain this long is taken to be the walk's: one that breaks before its SEQEND gives none.
+    if (chain >= kGuessedChain) return -1;
+  }
+  return -1;
+}
+
+void StartEntityWalkAt(DrawingReader* reader, int64_t position) {
+  reader->currentStream = &reader->mainStream;
+  SeekCurrent(reader, position);
+  reader->entityWalk = EntityWalk{};
+}
+
+bool MayTakeWalkedRecords(const DrawingReader& reader, const WalkedRecords& records) {
+  const EntityWalk& walk = reader.entityWalk;
+  if (walk.end != WalkEnd::kWalking || reader.currentStream != &reader.mainStream) return false;
+  if (StreamPosition(&reader.mainStream) != records.from || records.end <= records.from)
+    return false;
+  const WalkedStretch& current = walk.current;
+  if (current.inExtras || current.to <= current.from || current.to != records.from) return false;
+  const int64_t fileSize = reader.mainStream.fileSize;
+  if (records.end > fileSize || walk.bytesWalked + (records.end - records.from) > fileSize)
+    return false;
+  const std::vector<uint64_t>& bits = walk.metBytes[0];
+  if (!bits.empty()) return NextMetByte(bits, records.from, records.end) == records.end;
+  const WalkedStretches& met = walk.leftBehind[0];
+  auto above = met.upper_bound(records.from);
+  if (above != met.begin() && std::prev(above)->second > records.from) return false;
+  return above == met.end() || above->first >= records.end;
+}
+
+void TakeWalkedRecords(DrawingReader* reader, const WalkedRecords& records) {
+  EntityWalk& walk = reader->entityWalk;
+  walk.bytesWalked += records.end - records.from;
+  walk.current.to = records.end;
+  walk.entityCount += records.count;
+  walk.endTypeByte = records.lastTypeByte;
+  walk.eedRemaining = 0;
+  walk.eedBegun = false;
+  walk.eedOverrun = false;
+  SeekCurrent(reader, records.end);
+}

@@ -331,3 +331,38 @@ void SkipEntityBody(DrawingReader* reader);
 
 /// The walk end as a short lower-case word ("end_of_section", "end_marker", ...).
 const char* WalkEndName(WalkEnd end);
+
+/// The fewest records one after another that GuessRecordsFrom takes as the walk's own.
+inline constexpr int kGuessedChain = 16;
+
+/// A guess at where a walk over the main stream might stand, for a walk begun from there instead
+/// of from the section's start: within `count` bytes of the file at `bytes`, the first of which
+/// lies at `position`, the first offset from which kGuessedChain ordinary records (no jump, no
+/// end marker, no type that ends the walk, a length that holds the header) follow one another
+/// below `sectionEnd`, and then on that chain the place just behind its first SEQEND, which no
+/// sequence reaches over. -1 when there is none, or the chain breaks before its SEQEND, within
+/// the bytes. A guess it is: only a walk that reaches the place tells.
+int64_t GuessPlaceBehindSeqend(const unsigned char* bytes, size_t count, int64_t position,
+                               int64_t sectionEnd);
+
+/// Starts the reader's walk over the entities at `position` in the main stream, as a walk that
+/// has met nothing yet.
+void StartEntityWalkAt(DrawingReader* reader, int64_t position);
+
+/// What a walk begun at a place of the main stream met there up to `end`: ordinary records one
+/// after another, `count` of them, the type byte of the last `lastTypeByte`.
+struct WalkedRecords {
+  int64_t from = 0;
+  int64_t end = 0;
+  int32_t count = 0;
+  uint8_t lastTypeByte = 0;
+};
+
+/// Whether the reader's walk would walk `records` as ordinary records, as the walk that met them
+/// did: it stands at their first, in the main stream, continuing its stretch; it has met none of
+/// their bytes and the byte budget holds them.
+bool MayTakeWalkedRecords(const DrawingReader& reader, const WalkedRecords& records);
+
+/// Takes `records` (MayTakeWalkedRecords) into the reader's walk, with the bookkeeping the walk
+/// over them would have done, and moves the stream behind them.
+void TakeWalkedRecords(DrawingReader* reader, const WalkedRecords& records);

@@ -106,11 +106,17 @@ struct ModernLineForm;
 /// When helpers read a drawing's insertions (with lineJobs above 1): from which size of drawing
 /// on, since below it the threads cost more than they give; how many insertions go to a helper
 /// at once; and after how many batches that gave no line the pass reads the rest of the drawing
-/// itself (a drawing whose tags match nothing gains nothing from helpers that only decode).
+/// itself (a drawing whose tags match nothing gains nothing from helpers that only decode), with
+/// scouts walking pieces of it ahead of the pass, of how many bytes.
 struct LineHelping {
   int64_t fromDrawingSize = int64_t{1} << 22;
   size_t insertionsPerBatch = 1024;
   size_t batchesWithoutLines = 1;
+  /// The bytes of the entity stream each scout walks ahead of the pass (line_workers.h).
+  int64_t scoutPieceBytes = int64_t{1} << 21;
+  /// Whether the pass waits for a scout to take each piece rather than walk one that none has
+  /// taken yet itself (for tests: every piece is scouted).
+  bool passWaitsForScouts = false;
 };
 
 struct DrawingContext {

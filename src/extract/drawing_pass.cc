@@ -2,7 +2,9 @@
 // entities and write a line for each insertion whose attributes match the template.
 #include "extract/drawing_pass.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <new>
 #include <string>
 #include <string_view>
@@ -224,6 +226,118 @@ void WalkEntities(DrawingContext* context) {
   WalkEntitiesOn<Visitor>(context);
 }
 
+/// What a scout does with a qualifying insertion in a walk that writes lines: it matches the
+/// attributes as the pass does, and tells the walk to end at one that would give a line, which the
+/// pass writes itself.
+struct ScoutVisitor {
+  static void Begin(DrawingContext*) {}
+  static TagFilter Takes(const DrawingContext* context) {
+    return LineWriterVisitor::Takes(context);
+  }
+  static void Attribute(DrawingContext* context, std::string_view tag, std::string_view value) {
+    LineWriterVisitor::Attribute(context, tag, value);
+  }
+  static void AttributeInPlace(DrawingContext* context, std::string_view tag,
+                               std::string_view value) {
+    LineWriterVisitor::AttributeInPlace(context, tag, value);
+  }
+  static void Keep(DrawingContext* context) { LineWriterVisitor::Keep(context); }
+  static bool End(DrawingContext* context) { return context->attributesFound == 0; }
+};
+
+/// Whether what the scout's walk met is as plain as the pass may take: no jump followed, no
+/// record damaged or reaching beyond the file, the walk in the main stream; `ended`: the walk
+/// ended at the end of the section (the limit of its piece), else it goes on.
+bool ScoutWalkPlain(const DrawingContext& scout, bool ended) {
+  const DrawingReader& reader = scout.drawingReader;
+  const EntityWalk& walk = reader.entityWalk;
+  return walk.end == (ended ? WalkEnd::kEndOfSection : WalkEnd::kWalking) && walk.jumpCount == 0 &&
+         walk.damagedCount == 0 && scout.entityDamage.damagedRecords == 0 &&
+         reader.currentStream == &reader.mainStream &&
+         walk.current.to <= reader.mainStream.fileSize;
+}
+
+/// Notes that the scout's walk got as far as where it stands.
+void NoteScoutPlace(const DrawingContext& scout, ScoutPiece* piece) {
+  const DrawingReader& reader = scout.drawingReader;
+  const EntityWalk& walk = reader.entityWalk;
+  piece->walked.end = StreamPosition(&reader.mainStream);
+  piece->walked.count = walk.entityCount;
+  piece->walked.lastTypeByte = walk.endTypeByte;
+  piece->sequenceOpened = reader.sequenceOpen;
+}
+
+/// Calls NextInsertWithAttributes with the walk ending at `limit` if it gets there first, as at
+/// the end of the section: the records before it walked, nothing of the one there.
+int NextInsertBefore(DrawingReader* reader, int64_t limit) {
+  const int32_t sectionEnd = reader->header.entitiesEnd;
+  reader->header.entitiesEnd = static_cast<int32_t>(std::min<int64_t>(limit, sectionEnd));
+  const int found = NextInsertWithAttributes(reader);
+  reader->header.entitiesEnd = sectionEnd;
+  return found;
+}
+
+/// Whether the walk, ended by NextInsertBefore, ended at its limit below the section's end: it
+/// goes on then.
+bool WalkGoesOnFromLimit(EntityWalk* walk, int64_t sectionEnd) {
+  if (walk->end != WalkEnd::kEndOfSection || walk->endInExtras || walk->endPosition >= sectionEnd)
+    return false;
+  walk->end = WalkEnd::kWalking;
+  return true;
+}
+
+/// A scout's walk in a pass that writes lines, over the rest of its piece as WalkEntitiesOn walks
+/// it, as long as it is plain and gives no line.
+void ScoutLines(DrawingContext* scout, ScoutPiece* piece) {
+  DrawingReader* reader = &scout->drawingReader;
+  StartEntityWalkAt(reader, piece->walked.from);
+  reader->sequenceOpen = false;
+  scout->entityDamage = EntityDamage{};
+  const int64_t limit = std::max(piece->to, piece->walked.from + 1);
+  for (;;) {
+    ClearAttributeValues(scout);
+    scout->attributesFound = 0;
+    if (NextInsertBefore(reader, limit) == 0) {
+      if (ScoutWalkPlain(*scout, true)) NoteScoutPlace(*scout, piece);
+      return;
+    }
+    if (!ScoutWalkPlain(*scout, false)) return;
+    ReadEntityBody(reader);
+    NoteRecordDamage(scout, false);
+    if (VisitInsertion<ScoutVisitor>(scout) || !ScoutWalkPlain(*scout, false)) return;
+    NoteScoutPlace(*scout, piece);
+    if (CurrentPosition(reader) >= limit) return;
+  }
+}
+
+/// WalkEntitiesOn with scouts walking ahead (StartScouts): what a scout walked from where the
+/// walk stands is taken as walked.
+void WalkScoutedEntitiesOn(DrawingContext* context, LineWorkers* workers) {
+  WalkScouts scouts;
+  if (!StartScouts(workers, &scouts, ScoutLines)) {
+    WalkEntitiesOn<LineWriterVisitor>(context);
+    return;
+  }
+  DrawingReader* reader = &context->drawingReader;
+  const int64_t sectionEnd = reader->header.entitiesEnd;
+  for (;;) {
+    ClearAttributeValues(context);
+    context->attributesFound = 0;
+    int64_t limit = INT64_MAX;
+    while (const ScoutPiece* piece = ScoutedPieceHere(&scouts, *reader, &limit)) {
+      TakeWalkedRecords(reader, piece->walked);
+      if (piece->sequenceOpened) reader->sequenceOpen = true;
+    }
+    if (NextInsertBefore(reader, limit) == 0) {
+      if (WalkGoesOnFromLimit(&reader->entityWalk, sectionEnd)) continue;
+      return;
+    }
+    ReadEntityBody(reader);
+    NoteRecordDamage(context, false);
+    if (VisitInsertion<LineWriterVisitor>(context)) return;
+  }
+}
+
 /// The walk of a drawing whose insertions helpers read (`workers`), from where the reader is:
 /// copies the records of each qualifying insertion into their batches, passing every other
 /// record by its length as ever, up to the end of the walk or to what the pass reads itself.
@@ -295,7 +409,7 @@ void WalkEntitiesInBatches(DrawingContext* context, LineWorkers* workers) {
           context->stopped = true;
           return;
         }
-        WalkEntitiesOn<LineWriterVisitor>(context);
+        WalkScoutedEntitiesOn(context, workers);
         return;
     }
     end = WalkBatches(context, workers);

@@ -697,3 +697,163 @@ bool FinishLines(LineWorkers* workers) {
   merge(workers->walkerHelper.get());
   return true;
 }
+
+namespace {
+
+/// The bytes of the file a scout looks through for its place.
+constexpr size_t kGuessWindow = size_t{1} << 14;
+
+/// The buffer of a scout's other two streams, read only when a jump leads there.
+constexpr int32_t kScoutOtherBuffer = 256;
+
+/// Guesses the piece's place: where the scout's walk begins, -1 for none.
+int64_t GuessPlace(DrawingReader* reader, const ScoutPiece& piece,
+                   std::vector<unsigned char>* window) {
+  window->resize(kGuessWindow);
+  reader->currentStream = &reader->mainStream;
+  if (!SeekCurrent(reader, piece.from)) return -1;
+  const size_t got = ReadStreamBlock(&reader->mainStream, window->data(), kGuessWindow);
+  return GuessPlaceBehindSeqend(window->data(), got, piece.from, reader->header.entitiesEnd);
+}
+
+void RunScout(WalkScouts* scouts, LineHelper* state) {
+  std::vector<unsigned char> window;
+  std::unique_lock<std::mutex> lock(scouts->mutex);
+  for (;;) {
+    scouts->passMoved.wait(lock, [&] {
+      if (scouts->nextToTake < scouts->passAt) scouts->nextToTake = scouts->passAt;
+      return scouts->ending || (scouts->nextToTake < scouts->pieces.size() &&
+                                scouts->nextToTake < scouts->passAt + scouts->mostAhead);
+    });
+    if (scouts->ending) return;
+    ScoutPiece& piece = scouts->pieces[scouts->nextToTake++];
+    if (piece.state != ScoutPiece::State::kOpen) continue;  // the pass walks it
+    piece.state = ScoutPiece::State::kGuessing;
+    if (scouts->passWaits) scouts->pieceMoved.notify_all();
+    lock.unlock();
+    int64_t place = -1;
+    try {
+      place = GuessPlace(&state->context.drawingReader, piece, &window);
+    } catch (const std::bad_alloc&) {
+    }
+    lock.lock();
+    piece.walked.from = place;
+    piece.walked.end = place;
+    piece.state = place < 0 ? ScoutPiece::State::kDone : ScoutPiece::State::kWalking;
+    scouts->pieceMoved.notify_all();
+    if (place < 0) continue;
+    lock.unlock();
+    try {
+      scouts->walk(&state->context, &piece);
+    } catch (const std::bad_alloc&) {
+      piece.walked.end = place;  // nothing of it is taken
+      piece.walked.count = 0;
+    }
+    lock.lock();
+    piece.state = ScoutPiece::State::kDone;
+    scouts->pieceMoved.notify_all();
+  }
+}
+
+}  // namespace
+
+WalkScouts::~WalkScouts() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    ending = true;
+  }
+  passMoved.notify_all();
+  for (std::thread& thread : threads) thread.join();
+  for (const std::unique_ptr<LineHelper>& state : states)
+    CloseDrawing(&state->context.drawingReader);
+}
+
+bool StartScouts(LineWorkers* workers, WalkScouts* scouts, ScoutWalk walk) {
+  const DrawingReader& reader = workers->context->drawingReader;
+  const DrawingHeader& header = reader.header;
+  const int64_t pieceBytes = std::max<int64_t>(workers->context->lineHelping.scoutPieceBytes, 1);
+  if (workers->helpers < 1 || reader.currentStream != &reader.mainStream ||
+      reader.entityWalk.end != WalkEnd::kWalking || header.extrasStart < header.entitiesEnd)
+    return false;
+  const int64_t here = StreamPosition(&reader.mainStream);
+  const int64_t end = std::min<int64_t>(header.entitiesEnd, reader.mainStream.fileSize);
+  if (end - here < 2 * pieceBytes) return false;
+  // The first piece is the pass's own.
+  try {
+    for (int64_t from = here + pieceBytes; from < end; from += pieceBytes) {
+      ScoutPiece piece;
+      piece.from = from;
+      piece.to = end - from > pieceBytes ? from + pieceBytes : header.entitiesEnd;
+      scouts->pieces.push_back(piece);
+    }
+    scouts->walk = walk;
+    scouts->mostAhead = 2 * static_cast<size_t>(workers->helpers);
+    scouts->passWaits = workers->context->lineHelping.passWaitsForScouts;
+    for (int scout = 0; scout < workers->helpers; ++scout) {
+      std::unique_ptr<LineHelper> state = MakeHelper(*workers);
+      DrawingReader* own = &state->context.drawingReader;
+      if (!OpenDrawingBeside(own, reader, kDrawingStreamBufferSize, kScoutOtherBuffer)) break;
+      own->header = header;
+      scouts->states.push_back(std::move(state));
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  BeginStartingWorkers();
+  for (const std::unique_ptr<LineHelper>& state : scouts->states) {
+    try {
+      scouts->threads.emplace_back(RunScout, scouts, state.get());
+    } catch (const std::system_error&) {
+      break;
+    } catch (const std::bad_alloc&) {
+      break;
+    }
+  }
+  EndStartingWorkers();
+  return !scouts->threads.empty();
+}
+
+const ScoutPiece* ScoutedPieceHere(WalkScouts* scouts, const DrawingReader& reader,
+                                   int64_t* limit) {
+  *limit = INT64_MAX;
+  if (reader.currentStream != &reader.mainStream || reader.entityWalk.end != WalkEnd::kWalking)
+    return nullptr;
+  const int64_t here = StreamPosition(&reader.mainStream);
+  using State = ScoutPiece::State;
+  const ScoutPiece* taken = nullptr;
+  {
+    std::unique_lock<std::mutex> lock(scouts->mutex);
+    while (taken == nullptr && scouts->passAt < scouts->pieces.size()) {
+      ScoutPiece& piece = scouts->pieces[scouts->passAt];
+      if (piece.state == State::kOpen || piece.state == State::kGuessing) {
+        if (piece.from > here) {
+          *limit = piece.from;  // its place lies at or beyond its start
+          break;
+        }
+        if (piece.state == State::kOpen && scouts->passWaits) {
+          scouts->pieceMoved.wait(lock, [&] { return piece.state != State::kOpen; });
+          continue;
+        }
+        if (piece.state == State::kOpen) {
+          piece.state = State::kPassed;  // no scout took it: the pass walks it
+          ++scouts->passAt;
+          scouts->passMoved.notify_all();
+          continue;
+        }
+        scouts->pieceMoved.wait(lock, [&] { return piece.state != State::kGuessing; });
+        continue;
+      }
+      const int64_t place = piece.walked.from;
+      if (piece.state != State::kPassed && place > here) {
+        *limit = place;
+        break;
+      }
+      if (piece.state != State::kPassed && place == here) {
+        scouts->pieceMoved.wait(lock, [&] { return piece.state == State::kDone; });
+        if (piece.walked.count > 0 && MayTakeWalkedRecords(reader, piece.walked)) taken = &piece;
+      }
+      ++scouts->passAt;  // taken, or passed without standing at its place
+      scouts->passMoved.notify_all();
+    }
+  }
+  return taken;
+}

@@ -157,3 +157,56 @@ bool HelpersGiveNoLines(const LineWorkers& workers);
 /// Takes back every batch and ends the helpers. False as EndQueuedInsertion. Throws
 /// std::bad_alloc when memory ran out for a batch, once everything before it is appended.
 bool FinishLines(LineWorkers* workers);
+
+// Scouts: threads that walk pieces of a big drawing's main entity stream ahead of the pass. A
+// scout guesses a place in its piece where the walk may stand (GuessPlaceBehindSeqend) and walks
+// from there on a reader of its own, as the pass would walk from there, as long as what it meets
+// is plain: ordinary records, nothing damaged, nothing that depends on more of the walk than
+// where it stands. The pass stays the one that walks: whenever it stands at the place a scout
+// began at, it takes what the scout walked as if it had walked it, and a scout whose place it
+// passes without standing there it forgets. A wrong guess or an unusual record costs time, never
+// a byte.
+
+/// A piece of the main entity stream, and what its scout walked.
+struct ScoutPiece {
+  enum class State : uint8_t { kOpen, kGuessing, kWalking, kDone, kPassed };
+  int64_t from = 0;  // where the scout looks for its place
+  int64_t to = 0;    // where the next piece begins: the scout walks up to it, or just beyond
+  State state = State::kOpen;
+  WalkedRecords walked;         // from the scout's place (-1: none) on, up to where it stopped
+  bool sequenceOpened = false;  // the walk decoded an insertion whose attributes follow
+};
+
+/// A scout's walk over its piece from its place (walked.from), as the pass walks in its mode.
+using ScoutWalk = void (*)(DrawingContext* scout, ScoutPiece* piece);
+
+struct WalkScouts {
+  ScoutWalk walk = nullptr;
+  std::vector<ScoutPiece> pieces;  // in the order of the stream; the vector is never resized
+  size_t nextToTake = 0;           // the next piece a scout may take
+  size_t passAt = 0;               // the first piece the pass is not done with
+  size_t mostAhead = 0;            // pieces a scout may take beyond passAt
+  bool passWaits = false;          // lineHelping.passWaitsForScouts
+  std::vector<std::unique_ptr<LineHelper>> states;
+  std::vector<std::thread> threads;
+  std::mutex mutex;
+  std::condition_variable passMoved;   // the pass is done with a piece, or the scouts end
+  std::condition_variable pieceMoved;  // a scout guessed its place or is done
+  bool ending = false;
+
+  WalkScouts() = default;
+  WalkScouts(const WalkScouts&) = delete;
+  WalkScouts& operator=(const WalkScouts&) = delete;
+  ~WalkScouts();
+};
+
+/// Starts scouts (as many as the drawing's helpers) over the rest of the main entity stream from
+/// where the pass's reader stands, in pieces of lineHelping.scoutPieceBytes, each walked by
+/// `walk`. False, with none started, when the rest is too short to share, the walk is not in the
+/// main stream, or no thread can be started.
+bool StartScouts(LineWorkers* workers, WalkScouts* scouts, ScoutWalk walk);
+
+/// The piece whose scout began where the pass's `reader` stands, waited for, that the pass may
+/// take (MayTakeWalkedRecords); null when there is none, with `limit` the place up to which the
+/// pass walks itself before it asks again (INT64_MAX: the end).
+const ScoutPiece* ScoutedPieceHere(WalkScouts* scouts, const DrawingReader& reader, int64_t* limit);

@@ -367,4 +367,64 @@ TEST_F(EntityStreamTest, TypesWhoseVersionHasNoDecoderTakeOnlyTheCommonFields) {
   EXPECT_EQ(1, ReadEntityBody(reader));
 }
 
+// Records walked by a second walk begun at a place of the main stream are taken as if the walk had
+// walked them, unless it has met any of them: the walk then goes on, and ends, as the walk alone.
+TEST_F(EntityStreamTest, RecordsWalkedFromAPlaceAreTakenAsWalked) {
+  // The walk: 0, 1, the jump 2 to 6, 7, the jump 8 back to 3, 4, 5; 6 was met: a cycle.
+  Drawing drawing = SmallDrawing(4);
+  for (int i = 0; i < 9; ++i) {
+    if (i == 2) {
+      AddJump(&drawing, ToMain(6));
+    } else if (i == 8) {
+      AddJump(&drawing, ToMain(3));
+    } else {
+      AddLine(&drawing, {0, 0, 0}, {1, 1, 1}).erased = i == 5;
+    }
+  }
+  DrawingLayout layout;
+  Open(drawing, &layout);
+  WalkEntities();
+  const EntityWalk alone = reader->entityWalk;
+  ASSERT_EQ(WalkEnd::kByteBudget, alone.end);
+  ASSERT_EQ(layout.entityPositions[6], alone.endPosition);
+
+  DrawingReader other;
+  ASSERT_TRUE(OpenDrawingBeside(&other, *reader, 64, 64));
+  other.header = reader->header;
+  // What a walk from 4 meets: up to 6, or on to 7.
+  auto walkFrom4 = [&](int records) {
+    StartEntityWalkAt(&other, layout.entityPositions[4]);
+    for (int record = 0; record < records; ++record) {
+      EXPECT_EQ(1, NextEntity(&other));
+      SkipEntityBody(&other);
+    }
+    return WalkedRecords{layout.entityPositions[4], CurrentPosition(&other),
+                         other.entityWalk.entityCount, other.entityWalk.endTypeByte};
+  };
+  const WalkedRecords fresh = walkFrom4(2);
+  const WalkedRecords intoMet = walkFrom4(3);
+  CloseDrawing(&other);
+  EXPECT_EQ(0x81, fresh.lastTypeByte);
+
+  SeekEntities(reader);
+  for (int record = 0; record < 5; ++record) {  // 0, 1, 6, 7, 3
+    ASSERT_EQ(1, NextEntity(reader));
+    SkipEntityBody(reader);
+  }
+  EXPECT_FALSE(MayTakeWalkedRecords(*reader, intoMet));
+  WalkedRecords elsewhere = fresh;
+  elsewhere.from = layout.entityPositions[3];
+  EXPECT_FALSE(MayTakeWalkedRecords(*reader, elsewhere));
+  ASSERT_TRUE(MayTakeWalkedRecords(*reader, fresh));
+  TakeWalkedRecords(reader, fresh);
+  EXPECT_EQ(0, NextEntity(reader));
+  const EntityWalk& taken = reader->entityWalk;
+  EXPECT_EQ(WalkEndName(alone.end), WalkEndName(taken.end));
+  EXPECT_EQ(alone.endPosition, taken.endPosition);
+  EXPECT_EQ(alone.entityCount, taken.entityCount);
+  EXPECT_EQ(alone.bytesWalked, taken.bytesWalked);
+  EXPECT_EQ(alone.endTypeByte, taken.endTypeByte);
+  EXPECT_EQ(alone.jumpCount, taken.jumpCount);
+}
+
 }  // namespace

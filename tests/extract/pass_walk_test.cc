@@ -23,10 +23,12 @@ struct PassResult {
   DrawingOutcome outcome = DrawingOutcome::kRead;  // what the run reports
   WalkEnd end = WalkEnd::kWalking;
   int64_t endPosition = 0;
+  uint8_t endTypeByte = 0;
   int32_t entities = 0;
   int32_t jumps = 0;
   int32_t damagedRecords = 0;
   int64_t firstDamagedRecord = 0;
+  std::vector<std::string> numberReports;  // column, value and what was written
 };
 
 void PassOverExtendedData(DrawingReader* reader) {
@@ -80,10 +82,15 @@ class PassWalkTest : public ExtractFileTest {
     result.outcome = outcome;
     result.end = walk.end;
     result.endPosition = walk.endPosition;
+    result.endTypeByte = walk.endTypeByte;
     result.entities = walk.entityCount;
     result.jumps = walk.jumpCount;
     result.damagedRecords = context->entityDamage.damagedRecords;
     result.firstDamagedRecord = context->entityDamage.firstDamagedRecord;
+    for (const NumberReport& report : context->numberReports) {
+      result.numberReports.push_back(std::to_string(report.column) + " " + report.value + " " +
+                                     report.written);
+    }
     context->extractBytes.clear();
     return result;
   }
@@ -96,12 +103,14 @@ class PassWalkTest : public ExtractFileTest {
   }
 
   /// The drawing pass with helpers reading the insertions, two at a time, however small the
-  /// drawing, until `batchesWithoutLines` batches gave no line.
-  PassResult WithHelpers(const Bytes& bytes, size_t batchesWithoutLines) {
+  /// drawing, until `batchesWithoutLines` batches gave no line, and then scouts walking pieces of
+  /// `scoutPieceBytes` ahead of the pass.
+  PassResult WithHelpers(const Bytes& bytes, size_t batchesWithoutLines,
+                         int64_t scoutPieceBytes = 2048) {
     EXPECT_TRUE(WriteFileBytes(path, bytes));
     context->drawingPath = path;
     context->lineJobs = 3;
-    context->lineHelping = LineHelping{0, 2, batchesWithoutLines};
+    context->lineHelping = LineHelping{0, 2, batchesWithoutLines, scoutPieceBytes, true};
     const DrawingOutcome outcome = ExtractDrawing(context);
     context->lineJobs = 1;
     return TakeResult(outcome);
@@ -479,6 +488,91 @@ TEST_F(PassWalkTest, BigDrawingsReadFromTheirFileGiveWhatTheFullDecoderGives) {
     bytes[static_cast<size_t>(layout.entitiesStart + random() % span)] =
         static_cast<uint8_t>(random());
     ExpectSameAsDecoding(bytes, "mutant " + std::to_string(mutant));
+  }
+}
+
+// A drawing whose first insertions give no line is walked on with scouts walking pieces ahead of
+// the pass, however small the pieces: with the bytes of records inside texts that look like
+// chains of headers, jumps, damaged records, attributes whose tags pass the filter and match no
+// column, lines far on in the drawing, and the file cut anywhere near its end, the same lines,
+// reports and walk as the pass alone.
+TEST_F(PassWalkTest, ScoutedWalksGiveWhatThePassAloneGives) {
+  // A text of 17 records' headers, the last a SEQEND's, each 12 bytes long.
+  std::string chain;
+  for (int record = 0; record < 17; ++record) {
+    chain += std::string(record == 16 ? "\x11" : "\x01", 1) + std::string("\x00\x0c\x00", 3) +
+             std::string(8, '\x01');
+  }
+  // `count` sequences; `atEnd`: without jumps, the entities at the end of the file (behind the
+  // tables, where the file can cut them), the stream running on beyond it.
+  auto build = [&](int count, bool atEnd) {
+    Drawing drawing = BaseDrawing(4);
+    for (int i = 0; i < count; ++i) {
+      AddLineWithData(&drawing);
+      AddHandledInsert(&drawing, i);
+      AddAttrib(&drawing, "TAG9", i % 3 == 0 ? chain : "NO COLUMN'S");
+      AddAttrib(&drawing, "tags", "2.25");
+      if (i % 53 == 7) {  // a damaged attribute: its extended data runs beyond it
+        WriterEntity& attrib = AddAttrib(&drawing, "TAG9", "OVERRUN");
+        EedString(&attrib, "APP");
+        attrib.extendedDataLength = 300;
+      }
+      if (i == count / 2 || i == count - 3) AddAttrib(&drawing, "TAG1", "LINE " + chain);
+      if (i % 97 == 50) AddAttrib(&drawing, "TAG2", "1.125");  // a number report
+      AddSeqend(&drawing);
+      if (i % 37 == 11 && !atEnd) {
+        const size_t back = drawing.entities.size() + 2;
+        AddJump(&drawing, ToExtras(drawing.extras.size()));
+        AddLine(&drawing, {0, 0, 0}, {1, 1, 0});  // jumped over
+        drawing.extras.push_back(MakeLine(4, {0, 0, 0}, {1, 1, 0}));
+        AddJump(&drawing, ToMain(back), true);
+      }
+    }
+    DrawingLayout layout;
+    if (atEnd) {
+      drawing.extras = std::move(drawing.entities);
+      drawing.entities.clear();
+      BuildDrawing(drawing, &layout);
+      drawing.entitiesStart = static_cast<int32_t>(layout.extrasStart);
+      drawing.entitiesEnd = INT32_MAX - 1;
+      drawing.extrasStart = INT32_MAX;
+    }
+    Bytes bytes = BuildDrawing(drawing, &layout);
+    return std::make_pair(bytes, layout);
+  };
+  struct Variant {
+    const char* name;
+    int count;
+    bool atEnd;
+  };
+  for (const Variant variant : {Variant{"small", 260, false}, Variant{"big", 2600, false},
+                                Variant{"at the end", 200, true}}) {
+    const auto [whole, layout] = build(variant.count, variant.atEnd);
+    std::vector<int64_t> sizes{layout.fileSize};
+    if (variant.atEnd) {
+      for (int64_t size = layout.fileSize - 300; size < layout.fileSize; size += 7)
+        sizes.push_back(size);
+    }
+    for (const int64_t size : sizes) {
+      const Bytes bytes(whole.begin(), whole.begin() + size);
+      const PassResult alone = Skipping(bytes);
+      EXPECT_FALSE(alone.lines.empty()) << variant.name;
+      for (const int64_t piece : {int64_t{40}, int64_t{97}, int64_t{1500}}) {
+        const PassResult scouted = WithHelpers(bytes, 1, piece);
+        const std::string what = std::string(variant.name) + ", cut at " + std::to_string(size) +
+                                 ", pieces of " + std::to_string(piece);
+        EXPECT_EQ(alone.lines, scouted.lines) << what;
+        EXPECT_EQ(static_cast<int>(alone.outcome), static_cast<int>(scouted.outcome)) << what;
+        EXPECT_EQ(WalkEndName(alone.end), WalkEndName(scouted.end)) << what;
+        EXPECT_EQ(alone.endPosition, scouted.endPosition) << what;
+        EXPECT_EQ(alone.endTypeByte, scouted.endTypeByte) << what;
+        EXPECT_EQ(alone.entities, scouted.entities) << what;
+        EXPECT_EQ(alone.jumps, scouted.jumps) << what;
+        EXPECT_EQ(alone.damagedRecords, scouted.damagedRecords) << what;
+        EXPECT_EQ(alone.firstDamagedRecord, scouted.firstDamagedRecord) << what;
+        EXPECT_EQ(alone.numberReports, scouted.numberReports) << what;
+      }
+    }
   }
 }
 
