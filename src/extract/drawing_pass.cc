@@ -258,13 +258,13 @@ bool ScoutWalkPlain(const DrawingContext& scout, bool ended) {
 }
 
 /// Notes that the scout's walk got as far as where it stands.
-void NoteScoutPlace(const DrawingContext& scout, ScoutPiece* piece) {
+void NoteScoutPlace(const DrawingContext& scout, ScoutSegment* segment) {
   const DrawingReader& reader = scout.drawingReader;
   const EntityWalk& walk = reader.entityWalk;
-  piece->walked.end = StreamPosition(&reader.mainStream);
-  piece->walked.count = walk.entityCount;
-  piece->walked.lastTypeByte = walk.endTypeByte;
-  piece->sequenceOpened = reader.sequenceOpen;
+  segment->walked.end = StreamPosition(&reader.mainStream);
+  segment->walked.count = walk.entityCount;
+  segment->walked.lastTypeByte = walk.endTypeByte;
+  segment->sequenceOpened = reader.sequenceOpen;
 }
 
 /// Calls NextInsertWithAttributes with the walk ending at `limit` if it gets there first, as at
@@ -287,26 +287,48 @@ bool WalkGoesOnFromLimit(EntityWalk* walk, int64_t sectionEnd) {
 }
 
 /// A scout's walk in a pass that writes lines, over the rest of its piece as WalkEntitiesOn walks
-/// it, as long as it is plain and gives no line.
-void ScoutLines(DrawingContext* scout, ScoutPiece* piece) {
+/// it, as long as it is plain and gives no line: up to the piece's end, and on to just behind the
+/// next SEQEND, where the next piece's place is guessed (so that the pass, taking the one, stands
+/// at the other's place).
+void ScoutLines(DrawingContext* scout, const ScoutPiece& piece, ScoutSegment* segment) {
   DrawingReader* reader = &scout->drawingReader;
-  StartEntityWalkAt(reader, piece->walked.from);
+  const EntityRecord& entity = reader->entityRecord;
+  StartEntityWalkAt(reader, segment->walked.from);
   reader->sequenceOpen = false;
   scout->entityDamage = EntityDamage{};
-  const int64_t limit = std::max(piece->to, piece->walked.from + 1);
+  const int64_t limit = std::max(piece.to, segment->walked.from + 1);
+  const int64_t sectionEnd = reader->header.entitiesEnd;
+  bool pastLimit = false;
   for (;;) {
     ClearAttributeValues(scout);
     scout->attributesFound = 0;
-    if (NextInsertBefore(reader, limit) == 0) {
-      if (ScoutWalkPlain(*scout, true)) NoteScoutPlace(*scout, piece);
-      return;
+    if (!pastLimit) {
+      if (NextInsertBefore(reader, limit) == 0) {
+        if (!ScoutWalkPlain(*scout, true)) return;
+        NoteScoutPlace(*scout, segment);
+        if (!WalkGoesOnFromLimit(&reader->entityWalk, sectionEnd)) return;
+        pastLimit = true;
+        continue;
+      }
+    } else {
+      // Record by record, as NextInsertWithAttributes walks, up to a SEQEND or an insertion.
+      if (NextEntity(reader) == 0 || !ScoutWalkPlain(*scout, false)) return;
+      if (entity.erased || !IsInsertWithAttributes(entity.entityType, entity.entityFlags)) {
+        SkipEntityBody(reader);
+        if (!ScoutWalkPlain(*scout, false)) return;
+        if (entity.entityType == kEntitySeqend) {
+          NoteScoutPlace(*scout, segment);
+          return;
+        }
+        continue;
+      }
     }
     if (!ScoutWalkPlain(*scout, false)) return;
     ReadEntityBody(reader);
     NoteRecordDamage(scout, false);
     if (VisitInsertion<ScoutVisitor>(scout) || !ScoutWalkPlain(*scout, false)) return;
-    NoteScoutPlace(*scout, piece);
-    if (CurrentPosition(reader) >= limit) return;
+    NoteScoutPlace(*scout, segment);
+    if (pastLimit || CurrentPosition(reader) >= limit) return;
   }
 }
 
@@ -324,9 +346,9 @@ void WalkScoutedEntitiesOn(DrawingContext* context, LineWorkers* workers) {
     ClearAttributeValues(context);
     context->attributesFound = 0;
     int64_t limit = INT64_MAX;
-    while (const ScoutPiece* piece = ScoutedPieceHere(&scouts, *reader, &limit)) {
-      TakeWalkedRecords(reader, piece->walked);
-      if (piece->sequenceOpened) reader->sequenceOpen = true;
+    while (const ScoutSegment* segment = ScoutedSegmentHere(&scouts, *reader, &limit)) {
+      TakeWalkedRecords(reader, segment->walked);
+      if (segment->sequenceOpened) reader->sequenceOpen = true;
     }
     if (NextInsertBefore(reader, limit) == 0) {
       if (WalkGoesOnFromLimit(&reader->entityWalk, sectionEnd)) continue;

@@ -706,14 +706,50 @@ constexpr size_t kGuessWindow = size_t{1} << 14;
 /// The buffer of a scout's other two streams, read only when a jump leads there.
 constexpr int32_t kScoutOtherBuffer = 256;
 
-/// Guesses the piece's place: where the scout's walk begins, -1 for none.
-int64_t GuessPlace(DrawingReader* reader, const ScoutPiece& piece,
-                   std::vector<unsigned char>* window) {
+/// Guesses a place of the piece behind `from`, where a scout's walk begins; -1 for none.
+int64_t GuessPlace(DrawingReader* reader, int64_t from, std::vector<unsigned char>* window) {
   window->resize(kGuessWindow);
   reader->currentStream = &reader->mainStream;
-  if (!SeekCurrent(reader, piece.from)) return -1;
+  if (!SeekCurrent(reader, from)) return -1;
   const size_t got = ReadStreamBlock(&reader->mainStream, window->data(), kGuessWindow);
-  return GuessPlaceBehindSeqend(window->data(), got, piece.from, reader->header.entitiesEnd);
+  return GuessPlaceBehindSeqend(window->data(), got, from, reader->header.entitiesEnd);
+}
+
+/// Walks `piece` from the places the scout guesses in it, one segment after another.
+void ScoutPieceOf(WalkScouts* scouts, LineHelper* state, ScoutPiece* piece,
+                  std::vector<unsigned char>* window) {
+  int64_t from = piece->from;
+  for (size_t at = 0; at < kMostScoutSegments; ++at) {
+    int64_t place = -1;
+    try {
+      place = GuessPlace(&state->context.drawingReader, from, window);
+    } catch (const std::bad_alloc&) {
+    }
+    if (place < 0 || (at > 0 && place >= piece->to)) return;
+    ScoutSegment& segment = piece->segments[at];
+    {
+      std::lock_guard<std::mutex> lock(scouts->mutex);
+      segment.walked = WalkedRecords{place, place, 0, 0};
+      segment.sequenceOpened = false;
+      piece->begun = at + 1;
+      piece->state = ScoutPiece::State::kWalking;
+    }
+    scouts->pieceMoved.notify_all();
+    try {
+      scouts->walk(&state->context, *piece, &segment);
+    } catch (const std::bad_alloc&) {
+      segment.walked.end = place;  // nothing of it is taken
+      segment.walked.count = 0;
+    }
+    const int64_t end = segment.walked.end;
+    {
+      std::lock_guard<std::mutex> lock(scouts->mutex);
+      piece->done = at + 1;
+    }
+    scouts->pieceMoved.notify_all();
+    if (end >= piece->to) return;
+    from = end + 1;  // behind the record the walk stopped at
+  }
 }
 
 void RunScout(WalkScouts* scouts, LineHelper* state) {
@@ -731,24 +767,7 @@ void RunScout(WalkScouts* scouts, LineHelper* state) {
     piece.state = ScoutPiece::State::kGuessing;
     if (scouts->passWaits) scouts->pieceMoved.notify_all();
     lock.unlock();
-    int64_t place = -1;
-    try {
-      place = GuessPlace(&state->context.drawingReader, piece, &window);
-    } catch (const std::bad_alloc&) {
-    }
-    lock.lock();
-    piece.walked.from = place;
-    piece.walked.end = place;
-    piece.state = place < 0 ? ScoutPiece::State::kDone : ScoutPiece::State::kWalking;
-    scouts->pieceMoved.notify_all();
-    if (place < 0) continue;
-    lock.unlock();
-    try {
-      scouts->walk(&state->context, &piece);
-    } catch (const std::bad_alloc&) {
-      piece.walked.end = place;  // nothing of it is taken
-      piece.walked.count = 0;
-    }
+    ScoutPieceOf(scouts, state, &piece, &window);
     lock.lock();
     piece.state = ScoutPiece::State::kDone;
     scouts->pieceMoved.notify_all();
@@ -812,48 +831,53 @@ bool StartScouts(LineWorkers* workers, WalkScouts* scouts, ScoutWalk walk) {
   return !scouts->threads.empty();
 }
 
-const ScoutPiece* ScoutedPieceHere(WalkScouts* scouts, const DrawingReader& reader,
-                                   int64_t* limit) {
+const ScoutSegment* ScoutedSegmentHere(WalkScouts* scouts, const DrawingReader& reader,
+                                       int64_t* limit) {
   *limit = INT64_MAX;
   if (reader.currentStream != &reader.mainStream || reader.entityWalk.end != WalkEnd::kWalking)
     return nullptr;
   const int64_t here = StreamPosition(&reader.mainStream);
   using State = ScoutPiece::State;
-  const ScoutPiece* taken = nullptr;
-  {
-    std::unique_lock<std::mutex> lock(scouts->mutex);
-    while (taken == nullptr && scouts->passAt < scouts->pieces.size()) {
-      ScoutPiece& piece = scouts->pieces[scouts->passAt];
-      if (piece.state == State::kOpen || piece.state == State::kGuessing) {
-        if (piece.from > here) {
-          *limit = piece.from;  // its place lies at or beyond its start
-          break;
-        }
-        if (piece.state == State::kOpen && scouts->passWaits) {
-          scouts->pieceMoved.wait(lock, [&] { return piece.state != State::kOpen; });
-          continue;
-        }
-        if (piece.state == State::kOpen) {
-          piece.state = State::kPassed;  // no scout took it: the pass walks it
-          ++scouts->passAt;
-          scouts->passMoved.notify_all();
-          continue;
-        }
-        scouts->pieceMoved.wait(lock, [&] { return piece.state != State::kGuessing; });
+  std::unique_lock<std::mutex> lock(scouts->mutex);
+  while (scouts->passAt < scouts->pieces.size()) {
+    ScoutPiece& piece = scouts->pieces[scouts->passAt];
+    if (piece.state == State::kOpen || piece.state == State::kGuessing) {
+      if (piece.from > here) {
+        *limit = piece.from;  // its places lie at or beyond its start
+        return nullptr;
+      }
+      if (piece.state == State::kOpen && !scouts->passWaits) {
+        piece.state = State::kPassed;  // no scout took it: the pass walks it
+      } else {
+        scouts->pieceMoved.wait(
+            lock, [&] { return piece.state != State::kOpen && piece.state != State::kGuessing; });
         continue;
       }
-      const int64_t place = piece.walked.from;
-      if (piece.state != State::kPassed && place > here) {
-        *limit = place;
-        break;
-      }
-      if (piece.state != State::kPassed && place == here) {
-        scouts->pieceMoved.wait(lock, [&] { return piece.state == State::kDone; });
-        if (piece.walked.count > 0 && MayTakeWalkedRecords(reader, piece.walked)) taken = &piece;
-      }
-      ++scouts->passAt;  // taken, or passed without standing at its place
-      scouts->passMoved.notify_all();
     }
+    if (piece.state != State::kPassed && scouts->passSegment < piece.begun) {
+      const ScoutSegment& segment = piece.segments[scouts->passSegment];
+      const int64_t place = segment.walked.from;
+      if (place > here) {
+        *limit = place;
+        return nullptr;
+      }
+      ++scouts->passSegment;  // taken, or passed without standing at its place
+      if (place < here) continue;
+      const size_t walked = scouts->passSegment;
+      scouts->pieceMoved.wait(lock, [&] { return piece.done >= walked; });
+      if (segment.walked.count > 0 && MayTakeWalkedRecords(reader, segment.walked)) return &segment;
+      continue;
+    }
+    if (piece.state == State::kWalking) {
+      // The scout guesses its next place.
+      const size_t begun = piece.begun;
+      scouts->pieceMoved.wait(lock,
+                              [&] { return piece.begun > begun || piece.state == State::kDone; });
+      continue;
+    }
+    ++scouts->passAt;  // done with, or the pass's own
+    scouts->passSegment = 0;
+    scouts->passMoved.notify_all();
   }
-  return taken;
+  return nullptr;
 }

@@ -12,6 +12,7 @@
 //
 // Memory stays bounded: a few batches per helper are in flight at once; the walk waits for the
 // oldest before it hands out another.
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -167,24 +168,37 @@ bool FinishLines(LineWorkers* workers);
 // passes without standing there it forgets. A wrong guess or an unusual record costs time, never
 // a byte.
 
-/// A piece of the main entity stream, and what its scout walked.
-struct ScoutPiece {
-  enum class State : uint8_t { kOpen, kGuessing, kWalking, kDone, kPassed };
-  int64_t from = 0;  // where the scout looks for its place
-  int64_t to = 0;    // where the next piece begins: the scout walks up to it, or just beyond
-  State state = State::kOpen;
-  WalkedRecords walked;         // from the scout's place (-1: none) on, up to where it stopped
+/// What a scout walked from one place of its piece.
+struct ScoutSegment {
+  WalkedRecords walked;         // from the place on, up to where the scout stopped
   bool sequenceOpened = false;  // the walk decoded an insertion whose attributes follow
 };
 
-/// A scout's walk over its piece from its place (walked.from), as the pass walks in its mode.
-using ScoutWalk = void (*)(DrawingContext* scout, ScoutPiece* piece);
+/// The most places a scout walks from in one piece.
+inline constexpr size_t kMostScoutSegments = 8;
+
+/// A piece of the main entity stream, and what its scout walked: from the place it guessed in the
+/// piece, and then from a place it guessed behind each record it could not take (a jump, a damaged
+/// record, an insertion that gives a line), up to the piece's end.
+struct ScoutPiece {
+  enum class State : uint8_t { kOpen, kGuessing, kWalking, kDone, kPassed };
+  int64_t from = 0;  // where the scout looks for its first place
+  int64_t to = 0;    // where the next piece begins: the scout walks up to it, or just beyond
+  State state = State::kOpen;
+  std::array<ScoutSegment, kMostScoutSegments> segments;
+  size_t begun = 0;  // segments whose place is set (under the pieces' mutex)
+  size_t done = 0;   // segments walked
+};
+
+/// A scout's walk over `piece` from the place of `segment` on, as the pass walks in its mode.
+using ScoutWalk = void (*)(DrawingContext* scout, const ScoutPiece& piece, ScoutSegment* segment);
 
 struct WalkScouts {
   ScoutWalk walk = nullptr;
   std::vector<ScoutPiece> pieces;  // in the order of the stream; the vector is never resized
   size_t nextToTake = 0;           // the next piece a scout may take
   size_t passAt = 0;               // the first piece the pass is not done with
+  size_t passSegment = 0;          // and the first of its segments
   size_t mostAhead = 0;            // pieces a scout may take beyond passAt
   bool passWaits = false;          // lineHelping.passWaitsForScouts
   std::vector<std::unique_ptr<LineHelper>> states;
@@ -206,7 +220,8 @@ struct WalkScouts {
 /// main stream, or no thread can be started.
 bool StartScouts(LineWorkers* workers, WalkScouts* scouts, ScoutWalk walk);
 
-/// The piece whose scout began where the pass's `reader` stands, waited for, that the pass may
-/// take (MayTakeWalkedRecords); null when there is none, with `limit` the place up to which the
+/// What a scout walked from where the pass's `reader` stands, waited for, when the pass may take
+/// it (MayTakeWalkedRecords); null when there is none, with `limit` the place up to which the
 /// pass walks itself before it asks again (INT64_MAX: the end).
-const ScoutPiece* ScoutedPieceHere(WalkScouts* scouts, const DrawingReader& reader, int64_t* limit);
+const ScoutSegment* ScoutedSegmentHere(WalkScouts* scouts, const DrawingReader& reader,
+                                       int64_t* limit);
