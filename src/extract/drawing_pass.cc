@@ -85,6 +85,10 @@ void NoteLeadingBytes(DrawingContext* context) {
 
 /// Writes the insertion's line when one of its attributes matched an attribute column.
 struct LineWriterVisitor {
+  /// Whether the insertion's handle is made text: when a field writes it.
+  static bool TakesHandle(const DrawingContext* context) {
+    return context->lineTemplate->plan.writesHandle;
+  }
   static void Begin(DrawingContext*) {}
   /// The attributes whose tags may match a column: the value of any other is not looked at.
   static TagFilter Takes(const DrawingContext* context) {
@@ -118,6 +122,7 @@ struct LineWriterVisitor {
 /// Takes the insertion's block (as BL:NAME writes it) and every attribute into the drawing's
 /// tag inventory.
 struct TagInventoryVisitor {
+  static bool TakesHandle(const DrawingContext*) { return false; }
   static void Begin(DrawingContext* context) {
     LookupName(&context->blockNames, context->insertSnapshot.blockIndex, context->nameLookupBuffer);
     BeginInsertionTags(&context->insertionTags, context->nameLookupBuffer);
@@ -198,7 +203,8 @@ bool VisitSequence(DrawingContext* context, bool currentRead) {
 /// then the insertion's end. True when the walk is to end, as VisitSequence.
 template <typename Visitor>
 bool VisitInsertion(DrawingContext* context) {
-  TakeInsertSnapshot(context->drawingReader, &context->insertSnapshot);
+  TakeInsertSnapshot(context->drawingReader, &context->insertSnapshot,
+                     Visitor::TakesHandle(context));
   Visitor::Begin(context);
   return VisitSequence<Visitor>(context, false);
 }
@@ -230,6 +236,7 @@ void WalkEntities(DrawingContext* context) {
 /// attributes as the pass does, and tells the walk to end at one that would give a line, which the
 /// pass writes itself.
 struct ScoutVisitor {
+  static bool TakesHandle(const DrawingContext*) { return false; }  // it writes no line
   static void Begin(DrawingContext*) {}
   static TagFilter Takes(const DrawingContext* context) {
     return LineWriterVisitor::Takes(context);

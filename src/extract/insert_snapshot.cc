@@ -39,7 +39,7 @@ size_t FormatHandleText(const uint8_t handle[8], char text[kHandleTextSize]) {
   return static_cast<size_t>(out - text);
 }
 
-void TakeInsertSnapshot(const DrawingReader& reader, InsertSnapshot* snapshot) {
+void TakeInsertSnapshot(const DrawingReader& reader, InsertSnapshot* snapshot, bool handleText) {
   const EntityRecord& insert = reader.entityRecord;
   snapshot->blockIndex = insert.blockIndex;
   snapshot->insertPoint = insert.insertPoint;
@@ -48,8 +48,8 @@ void TakeInsertSnapshot(const DrawingReader& reader, InsertSnapshot* snapshot) {
   snapshot->scale = insert.scale;
   snapshot->extrusion = insert.extrusion;
   // Only an entity that stores a handle has one: the reader may keep an earlier entity's bytes.
-  const bool hasHandle = reader.header.handlesEnabled != 0 && insert.handleLength != 0 &&
-                         (insert.entityFlags & kEntityFlagHandle) != 0;
+  const bool hasHandle = handleText && reader.header.handlesEnabled != 0 &&
+                         insert.handleLength != 0 && (insert.entityFlags & kEntityFlagHandle) != 0;
   if (hasHandle) {
     snapshot->handleLength =
         static_cast<uint8_t>(FormatHandleText(insert.handle, snapshot->handleText));

@@ -20,8 +20,9 @@ struct InsertSnapshot {
 };
 
 /// Copies the reader's current entity, an INSERT, into `snapshot`, its handle as hexadecimal
-/// text.
-void TakeInsertSnapshot(const DrawingReader& reader, InsertSnapshot* snapshot);
+/// text unless `handleText` is false (for a reader that writes no handle: the text is empty).
+void TakeInsertSnapshot(const DrawingReader& reader, InsertSnapshot* snapshot,
+                        bool handleText = true);
 
 /// Writes the significant bytes of `handle` (right-aligned, leading bytes zero) into `text` as
 /// two upper-case hexadecimal digits each, from the first nonzero byte on; all zero gives "".

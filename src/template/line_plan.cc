@@ -131,6 +131,7 @@ void PlanTemplateField(LineTemplate* result, int16_t kind, int16_t width, int16_
   LinePlan& plan = result->plan;
   if (kind != kFieldAttribute) {
     plan.fields.push_back(PlanBlockField(kind, width, precision));
+    if (plan.fields.back().source == FieldSource::kHandle) plan.writesHandle = true;
     return;
   }
   // The n-th attribute field stands for the n-th column, which may come later.

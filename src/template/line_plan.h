@@ -70,6 +70,7 @@ struct LinePlan {
   std::array<uint64_t, 4> tagLengths{};
   std::array<uint64_t, 4> tagFirsts{};
   size_t attributeColumns = 0;           // how many attribute values a line has
+  bool writesHandle = false;             // a field writes the insertion's handle
   std::vector<size_t> attributeFieldAt;  // for each attribute field, its place in `fields`
 };
 
