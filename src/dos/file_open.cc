@@ -43,3 +43,11 @@ int CreateDosFile(const char* dosPath) {
   if (fd < 0) RememberOpenError(errno);
   return fd;
 }
+
+int CreateDosFileCutLater(const char* dosPath, HostFileCut* cut) {
+  std::string hostPath;
+  int fd = -1;
+  if (ResolveNewDosPath(dosPath, &hostPath)) fd = CreateHostFileCutLater(hostPath, cut);
+  if (fd < 0) RememberOpenError(errno);
+  return fd;
+}

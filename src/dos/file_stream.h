@@ -3,7 +3,10 @@
 // input. A DOS path reaches the host file system as host_path.h says.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "host/host_file.h"
 #include "host/signals.h"
 
 /// Text input: carriage returns are dropped and a Ctrl-Z character ends the file.
@@ -29,6 +32,13 @@ int ReadTextLine(TextInputStream* stream, char* line, int size);
 
 void CloseTextInput(TextInputStream* stream);
 
+/// A write held back until the file is cut: where its bytes end among those held, and the mark
+/// it was made under.
+struct HeldWrite {
+  size_t end = 0;
+  uint64_t mark = 0;
+};
+
 /// Text output: every line feed is written as carriage return and line feed. A full buffer is
 /// handed to the file up to its last line end, so that between writes the file holds whole
 /// lines; an interrupt (signals.h) cuts it back to them should it come during a write.
@@ -41,12 +51,31 @@ struct TextOutputStream {
   int64_t written = 0;        // bytes handed to the file
   int64_t wholeLinesEnd = 0;  // where the last whole line handed to the file ends
   WholeLineMarks marks;       // the same, for the interrupt handler
+  // While the existing file is being cut to nothing (CreateTextOutput with a bound), the writes
+  // wait for the cut in memory, each as it would have been made, up to `holdBound` bytes; the
+  // first that would go beyond waits for the cut, and then they are made in order.
+  HostFileCut cut;
+  size_t holdBound = 0;
+  std::string held;
+  std::vector<HeldWrite> heldWrites;
+  uint64_t mark = 0;        // the caller's mark for the writes it makes now
+  uint64_t failedMark = 0;  // with `failed`: the mark of the write that failed
+  bool cutFailed = false;  // with `failed`: the file could not be cut, as if it could not be opened
 };
 
 /// Creates `dosPath` for text writing, truncating an existing file; a name that matches an
 /// existing entry without regard to case replaces that entry. False on failure. The stream is
-/// flushed and closed at process end if it is still open then.
-bool CreateTextOutput(TextOutputStream* stream, const char* dosPath);
+/// flushed and closed at process end if it is still open then. With a `holdBound`, an existing
+/// file is cut beside the caller's work, its writes held meanwhile up to that many bytes: until
+/// FinishHeldWrites, a failure to cut it (cutFailed) or to write may be found at a later write.
+bool CreateTextOutput(TextOutputStream* stream, const char* dosPath, size_t holdBound = 0);
+
+/// Whether writes may be held back for the file's cut.
+inline bool TextOutputHeld(const TextOutputStream* stream) { return stream->cut.pending; }
+
+/// Waits for the file's cut and makes the writes held back for it. False when the stream has
+/// failed: the file could not be cut (cutFailed), or a write failed (failedMark says which).
+bool FinishHeldWrites(TextOutputStream* stream);
 
 /// Writes `length` bytes of `text`, each "\n" as "\r\n".
 void WriteText(TextOutputStream* stream, const char* text, size_t length);

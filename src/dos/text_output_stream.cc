@@ -59,10 +59,10 @@ const char* LastLineFeed(const char* data, size_t length) {
   return nullptr;
 }
 
-/// Hands `count` bytes at `data` to the file, after what it holds. When the file takes only part
-/// of them (a full disk), it is cut back to its last whole line, since a part line would pass for
-/// a whole one, and the stream has failed: false.
-bool HandToFile(TextOutputStream* stream, const char* data, size_t count) {
+/// Hands `count` bytes at `data` to the file, after what it holds, as a write marked `mark`.
+/// When the file takes only part of them (a full disk), it is cut back to its last whole line,
+/// since a part line would pass for a whole one, and the stream has failed: false.
+bool WriteToFile(TextOutputStream* stream, const char* data, size_t count, uint64_t mark) {
   const char* lastLineFeed = LastLineFeed(data, count);
   WholeLineMarks& marks = stream->marks;
   // An interrupt on another thread (Windows) waits for the write and its marks.
@@ -76,12 +76,36 @@ bool HandToFile(TextOutputStream* stream, const char* data, size_t count) {
   stream->written += static_cast<int64_t>(done);
   if (done != count) {
     stream->failed = true;
+    stream->failedMark = mark;
     // A file that cannot be cut (a device) keeps what it took.
     TruncateHostFile(stream->handle, stream->wholeLinesEnd);
   }
   marks.lineEnd = stream->wholeLinesEnd;
   EndGuardedWrite();
   return done == count;
+}
+
+/// Holds the write back while the file is being cut, when there is room; true when it is held.
+bool HoldWrite(TextOutputStream* stream, const char* data, size_t count) {
+  if (stream->held.size() + count > stream->holdBound) return false;
+  try {
+    if (stream->held.capacity() < stream->holdBound) stream->held.reserve(stream->holdBound);
+    stream->heldWrites.push_back({stream->held.size() + count, stream->mark});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  stream->held.append(data, count);
+  return true;
+}
+
+/// WriteToFile under the caller's mark; held back while the file is being cut and there is room.
+bool HandToFile(TextOutputStream* stream, const char* data, size_t count) {
+  if (TextOutputHeld(stream)) {
+    // Held only while the cut is under way: once it is made, the held writes are made at once.
+    if (!HostFileCutDone(stream->cut) && HoldWrite(stream, data, count)) return true;
+    if (!FinishHeldWrites(stream)) return false;
+  }
+  return WriteToFile(stream, data, count, stream->mark);
 }
 
 /// The bytes of the buffer handed to the file at a time: all of them, or, with `wholeLinesOnly`,
@@ -124,19 +148,24 @@ void Buffer(TextOutputStream* stream, const char* text, size_t length) {
 
 }  // namespace
 
-bool CreateTextOutput(TextOutputStream* stream, const char* dosPath) {
+bool CreateTextOutput(TextOutputStream* stream, const char* dosPath, size_t holdBound) {
   stream->handle = -1;
   stream->fill = 0;
   stream->failed = false;
   stream->written = 0;
   stream->wholeLinesEnd = 0;
+  stream->holdBound = holdBound;
+  stream->mark = 0;
+  stream->failedMark = 0;
+  stream->cutFailed = false;
   stream->buffer = static_cast<char*>(malloc(kTextOutputBufferSize));
   if (stream->buffer == nullptr) {
     RememberOpenError(ENOMEM);
     return false;
   }
   stream->capacity = kTextOutputBufferSize;
-  stream->handle = CreateDosFile(dosPath);
+  stream->handle =
+      holdBound > 0 ? CreateDosFileCutLater(dosPath, &stream->cut) : CreateDosFile(dosPath);
   if (stream->handle >= 0 && RegisterStream(stream)) {
     stream->marks.writeEnd = 0;
     stream->marks.lineEndIfWritten = 0;
@@ -146,6 +175,7 @@ bool CreateTextOutput(TextOutputStream* stream, const char* dosPath) {
     return true;
   }
   if (stream->handle >= 0) {
+    FinishHostFileCut(&stream->cut);
     CloseHostFile(stream->handle);
     RememberOpenError(ENOMEM);
   }
@@ -221,13 +251,33 @@ void WriteTextFormatted(TextOutputStream* stream, const char* format, ...) {
   free(text);
 }
 
+bool FinishHeldWrites(TextOutputStream* stream) {
+  if (!TextOutputHeld(stream)) return !stream->failed;
+  const std::string held = std::move(stream->held);
+  const std::vector<HeldWrite> writes = std::move(stream->heldWrites);
+  stream->held = std::string();
+  stream->heldWrites = std::vector<HeldWrite>();
+  if (!FinishHostFileCut(&stream->cut)) {
+    RememberOpenError(errno);
+    stream->failed = true;
+    stream->cutFailed = true;
+    return false;
+  }
+  size_t from = 0;
+  for (const HeldWrite& write : writes) {
+    if (!WriteToFile(stream, held.data() + from, write.end - from, write.mark)) return false;
+    from = write.end;
+  }
+  return true;
+}
+
 bool FlushTextOutput(TextOutputStream* stream) {
   if (stream->handle >= 0 && stream->fill > 0) {
     // After a failed write the file is incomplete; what follows is dropped, not appended to it.
     if (!stream->failed) WriteBuffer(stream, false);
     stream->fill = 0;
   }
-  return !stream->failed;
+  return FinishHeldWrites(stream);
 }
 
 bool CloseTextOutput(TextOutputStream* stream) {

@@ -2,6 +2,9 @@
 // The console: the terminal on standard input. A process whose standard input is not a
 // terminal has none: it does nothing here, and its key waits return at once.
 
+/// Whether the process has a console, which the functions below write to.
+bool ConsolePresent();
+
 /// Clears the screen and puts the cursor in the top left corner.
 void ConsoleClearScreen();
 

@@ -123,6 +123,8 @@ bool ReadCursorAnswer(int handle, int* column, int* row) {
 
 }  // namespace
 
+bool ConsolePresent() { return ConsoleHandle() >= 0; }
+
 void ConsoleClearScreen() { WriteConsole("\x1b[2J\x1b[H"); }
 
 void ConsoleClearToEndOfLine() { WriteConsole("\x1b[K"); }

@@ -67,6 +67,8 @@ bool HasConsoleInput() {
 
 }  // namespace
 
+bool ConsolePresent() { return ConsoleOutput() != INVALID_HANDLE_VALUE; }
+
 void ConsoleClearScreen() {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!ScreenInfo(&info)) return;

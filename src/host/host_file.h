@@ -1,9 +1,11 @@
 #pragma once
 // Host file handles under the file streams: open, read, write, cut and close. Host paths are
 // UTF-8. A failed call leaves its reason in errno.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 /// A `knownSize` for OpenHostFileForReading: a listing of the file's folder has just found it a
 /// regular file, without its size.
@@ -20,6 +22,32 @@ int OpenHostFileForReading(const std::string& hostPath, int64_t knownSize = -1);
 /// Creates or truncates `hostPath` for writing, in binary; -1 when it cannot. Never waits on a
 /// FIFO without a reader.
 int CreateHostFile(const std::string& hostPath);
+
+/// The cut of a file just opened for writing to nothing, under way on a thread of its own while
+/// the caller goes on; FinishHostFileCut waits for it, and must be called before the record goes.
+struct HostFileCut {
+  std::thread thread;
+  bool pending = false;           // a cut to wait for
+  std::atomic<bool> done{false};  // the thread has made it, or failed to
+  bool failed = false;            // the cut could not be made: `error` says why
+  int error = 0;
+};
+
+/// Creates or opens `hostPath` for writing as CreateHostFile does, but an existing regular file
+/// that holds anything is cut to nothing on a thread of `cut` (here, when no thread can be had;
+/// or here on hosts that always cut here): a cut that takes the file system long (a large file,
+/// its blocks given back) goes on beside the caller's work. Anything else is left as
+/// CreateHostFile leaves it (a device, a FIFO, a terminal are never cut). -1 when the file
+/// cannot be opened, or cut here.
+int CreateHostFileCutLater(const std::string& hostPath, HostFileCut* cut);
+
+/// Whether FinishHostFileCut would not wait.
+inline bool HostFileCutDone(const HostFileCut& cut) {
+  return !cut.pending || cut.done.load(std::memory_order_acquire);
+}
+
+/// Waits for the cut CreateHostFileCutLater started, if any; false (errno set) when it failed.
+bool FinishHostFileCut(HostFileCut* cut);
 
 /// The size of the open file; false when the host cannot tell it, or (EISDIR, EACCES) when a
 /// file opened as listed is not a regular file.

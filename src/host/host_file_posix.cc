@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <system_error>
 
 #include "host/long_path_posix.h"
+#include "host/signals.h"
 
 namespace {
 
@@ -77,6 +79,53 @@ int CreateHostFile(const std::string& hostPath) {
   int fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
+}
+
+int CreateHostFileCutLater(const std::string& hostPath, HostFileCut* cut) {
+  cut->pending = false;
+  cut->done.store(false, std::memory_order_relaxed);
+  cut->failed = false;
+  cut->error = 0;
+  // As CreateHostFile, without O_TRUNC: a FIFO without a reader fails at once.
+  int fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  struct stat status;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return fd;  // O_TRUNC ignores them
+  if (status.st_size > 0) {
+    // The thread takes no interrupt: its handler runs on the thread that writes the output.
+    BeginStartingWorkers();
+    try {
+      cut->thread = std::thread([fd, cut] {
+        if (ftruncate(fd, 0) != 0) {
+          cut->failed = true;
+          cut->error = errno;
+        }
+        cut->done.store(true, std::memory_order_release);
+      });
+      cut->pending = true;
+    } catch (const std::system_error&) {
+    }
+    EndStartingWorkers();
+    if (cut->pending) return fd;
+  }
+  // An empty file is cut here, as O_TRUNC would (its times), and so is any when no thread can be
+  // had.
+  if (ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+bool FinishHostFileCut(HostFileCut* cut) {
+  if (!cut->pending) return true;
+  cut->thread.join();
+  cut->pending = false;
+  if (cut->failed) errno = cut->error;
+  return !cut->failed;
 }
 
 bool HostFileSize(int handle, int64_t* size) {

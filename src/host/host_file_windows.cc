@@ -78,6 +78,19 @@ int CreateHostFile(const std::string& hostPath) {
   return Descriptor(handle, _O_WRONLY);
 }
 
+int CreateHostFileCutLater(const std::string& hostPath, HostFileCut* cut) {
+  // Cut here, at the open.
+  cut->pending = false;
+  cut->failed = false;
+  cut->error = 0;
+  return CreateHostFile(hostPath);
+}
+
+bool FinishHostFileCut(HostFileCut* cut) {
+  cut->pending = false;
+  return true;
+}
+
 bool HostFileSize(int handle, int64_t* size) {
   LARGE_INTEGER bytes;
   if (!GetFileSizeEx(HandleOf(handle), &bytes)) {

@@ -19,7 +19,10 @@
 namespace {
 
 /// Writes the "\r"s held back, all in one go, once standard output has written what it holds.
+/// The extract file's held writes are made first: one that fails ends the run as it would have
+/// when it was made.
 void WriteHeldReturns(ClassicRun* run) {
+  SettleExtractFile(run);
   if (run->heldReturns == 0) return;
   FILE* stream = ErrorStream();
   char returns[4096];
@@ -30,6 +33,28 @@ void WriteHeldReturns(ClassicRun* run) {
     std::fwrite(returns, 1, count, stream);
     run->heldReturns -= count;
   }
+}
+
+/// Ends the run when a write to the extract file has failed, as it would have been ended when
+/// the write was made: the "\r"s of the drawings up to it, the message, code 12. A file that
+/// could not be cut ends it as the open would have.
+void EndIfExtractFileFailed(ClassicRun* run) {
+  const TextOutputStream& file = run->extractFile;
+  if (!file.failed) return;
+  StopDrawingEngine(&run->engine);
+  if (file.cutFailed) {
+    run->heldReturns = 0;
+    ErrorExit(3);
+  }
+  run->heldReturns = static_cast<size_t>(file.failedMark >> 1);
+  if ((file.failedMark & 1) == 0) run->enumeration.offendingName = nullptr;
+  ExtractFileWriteFailed(run);
+}
+
+/// The mark of the extract file's writes made now: the "\r"s held back until now, and whether the
+/// enumeration has an offending name, which a failed write's message shows.
+uint64_t WriteMark(const ClassicRun* run) {
+  return uint64_t{run->heldReturns} << 1 | (run->enumeration.offendingName != nullptr ? 1 : 0);
 }
 
 /// The run ends with `code` before its end: the workers stop first.
@@ -59,12 +84,11 @@ void BeginDrawing(ClassicRun* run, DrawingContext* context) {
 /// could not take ends the run at once: a run that lost lines is no complete run, and the drawings
 /// after it would lose theirs too.
 void WriteExtractBytes(ClassicRun* run, DrawingContext* context) {
+  // A write held back and failing later ends the run as it would have been ended now.
+  run->extractFile.mark = WriteMark(run);
   WriteTextLines(&run->extractFile, context->extractBytes.data(), context->extractBytes.size());
   context->extractBytes.clear();
-  if (run->extractFile.failed) {
-    StopDrawingEngine(&run->engine);
-    ExtractFileWriteFailed(run);
-  }
+  EndIfExtractFileFailed(run);
 }
 
 /// Writes a finished drawing's last lines and reports how its pass ended.
@@ -98,6 +122,8 @@ void CommitReady(ClassicRun* run) {
 }  // namespace
 
 void ClassicRun::Drawing(const char* path, const std::string& hostPath) {
+  // The name an error shows changes with each drawing from then on: no write waits any more.
+  if (enumeration.offendingName != nullptr) SettleExtractFile(this);
   std::unique_ptr<DrawingContext> context;
   try {
     context = TakeDrawingContext(&engine);
@@ -135,6 +161,7 @@ void ClassicRun::Drawing(const char* path, const std::string& hostPath) {
 }
 
 void ClassicRun::Message(std::string text) {
+  if (enumeration.offendingName != nullptr) SettleExtractFile(this);
   SubmitMessage(&engine, std::move(text));
   CommitReady(this);
 }
@@ -154,6 +181,12 @@ bool ClassicRun::TakeLines(DrawingContext* drawing) {
 bool ClassicRun::TakeDrawing(DrawingContext* drawing, DrawingOutcome outcome) {
   CommitDrawing(this, drawing, outcome);
   return true;
+}
+
+void SettleExtractFile(ClassicRun* run) {
+  if (!TextOutputHeld(&run->extractFile)) return;
+  FinishHeldWrites(&run->extractFile);
+  EndIfExtractFileFailed(run);
 }
 
 void FinishEnumeratedDrawings(ClassicRun* run) {

@@ -45,6 +45,10 @@ struct ClassicRun : FoundDrawings, ResultSink {
   bool TakeDrawing(DrawingContext* drawing, DrawingOutcome outcome) override;
 };
 
+/// Before anything is shown: waits for the extract file's cut and makes the writes held back for
+/// it; a failure among them ends the run as it would have when the open or the write was made.
+void SettleExtractFile(ClassicRun* run);
+
 /// Writes the results of everything submitted, then stops the engine.
 void FinishEnumeratedDrawings(ClassicRun* run);
 

@@ -10,6 +10,7 @@
 #include "dos/path.h"
 #include "extract/drawing_engine.h"
 #include "host/console.h"
+#include "host/error_terminal.h"
 #include "host/terminal.h"
 #include "run/classic_drawing.h"
 #include "run/error_exit.h"
@@ -53,7 +54,15 @@ int16_t SelectOutputFormat(const char* format) {
   ErrorExit(11);
 }
 
-void OpenExtractFile(ClassicRun* run, char* name, const char* templateName) {
+namespace {
+
+// The extract file's lines held in memory at most while the file is cut to nothing beside the
+// reading of the drawings.
+constexpr size_t kHeldExtractBytes = size_t{8} << 20;
+
+}  // namespace
+
+void OpenExtractFile(ClassicRun* run, char* name, const char* templateName, int jobs) {
   char* extractFilePath = run->extractFilePath;
   DosUpperCase(name);
   // A name beyond the DOS limits would lose characters in the split and could truncate some
@@ -65,7 +74,11 @@ void OpenExtractFile(ClassicRun* run, char* name, const char* templateName) {
   DosMergePath(extractFilePath, parts.drive, parts.dir, parts.name, ".TXT");
   // Truncating the template would lose the user's file: nothing is created.
   if (DosPathsNameOneFile(templateName, extractFilePath)) ErrorExit(12, extractFilePath);
-  if (!CreateTextOutput(&run->extractFile, extractFilePath)) ErrorExit(3);
+  // With workers, and nothing shown during the run but at its messages, an existing extract file
+  // is cut beside the reading: everything shown waits for the cut (SettleExtractFile).
+  const bool quiet = !ErrorStreamIsTerminal() && !ConsolePresent();
+  const size_t holdBound = jobs > 1 && quiet ? kHeldExtractBytes : 0;
+  if (!CreateTextOutput(&run->extractFile, extractFilePath, holdBound)) ErrorExit(3);
 }
 
 int RunTagsift(int argc, char** argv) {
@@ -89,11 +102,16 @@ int RunTagsift(int argc, char** argv) {
     ErrorExit(code);
   }
   run->outputFormat = SelectOutputFormat(argv[3]);
-  OpenExtractFile(run, argv[4], argv[2]);
+  const int jobs = DrawingJobs();
+  OpenExtractFile(run, argv[4], argv[2], jobs);
+  if (specs.specs.empty() || run->lineTemplate.columns.empty()) SettleExtractFile(run);
   if (specs.specs.empty()) ErrorExit(1);
   if (run->lineTemplate.columns.empty()) ErrorExit(10);
   // The drawings are read by the engine's workers and written in the order they are found.
-  if (!StartDrawingEngine(&run->engine, DrawingJobs())) ErrorExit(5);
+  if (!StartDrawingEngine(&run->engine, jobs)) {
+    SettleExtractFile(run);
+    ErrorExit(5);
+  }
   run->enumeration.found = run;
   EnumerateSpecs(&specs, &run->enumeration);
   FinishEnumeratedDrawings(run);

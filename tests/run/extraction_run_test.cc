@@ -112,6 +112,48 @@ TEST_F(ExtractionRunTest, ExtractFileThatCannotBeWrittenIsNoCompleteRun) {
   EXPECT_EQ(result.standardError, "\r" + ErrorScreen("Unable to open specified output file"));
 }
 
+// The classic line opens its extract file as the shell's > does: the same file, emptied, whatever
+// it held before and with any number of jobs (with several, a large file is emptied beside the
+// reading, its lines held back meanwhile); a device is written, never cut.
+TEST_F(ExtractionRunTest, AnExistingExtractFileIsEmptiedInPlaceWithAnyNumberOfJobs) {
+  std::string expected;
+  for (int i = 0; i < 60; ++i) {
+    const std::string value = "WORK " + std::to_string(100 + i);
+    WriteTaggedDrawing("WORK/D" + std::to_string(100 + i) + ".DWG", value);
+    expected += value + std::string(10 - value.size(), ' ') + "\r\n";
+  }
+  const std::string old(std::string(4 << 20, 'O') + "\r\n");  // longer than the new extract
+  for (int jobs : {1, 4}) {
+    SCOPED_TRACE(std::to_string(jobs) + " jobs");
+    setenv("TAGSIFT_JOBS", std::to_string(jobs).c_str(), 1);
+    ASSERT_TRUE(WriteFileContent(File("OUT.TXT"), old));
+    ASSERT_EQ(chmod(File("OUT.TXT").c_str(), 0640), 0);
+    std::remove(File("KEEP.TXT").c_str());
+    ASSERT_EQ(link(File("OUT.TXT").c_str(), File("KEEP.TXT").c_str()), 0);
+    struct stat before;
+    ASSERT_EQ(stat(File("OUT.TXT").c_str(), &before), 0);
+    ProgramResult result = Run({"work", "VALUE.TXT", "SDF", "OUT"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardOutput, kTitle);
+    EXPECT_EQ(ReadFileContent(File("OUT.TXT")), expected);
+    EXPECT_EQ(ReadFileContent(File("KEEP.TXT")), expected);  // the same file under both names
+    struct stat after;
+    ASSERT_EQ(stat(File("OUT.TXT").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640);
+    EXPECT_EQ(after.st_nlink, 2);
+    if (!TagsiftIsWindowsBuild()) {
+      // Through a link to a device: written, not cut (a cut would fail, as the open then).
+      ASSERT_EQ(symlink("/dev/null", File("NULL.TXT").c_str()), 0);
+      result = Run({"work", "VALUE.TXT", "SDF", "NULL"});
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.standardOutput, kTitle);
+      std::remove(File("NULL.TXT").c_str());
+    }
+  }
+  unsetenv("TAGSIFT_JOBS");
+}
+
 TEST_F(ExtractionRunTest, ExtractFileThatIsTheTemplateUnderAnySpellingIsNeverCreated) {
   WriteTaggedDrawing("PLAN.DWG", "PLAN");
   const std::string tagTemplate = "TAG C010000\r\n";

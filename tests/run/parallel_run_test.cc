@@ -3,6 +3,7 @@
 // unreadable drawings with subfolders, a folder too deep to enter, and a drawing whose lines
 // pass the bound a drawing holds at once; also when a drawing cannot be opened (code 3) and
 // when the extract file stops taking bytes (code 12).
+#include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -25,6 +26,7 @@ struct RunSetting {
   int jobs = 1;
   rlim_t fileSizeLimit = RLIM_INFINITY;  // the extract file stops taking bytes there
   bool asNobody = false;                 // root reads every file: an unreadable one needs a user
+  std::string oldExtract;                // what the extract file holds before the run, if any
 };
 
 class ParallelRunTest : public WholeProgramTest {
@@ -95,6 +97,16 @@ class ParallelRunTest : public WholeProgramTest {
     std::vector<std::string> args = {"BIN/TAGSIFT"};
     if (!setting.asNobody) args = TagsiftCommand();  // the Windows build through its launcher
     for (const char* arg : {"ARCH\\**\\*.DWG", "ARCHIVE.TXT", "SDF", "OUT"}) args.push_back(arg);
+    if (!setting.oldExtract.empty()) {
+      EXPECT_TRUE(WriteFileContent(File("OUT.TXT"), setting.oldExtract));
+      // Its writing to the disk under way, as after a run just before: emptying it waits for that,
+      // and a run of several jobs holds its first writes back meanwhile.
+      const int fd = open(File("OUT.TXT").c_str(), O_RDONLY);
+      if (fd >= 0) {
+        sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        close(fd);
+      }
+    }
     ProgramResult result = RunInChildProcess(scratch.path, [&] {
       if (setting.asNobody && geteuid() == 0 &&
           (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) {
@@ -181,17 +193,23 @@ TEST_F(ParallelRunTest, ADrawingThatCannotBeOpenedEndsEveryRunAtTheSamePlace) {
 TEST_F(ParallelRunTest, AFullDiskEndsEveryRunAtTheSamePlace) {
   RunArchive({});
   const rlim_t whole = extract.size();
-  // Part way into the big drawing's lines, and among the drawings after it.
+  // Part way into the big drawing's lines, and among the drawings after it; into a new file, and
+  // into one holding more than the run writes (emptied beside the reading with several jobs, the
+  // writes held back meanwhile: one that fails ends the run where it would have been made).
   for (rlim_t limit : {whole / 2, whole - 100}) {
-    SCOPED_TRACE(limit);
-    RunSetting setting;
-    setting.fileSizeLimit = limit;
-    const ProgramResult result = ExpectSameWithEveryJobCount(setting);
-    EXPECT_EQ(result.status, 12);
-    EXPECT_NE(result.standardOutput.find("\nError writing extract file OUT.TXT\nERROR(12):  "),
-              std::string::npos);
-    EXPECT_LE(extract.size(), limit);
-    EXPECT_FALSE(extract.empty());
+    for (bool existing : {false, true}) {
+      SCOPED_TRACE(std::to_string(limit) + (existing ? " over an existing file" : ""));
+      RunSetting setting;
+      setting.fileSizeLimit = limit;
+      if (existing) setting.oldExtract = std::string(whole, 'O');
+      const ProgramResult result = ExpectSameWithEveryJobCount(setting);
+      EXPECT_EQ(result.status, 12);
+      EXPECT_NE(result.standardOutput.find("\nError writing extract file OUT.TXT\nERROR(12):  "),
+                std::string::npos);
+      EXPECT_LE(extract.size(), limit);
+      EXPECT_FALSE(extract.empty());
+      EXPECT_EQ(extract.find('O'), std::string::npos);
+    }
   }
 }
 
