@@ -162,9 +162,36 @@ void IndexByDosName(HostDirectoryListing* listing) {
             [&](uint32_t a, uint32_t b) { return nameOf(a) < nameOf(b); });
 }
 
+/// Whether `name` is a valid 8.3 name with no lower-case letter: its DOS name is itself.
+bool IsUpperCaseShortName(const std::string& name) {
+  for (char c : name) {
+    if (c >= 'a' && c <= 'z') return false;
+  }
+  return IsValidShortName(name);
+}
+
+/// The folder of an archive named the DOS way: when every entry is deliverable under its own
+/// host name, a valid 8.3 name in upper case, each keeps it, no alias is given and host-name
+/// order is DOS-name order, as the passes below would find, in one pass. False, with nothing
+/// changed, when any entry is otherwise.
+bool KeepEveryName(HostDirectoryListing* listing) {
+  const uint32_t count = listing->names.count;
+  NameCursor cursor;
+  for (SeekName(listing->names, 0, &cursor); cursor.index < count; NextName(&cursor)) {
+    if (!Deliverable(listing->kinds[cursor.index], cursor.name) ||
+        !IsUpperCaseShortName(cursor.name)) {
+      return false;
+    }
+  }
+  for (uint8_t& kind : listing->kinds) kind |= kListedDelivered | kListedKeepsName;
+  listing->dosNamesInHostOrder = true;
+  return true;
+}
+
 }  // namespace
 
 void AssignDosNames(HostDirectoryListing* listing) {
+  if (KeepEveryName(listing)) return;
   // The names an alias may not take: the kept names that look like aliases, then the aliases.
   std::unordered_set<std::string> taken;
   KeepValidNames(listing, &taken);
