@@ -255,16 +255,18 @@ inline uint64_t Load4(const char* at) {
   return word;
 }
 
-/// Whether a byte of `word` may need care: one from 0x80 up, the quote, and in a JSON string
+/// Which bytes of `word` may need care: one from 0x80 up, the quote, and in a JSON string
 /// the backslash and the control characters, in a csv field the delimiter and those below 0x0E
 /// (among them the carriage return and the line feed; the others are looked at again, one by
-/// one). `delimiters`: the delimiter eight times.
-inline bool WordNeedsCare(uint64_t word, bool json, uint64_t delimiters) {
-  const uint64_t quotes = word ^ (kOnes * '"');
-  const uint64_t others = word ^ (json ? kOnes * '\\' : delimiters);
-  const uint64_t below = (word - kOnes * (json ? 0x20 : 0x0E)) & ~word;
-  const uint64_t care = word | below | ((quotes - kOnes) & ~quotes) | ((others - kOnes) & ~others);
-  return (care & kHighBits) != 0;
+/// one), in the high bits of the word it returns. `delimiters`: the delimiter eight times.
+/// x - n has the high bit of the lowest byte of x below n (up to 0x80), and none below it but
+/// of a byte from 0x80 + n up, whose high bit the word has too: their union with the word tells
+/// whether there is any such byte, if not which.
+inline uint64_t WordCare(uint64_t word, bool json, uint64_t delimiters) {
+  const uint64_t quotes = (word ^ (kOnes * '"')) - kOnes;
+  const uint64_t others = (word ^ (json ? kOnes * '\\' : delimiters)) - kOnes;
+  const uint64_t below = word - kOnes * (json ? 0x20 : 0x0E);
+  return word | below | quotes | others;
 }
 
 /// Whether any byte of `text` needs care, eight at a time: a text shorter than eight is read
@@ -272,22 +274,21 @@ inline bool WordNeedsCare(uint64_t word, bool json, uint64_t delimiters) {
 inline bool NeedsCare(std::string_view text, bool json, uint64_t delimiters, uint64_t pad) {
   const char* const p = text.data();
   const size_t n = text.size();
-  uint64_t word;
+  uint64_t care;
   if (n >= 8) {
-    for (size_t i = 0; i + 8 < n; i += 8) {
-      if (WordNeedsCare(Load8(p + i), json, delimiters)) return true;
-    }
-    word = Load8(p + n - 8);
+    care = WordCare(Load8(p), json, delimiters) | WordCare(Load8(p + n - 8), json, delimiters);
+    for (size_t i = 8; i + 8 < n; i += 8) care |= WordCare(Load8(p + i), json, delimiters);
   } else if (n >= 4) {
-    word = Load4(p) | Load4(p + n - 4) << 32;
+    care = WordCare(Load4(p) | Load4(p + n - 4) << 32, json, delimiters);
   } else if (n > 0) {
-    word = (pad & ~uint64_t{0xFFFFFF}) | static_cast<uint8_t>(p[0]) |
-           uint64_t{static_cast<uint8_t>(p[n / 2])} << 8 |
-           uint64_t{static_cast<uint8_t>(p[n - 1])} << 16;
+    care = WordCare((pad & ~uint64_t{0xFFFFFF}) | static_cast<uint8_t>(p[0]) |
+                        uint64_t{static_cast<uint8_t>(p[n / 2])} << 8 |
+                        uint64_t{static_cast<uint8_t>(p[n - 1])} << 16,
+                    json, delimiters);
   } else {
     return false;
   }
-  return WordNeedsCare(word, json, delimiters);
+  return (care & kHighBits) != 0;
 }
 
 /// The character a csv field begins with once in UTF-8, when it is below 0x80; else 0x80.
@@ -470,16 +471,6 @@ struct LineCursor {
   }
 };
 
-/// The bytes before a step's value, from the step itself when they are few.
-inline void PutBefore(LineCursor* line, const ModernLineParts::Step& step, const char* before) {
-  if (step.beforeLength <= sizeof step.run) {
-    std::memcpy(line->at, step.run, sizeof step.run);
-  } else {
-    CopyBytes(line->at, before + step.beforeFrom, step.beforeLength);
-  }
-  line->at += step.beforeLength;
-}
-
 /// JSON null, for a field with no value or a number JSON has none for.
 inline void PutNull(LineCursor* line) {
   std::memcpy(line->at, "null", 4);
@@ -496,23 +487,25 @@ struct TextForm {
   size_t room;  // the room the rest of the line needs besides its texts
 };
 
-/// A text as a csv field or a JSON string: one of bytes that need no care straight, quoted or
-/// with an apostrophe before it; any other byte by byte where it must be. The room for the rest
-/// of the line is there again after it.
+/// A text as a csv field or a JSON string (whose opening quote the step's run has written): one
+/// of bytes that need no care straight, with its closing quote or with an apostrophe before it;
+/// any other byte by byte where it must be. The room for the rest of the line is there again
+/// after it.
 template <bool kJson>
 [[gnu::always_inline]] inline void PutLineText(LineCursor* line, std::string_view text,
                                                Codepage codepage, const TextForm& form) {
   if (NeedsCare(text, kJson, form.delimiters, form.pad)) {
+    if (kJson) --line->at;  // PutCarefully writes the quote
     line->Store();
     PutCarefully(line->out, text, codepage, *form.form);
     line->Load();
     line->Reserve(form.room);
     return;
   }
-  line->Reserve(text.size() + 2 + form.room);
+  // A text, its quote or apostrophe within a number's room fits in the room made for its step.
+  if (text.size() > kNumberTextSize - 2) line->Reserve(text.size() + 2 + form.room);
   char* at = line->at;
   if (kJson) {
-    *at++ = '"';
     at = CopyBytes(at, text.data(), text.size());
     *at++ = '"';
   } else {
@@ -520,6 +513,17 @@ template <bool kJson>
     at = CopyBytes(at, text.data(), text.size());
   }
   line->at = at;
+}
+
+/// A number as written: JSON null for one JSON has none for.
+template <bool kJson>
+[[gnu::always_inline]] inline void PutLineNumber(LineCursor* line, double number,
+                                                 const ModernLineParts::Step& step) {
+  if (kJson && !std::isfinite(number)) {
+    PutNull(line);
+  } else {
+    line->at += step.format(number, line->at);
+  }
 }
 
 /// WriteModernLine in csv or in jsonl (kJson). The room of the line's fixed bytes and numbers
@@ -530,25 +534,33 @@ bool WriteModernLineAs(const ModernLineParts& parts, Codepage codepage, const Li
   using Kind = ModernLineParts::Kind;
   const TextForm form{parts.form, !kJson && parts.form->escapeFormulas,
                       kOnes * static_cast<uint8_t>(parts.form->delimiter), parts.pad, parts.room};
-  const char* const before = parts.before.data();
-  // The texts that are no attribute's, in the order of kNamedTexts, and the pages they are in:
-  // host names are UTF-8 already.
-  const std::string_view named[] = {values.drawingName, values.drawingPath, values.blockName,
-                                    values.layerName, values.handle};
-  const Codepage pages[] = {Codepage::kUtf8, Codepage::kUtf8, codepage, codepage, Codepage::kUtf8};
   const std::string_view* const attributes = values.attributes;
   const bool* const present = values.present;
-  const InsertSnapshot* const insert = values.insert;
   LineCursor line(out);
   line.Reserve(form.room);
   bool plainNumbers = true;
   const ModernLineParts::Step* const end = parts.steps.data() + parts.steps.size();
   for (const ModernLineParts::Step* step = parts.steps.data(); step != end; ++step) {
-    PutBefore(&line, *step, before);
+    std::memcpy(line.at, step->run, sizeof step->run);
+    line.at += step->runLength;
     const uint32_t slot = step->slot;
     switch (step->kind) {
-      case Kind::kNamedText:
-        PutLineText<kJson>(&line, named[slot], pages[slot], form);
+      case Kind::kRun:
+        break;
+      case Kind::kDrawingName:
+        PutLineText<kJson>(&line, values.drawingName, Codepage::kUtf8, form);
+        break;
+      case Kind::kDrawingPath:
+        PutLineText<kJson>(&line, values.drawingPath, Codepage::kUtf8, form);
+        break;
+      case Kind::kBlockName:
+        PutLineText<kJson>(&line, values.blockName, codepage, form);
+        break;
+      case Kind::kLayerName:
+        PutLineText<kJson>(&line, values.layerName, codepage, form);
+        break;
+      case Kind::kHandle:
+        PutLineText<kJson>(&line, values.handle, Codepage::kUtf8, form);
         break;
       case Kind::kHostPath:
         PutLineText<kJson>(&line, WithHostSeparator(values.drawingPath), Codepage::kUtf8, form);
@@ -557,36 +569,33 @@ bool WriteModernLineAs(const ModernLineParts& parts, Codepage codepage, const Li
         if (present == nullptr || present[slot]) {
           PutLineText<kJson>(&line, attributes[slot], codepage, form);
         } else if (kJson) {
+          --line.at;  // over the opening quote
           PutNull(&line);
         }
         break;
       case Kind::kInsertNumber:
+        PutLineNumber<kJson>(&line, InsertNumberAt(*values.insert, slot), *step);
+        break;
       case Kind::kAttributeNumber: {
-        double number;
-        if (step->kind == Kind::kInsertNumber) {
-          number = InsertNumberAt(*insert, slot);
-        } else if ((present != nullptr && !present[slot]) || IsBlankText(attributes[slot])) {
+        const std::string_view text = attributes[slot];
+        if ((present != nullptr && !present[slot]) || IsBlankText(text)) {
           if (kJson) PutNull(&line);  // an attribute not carried or a blank has no number
           break;
-        } else {
-          PlainNumber plain;
-          if (TakePlainNumber(attributes[slot], step->precision, &plain)) {
-            line.at += PutPlainNumber(plain, step->precision, line.at);
-            break;
-          }
-          plainNumbers = false;
-          number = AttributeNumber(attributes[slot]);
         }
-        if (kJson && !std::isfinite(number)) {
-          PutNull(&line);
-        } else {
-          line.at += step->format(number, line.at);
+        PlainNumber plain;
+        if (TakePlainNumber(text, step->precision, &plain)) {
+          line.at += PutPlainNumber(plain, step->precision, line.at);
+          break;
         }
+        plainNumbers = false;
+        PutLineNumber<kJson>(&line, AttributeNumber(text), *step);
         break;
       }
       case Kind::kNothing:
         if (kJson) PutNull(&line);
         break;
+      default:
+        __builtin_unreachable();
     }
   }
   std::memcpy(line.at, parts.lineEnd, sizeof parts.lineEnd);
@@ -595,26 +604,20 @@ bool WriteModernLineAs(const ModernLineParts& parts, Codepage codepage, const Li
   return plainNumbers;
 }
 
-/// The sources of the named texts of WriteModernLineAs, in its order.
-constexpr FieldSource kNamedTexts[] = {FieldSource::kDrawingName, FieldSource::kDrawingPath,
-                                       FieldSource::kBlockName, FieldSource::kLayerName,
-                                       FieldSource::kHandle};
-
 /// Where the value of a written field of `source` comes from, and its slot.
 ModernLineParts::Kind KindOf(FieldSource source, uint32_t* slot) {
   using Kind = ModernLineParts::Kind;
   switch (source) {
     case FieldSource::kDrawingPath:
-      if (kHostSeparator != '/') return Kind::kHostPath;
-      [[fallthrough]];
+      return kHostSeparator != '/' ? Kind::kHostPath : Kind::kDrawingPath;
     case FieldSource::kDrawingName:
+      return Kind::kDrawingName;
     case FieldSource::kBlockName:
+      return Kind::kBlockName;
     case FieldSource::kLayerName:
+      return Kind::kLayerName;
     case FieldSource::kHandle:
-      *slot =
-          static_cast<uint32_t>(std::find(std::begin(kNamedTexts), std::end(kNamedTexts), source) -
-                                std::begin(kNamedTexts));
-      return Kind::kNamedText;
+      return Kind::kHandle;
     case FieldSource::kAttributeText:
       return Kind::kAttributeText;
     case FieldSource::kInsertNumber:
@@ -628,44 +631,60 @@ ModernLineParts::Kind KindOf(FieldSource source, uint32_t* slot) {
   return Kind::kNothing;
 }
 
+/// Whether a field of `kind` writes a text, which a JSON string quotes.
+bool WritesText(ModernLineParts::Kind kind) {
+  using Kind = ModernLineParts::Kind;
+  return kind == Kind::kDrawingName || kind == Kind::kDrawingPath || kind == Kind::kBlockName ||
+         kind == Kind::kLayerName || kind == Kind::kHandle || kind == Kind::kHostPath ||
+         kind == Kind::kAttributeText;
+}
+
 }  // namespace
 
 void MakeModernLineParts(const LinePlan& plan, const ModernLineForm& form, ModernLineParts* parts) {
+  using Step = ModernLineParts::Step;
   parts->form = nullptr;
   parts->codepageKnown = false;
   parts->steps.clear();
-  parts->before.clear();
   parts->pad = PadOf(form);
   // A field beyond the names (none in a run's form) ends the line, as AppendModernLine has it.
   const size_t count = std::min(plan.fields.size(), form.fieldNames.size());
-  OutputBytes bytes;
   bool first = true;
   size_t room = 0;
   for (size_t index = 0; index < count; ++index) {
     if (!Shown(form, index)) continue;
-    const size_t from = bytes.size;
+    const PlannedField& field = plan.fields[index];
+    Step step;
+    step.slot = field.slot;
+    step.kind = KindOf(field.source, &step.slot);
+    step.precision = static_cast<uint8_t>(std::clamp<int>(field.precision, 0, 10));
+    step.format = FixedFormatterFor(step.precision);
+    OutputBytes bytes;
     if (form.jsonLines && first) PutChar(&bytes, '{');
     if (!first) PutChar(&bytes, form.jsonLines ? ',' : form.delimiter);
     first = false;
     if (form.jsonLines) {
       PutText(&bytes, {}, form.fieldNames[index], form.codepage, form, parts->pad);
       PutChar(&bytes, ':');
+      if (WritesText(step.kind)) PutChar(&bytes, '"');
     }
-    const PlannedField& field = plan.fields[index];
-    ModernLineParts::Step step;
-    step.slot = field.slot;
-    step.kind = KindOf(field.source, &step.slot);
-    step.beforeFrom = static_cast<uint32_t>(from);
-    step.beforeLength = static_cast<uint32_t>(bytes.size - from);
-    if (step.beforeLength > 0 && step.beforeLength <= sizeof step.run)
-      std::memcpy(step.run, bytes.data.get() + from, step.beforeLength);
-    step.precision = static_cast<uint8_t>(std::clamp<int>(field.precision, 0, 10));
-    step.format = FixedFormatterFor(step.precision);
-    // The bytes before (a copy of the run's size at least), then a number or JSON null.
-    room += std::max<size_t>(sizeof step.run, step.beforeLength) + kNumberTextSize;
+    // The bytes before the value, in pieces of a run's size at most.
+    std::string_view before(bytes.data.get(), bytes.size);
+    while (before.size() > sizeof step.run) {
+      Step piece;
+      piece.kind = ModernLineParts::Kind::kRun;
+      piece.runLength = sizeof piece.run;
+      std::memcpy(piece.run, before.data(), sizeof piece.run);
+      before.remove_prefix(sizeof piece.run);
+      room += sizeof piece.run;
+      parts->steps.push_back(piece);
+    }
+    if (!before.empty()) std::memcpy(step.run, before.data(), before.size());
+    step.runLength = static_cast<uint8_t>(before.size());
+    // The run (a copy of its size), then a number or JSON null.
+    room += sizeof step.run + kNumberTextSize;
     parts->steps.push_back(step);
   }
-  if (bytes.size > 0) parts->before.assign(bytes.data.get(), bytes.size);
   const std::string_view end =
       form.jsonLines ? (first ? std::string_view("{}\n") : std::string_view("}\n")) : kCsvLineEnd;
   std::memcpy(parts->lineEnd, end.data(), end.size());

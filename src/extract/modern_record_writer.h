@@ -65,33 +65,36 @@ void WriteModernLine(const LinePlan& plan, const ModernLineForm& form, Codepage 
 
 /// What every csv or jsonl line of one form and plan holds whatever its values, made once: the
 /// fields written and, per field, the bytes before its value (the delimiter; in jsonl the comma,
-/// the key and the colon, the line's brace before the first), and the line's end.
+/// the key, the colon and a text's opening quote, the line's brace before the first), and the
+/// line's end.
 struct ModernLineParts {
   /// Where a written field's value comes from.
   enum class Kind : uint8_t {
-    kNamedText,        // a text that is no attribute's: `slot` says which (drawing name, path,
-                       // block, layer, handle)
+    kRun,          // no value: the first bytes of a longer run before the next step's
+    kDrawingName,  // the texts that are no attribute's
+    kDrawingPath,
+    kBlockName,
+    kLayerName,
+    kHandle,
     kHostPath,         // the drawing's path where the host's separator is not "/"
     kAttributeText,    // `slot`: the attribute column
     kInsertNumber,     // `slot`: the number's InsertNumberOffset
     kAttributeNumber,  // `slot`: the attribute column
     kNothing,          // LEVEL and NUMBER
   };
-  /// One written field: where its value comes from, where the bytes before it are in `before`,
-  /// and for a number its formatter.
+  /// One step of a line: the bytes before a value, then where the value comes from and, for a
+  /// number, its formatter.
   struct Step {
     Kind kind = Kind::kNothing;
-    uint32_t slot = 0;
-    uint32_t beforeFrom = 0;
-    uint32_t beforeLength = 0;
-    char run[24] = {};  // the bytes before, when they are no more
-    FixedFormatter format = nullptr;
+    uint8_t runLength = 0;  // the bytes of `run` written, at most its size
     uint8_t precision = 0;  // of a number
+    uint32_t slot = 0;
+    FixedFormatter format = nullptr;
+    char run[16] = {};
   };
   const ModernLineForm* form = nullptr;  // made for this form and plan; none: not made yet
   const LinePlan* plan = nullptr;
-  std::vector<Step> steps;  // one per field written, in order
-  std::string before;       // the bytes before each field's value, one after another
+  std::vector<Step> steps;  // in order: one per field written, and the pieces of long runs
   char lineEnd[4] = {};     // with an empty jsonl line, its brace too
   uint8_t lineEndLength = 0;
   size_t room = 0;   // the most bytes a line writes besides its texts' own, with their slack

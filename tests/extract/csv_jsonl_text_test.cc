@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "extract/codepage.h"
 #include "extract/modern_record_writer.h"
@@ -249,6 +250,70 @@ TEST(ModernLineTest, WrittenStraightAsTheCellsFormatIt) {
             }
           }
         }
+      }
+    }
+  }
+}
+
+// Keys longer than the bytes a step holds before its value, texts about as long as the room a
+// field makes for itself and beyond, and a byte that needs care where only a middle word of the
+// text holds it: many lines one after another in one output, as the cells format them.
+TEST(ModernLineTest, LongKeysAndTextsWrittenAsTheCellsFormatThem) {
+  std::vector<std::string> texts = {"",
+                                    "short",
+                                    std::string(328, 'x'),
+                                    std::string(329, 'x'),
+                                    std::string(330, 'x'),
+                                    std::string(1000, 'y') + "\"",
+                                    std::string(20000, 'z')};
+  for (const char c : {'"', '\\', '\x1F', '\x7F', '\x80', '\xFF', ',', ';', '\t', '\r'})
+    texts.push_back(std::string("0123456789") + c + "bcdefghij");
+  LinePlan plan;
+  ModernLineForm form;
+  // A key of k bytes stands in a run of k + 5 before a text (the comma, the quotes, the colon, the
+  // text's quote), k + 6 for the first: runs of 16 and 17, 32 and 33, and longer.
+  for (const size_t length : {11u, 12u, 27u, 28u, 45u}) {
+    const std::string key = std::string(length - 1, 'K') + "\x9D";
+    form.fieldNames.push_back(key + "T");
+    plan.fields.push_back({FieldSource::kAttributeText, 0, 10, 0});
+    form.fieldNames.push_back(key + "A");  // not carried: null in place of a quoted text
+    plan.fields.push_back({FieldSource::kAttributeText, 1, 10, 0});
+    form.fieldNames.push_back(key + "X");
+    plan.fields.push_back({FieldSource::kInsertNumber, kInsertX, 8, 2});
+    form.fieldNames.push_back(key + "N");
+    plan.fields.push_back({FieldSource::kAttributeNumber, 1, 8, 2});
+  }
+  InsertSnapshot insert;
+  insert.insertPoint = {-7.125, 3, 0};
+  const bool present[] = {true, false};
+  for (const bool jsonLines : {false, true}) {
+    for (const char delimiter : {',', ';'}) {
+      for (const Codepage codepage : {Codepage::kCp850, Codepage::kUtf8}) {
+        form.jsonLines = jsonLines;
+        form.delimiter = delimiter;
+        form.codepage = codepage;
+        form.escapeFormulas = delimiter == ';';
+        OutputBytes written;
+        std::string expected;
+        for (const std::string& text : texts) {
+          const std::string_view attributes[] = {text, {}};
+          LineValues values;
+          values.insert = &insert;
+          values.attributes = attributes;
+          values.present = present;
+          form.cells = false;
+          WriteModernLine(plan, form, codepage, values, &written);
+          form.cells = true;
+          OutputBytes cellBytes;
+          WriteModernLine(plan, form, codepage, values, &cellBytes);
+          std::string_view rest(cellBytes.data.get(), cellBytes.size);
+          std::vector<ModernCell> cells;
+          ASSERT_TRUE(TakeCellLine(&rest, &cells));
+          form.cells = false;
+          AppendModernLine(form, cells.data(), cells.size(), &expected);
+        }
+        EXPECT_EQ(std::string_view(written.data.get(), written.size), expected)
+            << (jsonLines ? "jsonl" : "csv") << delimiter << CodepageName(codepage);
       }
     }
   }
