@@ -487,6 +487,45 @@ struct TextForm {
   size_t room;  // the room the rest of the line needs besides its texts
 };
 
+/// Copies `text` to `to` as it is, in the words NeedsCare reads, and says as NeedsCare does
+/// whether any byte of it needs care: then the copy is to be written over. Nothing is written
+/// beyond the text.
+template <bool kJson>
+[[gnu::always_inline]] inline bool CopyUnlessCare(char* to, std::string_view text,
+                                                  uint64_t delimiters, uint64_t pad) {
+  const char* const p = text.data();
+  const size_t n = text.size();
+  uint64_t care;
+  if (n >= 8) {
+    const uint64_t head = Load8(p), tail = Load8(p + n - 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + n - 8, &tail, 8);
+    care = WordCare(head, kJson, delimiters) | WordCare(tail, kJson, delimiters);
+    for (size_t i = 8; i + 8 < n; i += 8) {
+      const uint64_t word = Load8(p + i);
+      std::memcpy(to + i, &word, 8);
+      care |= WordCare(word, kJson, delimiters);
+    }
+  } else if (n >= 4) {
+    const uint64_t head = Load4(p), tail = Load4(p + n - 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + n - 4, &tail, 4);
+    care = WordCare(head | tail << 32, kJson, delimiters);
+  } else if (n > 0) {
+    const auto first = static_cast<uint8_t>(p[0]), middle = static_cast<uint8_t>(p[n / 2]),
+               last = static_cast<uint8_t>(p[n - 1]);
+    to[0] = static_cast<char>(first);
+    to[n / 2] = static_cast<char>(middle);
+    to[n - 1] = static_cast<char>(last);
+    care =
+        WordCare((pad & ~uint64_t{0xFFFFFF}) | first | uint64_t{middle} << 8 | uint64_t{last} << 16,
+                 kJson, delimiters);
+  } else {
+    return false;
+  }
+  return (care & kHighBits) != 0;
+}
+
 /// A text as a csv field or a JSON string (whose opening quote the step's run has written): one
 /// of bytes that need no care straight, with its closing quote or with an apostrophe before it;
 /// any other byte by byte where it must be. The room for the rest of the line is there again
@@ -494,7 +533,11 @@ struct TextForm {
 template <bool kJson>
 [[gnu::always_inline]] inline void PutLineText(LineCursor* line, std::string_view text,
                                                Codepage codepage, const TextForm& form) {
-  if (NeedsCare(text, kJson, form.delimiters, form.pad)) {
+  // A text, its quote or apostrophe within a number's room fits in the room made for its step.
+  if (text.size() > kNumberTextSize - 2) line->Reserve(text.size() + 2 + form.room);
+  char* at = line->at;
+  if (!kJson && form.escapeFormulas && MayRunAsFormula(text)) *at++ = '\'';
+  if (CopyUnlessCare<kJson>(at, text, form.delimiters, form.pad)) {
     if (kJson) --line->at;  // PutCarefully writes the quote
     line->Store();
     PutCarefully(line->out, text, codepage, *form.form);
@@ -502,16 +545,8 @@ template <bool kJson>
     line->Reserve(form.room);
     return;
   }
-  // A text, its quote or apostrophe within a number's room fits in the room made for its step.
-  if (text.size() > kNumberTextSize - 2) line->Reserve(text.size() + 2 + form.room);
-  char* at = line->at;
-  if (kJson) {
-    at = CopyBytes(at, text.data(), text.size());
-    *at++ = '"';
-  } else {
-    if (form.escapeFormulas && MayRunAsFormula(text)) *at++ = '\'';
-    at = CopyBytes(at, text.data(), text.size());
-  }
+  at += text.size();
+  if (kJson) *at++ = '"';
   line->at = at;
 }
 

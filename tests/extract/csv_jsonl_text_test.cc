@@ -256,8 +256,9 @@ TEST(ModernLineTest, WrittenStraightAsTheCellsFormatIt) {
 }
 
 // Keys longer than the bytes a step holds before its value, texts about as long as the room a
-// field makes for itself and beyond, and a byte that needs care where only a middle word of the
-// text holds it: many lines one after another in one output, as the cells format them.
+// field makes for itself and beyond, a byte that needs care where only a middle word of the text
+// holds it, formulas that need care: many lines one after another in one output, as the cells
+// format them.
 TEST(ModernLineTest, LongKeysAndTextsWrittenAsTheCellsFormatThem) {
   std::vector<std::string> texts = {"",
                                     "short",
@@ -265,7 +266,9 @@ TEST(ModernLineTest, LongKeysAndTextsWrittenAsTheCellsFormatThem) {
                                     std::string(329, 'x'),
                                     std::string(330, 'x'),
                                     std::string(1000, 'y') + "\"",
-                                    std::string(20000, 'z')};
+                                    std::string(20000, 'z'),
+                                    "=SUM(\"A\")",
+                                    "-\xE9"};
   for (const char c : {'"', '\\', '\x1F', '\x7F', '\x80', '\xFF', ',', ';', '\t', '\r'})
     texts.push_back(std::string("0123456789") + c + "bcdefghij");
   LinePlan plan;
