@@ -16,6 +16,8 @@ enum class HostOutputWay : uint8_t {
               // have, a folder the user may not write)
 };
 
+struct HostWriteback;
+
 /// An output file while it is written.
 struct HostOutput {
   HostOutputWay way = HostOutputWay::kStraight;
@@ -31,6 +33,7 @@ struct HostOutput {
   bool deletedOnClose = false;  // Windows: the temporary goes when its handle is closed
   int64_t written = 0;          // bytes written to the new file so far
   int64_t writtenBack = 0;      // of them, those whose writing to the disk has been started
+  HostWriteback* writeback = nullptr;  // the thread that starts it (POSIX), from the first step
 };
 
 /// How many bytes of a new file are written before their writing to the disk is started.
@@ -46,8 +49,11 @@ bool FinishHostOutput(HostOutput* output);
 
 /// Notes `count` more bytes written to the new file (nothing for a straight output). Each time
 /// another kHostWritebackStep of them is written, the host starts putting them on the disk
-/// without waiting, where it can, so that the sync at the end has little left to wait for. It
-/// never fails: the sync at the end decides.
+/// without waiting, where it can, so that the sync at the end has little left to wait for: on a
+/// thread of its own, started at the first step and ended by FinishHostOutput or
+/// AbandonHostOutput, which also lets the cached pages of the file to be replaced go meanwhile
+/// (the file itself stays as it is), so that its place is taken quickly at the end. It never
+/// fails: the sync at the end decides.
 void NoteHostOutputWritten(HostOutput* output, size_t count);
 
 /// Closes everything and removes what the run made: the output is left as it was.

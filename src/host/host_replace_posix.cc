@@ -18,12 +18,32 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <random>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "host/signals.h"
+
+/// The thread that starts the writing of a new file to the disk as it is written, and lets the
+/// cached pages of the file it replaces go. It shares with the writing thread only the range
+/// asked for and the end (under its mutex); the descriptors stay open until it is joined.
+struct HostWriteback {
+  int handle = -1;    // the new file
+  int replaced = -1;  // the file it replaces, when it is renamed over one; -1 for none
+  std::mutex mutex;
+  std::condition_variable asked;
+  int64_t from = 0;  // the bytes asked for whose writing has not been started: [from, to)
+  int64_t to = 0;
+  bool waiting = false;
+  bool ending = false;
+  std::thread thread;
+};
 
 namespace {
 
@@ -462,6 +482,81 @@ bool CopyInPlace(HostOutput* output) {
          (fsync(output->target) == 0 || errno == EINVAL);
 }
 
+/// Starts the writing of `length` bytes of `handle` from `from` to the disk, without waiting for
+/// it: what it cannot do is left to the sync at the end.
+void StartWriteback(int handle, int64_t from, int64_t length) {
+#if defined(__linux__)
+  (void)sync_file_range(handle, from, length, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)handle;
+  (void)from;
+  (void)length;
+#endif
+}
+
+void RunWriteback(HostWriteback* writeback) {
+  bool replacedLetGo = writeback->replaced < 0;
+  std::unique_lock<std::mutex> lock(writeback->mutex);
+  for (;;) {
+    while (!writeback->ending && writeback->from == writeback->to) {
+      writeback->waiting = true;
+      writeback->asked.wait(lock);
+      writeback->waiting = false;
+    }
+    if (writeback->ending) return;
+    const int64_t from = writeback->from;
+    const int64_t to = writeback->to;
+    writeback->from = to;
+    lock.unlock();
+    StartWriteback(writeback->handle, from, to - from);
+    if (!replacedLetGo) {
+      // The old file's pages would otherwise be let go at the end, when its place is taken; its
+      // bytes stay on the disk, as they are, whatever becomes of the run.
+#ifdef POSIX_FADV_DONTNEED
+      (void)posix_fadvise(writeback->replaced, 0, 0, POSIX_FADV_DONTNEED);
+#endif
+      replacedLetGo = true;
+    }
+    lock.lock();
+  }
+}
+
+/// The writeback thread of `output`, started now; null when none can be.
+HostWriteback* StartWritebackThread(const HostOutput& output) {
+  HostWriteback* writeback = new (std::nothrow) HostWriteback;
+  if (writeback == nullptr) return nullptr;
+  writeback->handle = output.handle;
+  if (output.way == HostOutputWay::kReplace && output.madePath.empty())
+    writeback->replaced = output.target;
+  bool started = false;
+  // It takes no interrupt: the handler runs on the thread that writes the output.
+  BeginStartingWorkers();
+  try {
+    writeback->thread = std::thread(RunWriteback, writeback);
+    started = true;
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
+  }
+  EndStartingWorkers();
+  if (started) return writeback;
+  delete writeback;
+  return nullptr;
+}
+
+/// Ends the writeback thread of `output`, if it has one.
+void EndHostWriteback(HostOutput* output) {
+  HostWriteback* writeback = output->writeback;
+  if (writeback == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(writeback->mutex);
+    writeback->ending = true;
+  }
+  writeback->asked.notify_one();
+  writeback->thread.join();
+  delete writeback;
+  output->writeback = nullptr;
+}
+
 }  // namespace
 
 bool OpenHostOutput(HostOutput* output, const std::string& hostPath, bool newOnly) {
@@ -543,6 +638,7 @@ bool FinishHostOutput(HostOutput* output) {
     output->handle = -1;
     return closed;
   }
+  EndHostWriteback(output);
   // A file system that cannot sync (EINVAL) has nothing more to write out.
   bool placed = fsync(output->handle) == 0 || errno == EINVAL;
   int error = errno;
@@ -583,14 +679,25 @@ void NoteHostOutputWritten(HostOutput* output, size_t count) {
   output->written += static_cast<int64_t>(count);
   const int64_t length = output->written - output->writtenBack;
   if (length < kHostWritebackStep) return;
-#if defined(__linux__)
-  // Only starts the writing: what it cannot do is left to the sync at the end.
-  (void)sync_file_range(output->handle, output->writtenBack, length, SYNC_FILE_RANGE_WRITE);
-#endif
+  if (output->writeback == nullptr) output->writeback = StartWritebackThread(*output);
+  HostWriteback* writeback = output->writeback;
+  if (writeback == nullptr) {
+    StartWriteback(output->handle, output->writtenBack, length);
+  } else {
+    bool wake = false;
+    {
+      std::lock_guard<std::mutex> lock(writeback->mutex);
+      if (writeback->from == writeback->to) writeback->from = output->writtenBack;
+      writeback->to = output->written;
+      wake = writeback->waiting;
+    }
+    if (wake) writeback->asked.notify_one();
+  }
   output->writtenBack = output->written;
 }
 
 void AbandonHostOutput(HostOutput* output) {
+  EndHostWriteback(output);
   if (output->way != HostOutputWay::kStraight) DropTemporary(output);
   DropMadeFile(output);
   CloseAll(output);

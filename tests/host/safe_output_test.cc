@@ -92,14 +92,22 @@ TEST(SafeOutputTest, AnOutputOfManyWritebackStepsKeepsEveryLineInOrder) {
 }
 
 TEST(SafeOutputTest, AnAbandonedOutputLeavesTheOldFileAndNoNewOne) {
-  ScratchTree tree;
-  tree.File("out.csv", "old\n");
-  SafeOutput output;
-  ASSERT_TRUE(OpenSafeOutput(&output, tree.Host("out.csv")));
-  WriteSafeOutput(&output, "half");
-  AbandonSafeOutput(&output);
-  EXPECT_EQ(Content(tree.Host("out.csv")), "old\n");
-  EXPECT_EQ(Names(tree.root), std::vector<std::string>{"out.csv"});
+  // Abandoned before any writeback step, and after several, whose thread lets the old file's
+  // cached pages go: its bytes stay.
+  const std::string old = std::string(300000, 'o') + "\n";
+  const std::string line = std::string((1 << 20) - 1, 'h') + "\n";
+  for (const int64_t lines : {int64_t{0}, 2 * kHostWritebackStep / (1 << 20) + 1}) {
+    SCOPED_TRACE(lines);
+    ScratchTree tree;
+    tree.File("out.csv", old);
+    SafeOutput output;
+    ASSERT_TRUE(OpenSafeOutput(&output, tree.Host("out.csv")));
+    for (int64_t written = 0; written < lines; ++written) WriteSafeOutput(&output, line);
+    WriteSafeOutput(&output, "half");
+    AbandonSafeOutput(&output);
+    EXPECT_TRUE(Content(tree.Host("out.csv")) == old);
+    EXPECT_EQ(Names(tree.root), std::vector<std::string>{"out.csv"});
+  }
 }
 
 TEST(SafeOutputTest, OutputsThatCannotBeCreatedSayWhy) {
