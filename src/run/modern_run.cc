@@ -394,8 +394,10 @@ bool ReadPathLists(ModernRun* run) {
 
 /// Leaves a file that the output would replace as it was, when the run wrote no line or a PATH
 /// does not exist (a typing error, most likely), and keeps why in outputKept; false when the
-/// output is to be finished.
+/// output is to be finished, or has failed: a drawing stopped by the failure counts none of its
+/// lines, and the failure is what the run must say.
 bool KeepTheOldOutput(ModernRun* run, bool pathMissing) {
+  if (run->output.error != 0) return false;
   const bool noLine = run->counts.lines == 0 && !run->options.headerOnly;
   if (!noLine && !pathMissing) return false;
   if (!SafeOutputReplacesAFile(run->output)) return false;  // written straight, or no file to keep

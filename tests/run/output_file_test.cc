@@ -454,6 +454,28 @@ TEST_F(OutputFileTest, AFailedRunTakesAwayTheTargetItMadeForADanglingLink) {
   EXPECT_EQ(Listing(), std::vector<std::string>{"out.csv"});
 }
 
+TEST_F(OutputFileTest, AFailureInsideTheOnlyDrawingIsReportedAndTheOldFileKept) {
+  if (TagsiftIsWindowsBuild()) GTEST_SKIP() << "a file size limit is POSIX";
+  // Lines enough to be handed over while the drawing is read: the failure stops the drawing, so
+  // none of its lines is counted.
+  ASSERT_TRUE(WriteDrawingFile(File("huge.dwg"), Parts(90000)));
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    ASSERT_TRUE(WriteFileContent(File("w/out.csv"), "old\n"));
+    ProgramResult result =
+        RunWith({"-j", jobs, "-t", "T.TXT", "-o", "w/out.csv", "huge.dwg"}, false, [] {
+          signal(SIGXFSZ, SIG_IGN);
+          rlimit limit{20000, 20000};
+          setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.standardError,
+              "tagsift: cannot write w/out.csv: File too large; nothing written\n");
+    EXPECT_EQ(ReadFileContent(File("w/out.csv")), "old\n");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"out.csv"});
+  }
+}
+
 TEST_F(OutputFileTest, AStarterTemplateKeepsWhatItReplacesAndTakesALongName) {
   const std::string name = "w/" + kLong + ".TXT";
   ProgramResult result = Run({"-q", "--tags", "--starter-template", name, "plan.dwg"});
