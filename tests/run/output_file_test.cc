@@ -44,6 +44,17 @@ Drawing Parts(int count) {
   return drawing;
 }
 
+/// In a run's child: writes past `bytes` fail as on a full disk (EFBIG, no signal).
+void LimitFileSize(rlim_t bytes) {
+  signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{bytes, bytes};
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+/// What a run says when w/out.csv passes that limit.
+constexpr char kOutTooLarge[] =
+    "tagsift: cannot write w/out.csv: File too large; nothing written\n";
+
 struct FileState {
   bool exists = false;
   bool link = false;
@@ -383,9 +394,7 @@ TEST_F(OutputFileTest, StandardOutputOnAFullDiskIsCutBackToItsLastWholeLine) {
     ProgramResult result = RunWith({"-q", "-t", "T.TXT", "-o", output, "big.dwg"}, false, [&] {
       const int fd = open(File("w/out.csv").c_str(), O_WRONLY | O_TRUNC);
       if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit limit{10003, 10003};
-      setrlimit(RLIMIT_FSIZE, &limit);
+      LimitFileSize(10003);
     });
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.standardError, "tagsift: cannot write standard output: File too large\n");
@@ -428,13 +437,10 @@ TEST_F(OutputFileTest, ABindMountedFileIsWrittenInPlaceAndLeftWhole) {
   ASSERT_TRUE(WriteDrawingFile(File("big.dwg"), Parts(3000)));
   result = RunWith({"-q", "-t", "T.TXT", "-o", "w/out.csv", "big.dwg"}, false, [&] {
     mountVolume();
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{20000, 20000};
-    setrlimit(RLIMIT_FSIZE, &limit);
+    LimitFileSize(20000);
   });
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.standardError,
-            "tagsift: cannot write w/out.csv: File too large; nothing written\n");
+  EXPECT_EQ(result.standardError, kOutTooLarge);
   EXPECT_EQ(ReadFileContent(File("volume.csv")), extract);
   EXPECT_EQ(Listing(), std::vector<std::string>{"out.csv"});
 }
@@ -443,14 +449,10 @@ TEST_F(OutputFileTest, AFailedRunTakesAwayTheTargetItMadeForADanglingLink) {
   if (TagsiftIsWindowsBuild()) GTEST_SKIP() << "the Windows tests make no links";
   ASSERT_TRUE(WriteDrawingFile(File("big.dwg"), Parts(3000)));
   ASSERT_EQ(symlink("made.csv", File("w/out.csv").c_str()), 0);
-  ProgramResult result = RunWith({"-q", "-t", "T.TXT", "-o", "w/out.csv", "big.dwg"}, false, [] {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{20000, 20000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-  });
+  ProgramResult result = RunWith({"-q", "-t", "T.TXT", "-o", "w/out.csv", "big.dwg"}, false,
+                                 [] { LimitFileSize(20000); });
   EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.standardError,
-            "tagsift: cannot write w/out.csv: File too large; nothing written\n");
+  EXPECT_EQ(result.standardError, kOutTooLarge);
   EXPECT_EQ(Listing(), std::vector<std::string>{"out.csv"});
 }
 
@@ -462,15 +464,10 @@ TEST_F(OutputFileTest, AFailureInsideTheOnlyDrawingIsReportedAndTheOldFileKept) 
   for (const char* jobs : {"1", "4"}) {
     SCOPED_TRACE(jobs);
     ASSERT_TRUE(WriteFileContent(File("w/out.csv"), "old\n"));
-    ProgramResult result =
-        RunWith({"-j", jobs, "-t", "T.TXT", "-o", "w/out.csv", "huge.dwg"}, false, [] {
-          signal(SIGXFSZ, SIG_IGN);
-          rlimit limit{20000, 20000};
-          setrlimit(RLIMIT_FSIZE, &limit);
-        });
+    ProgramResult result = RunWith({"-j", jobs, "-t", "T.TXT", "-o", "w/out.csv", "huge.dwg"},
+                                   false, [] { LimitFileSize(20000); });
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.standardError,
-              "tagsift: cannot write w/out.csv: File too large; nothing written\n");
+    EXPECT_EQ(result.standardError, kOutTooLarge);
     EXPECT_EQ(ReadFileContent(File("w/out.csv")), "old\n");
     EXPECT_EQ(Listing(), std::vector<std::string>{"out.csv"});
   }
