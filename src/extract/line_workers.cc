@@ -287,8 +287,9 @@ bool AppendBatch(LineWorkers* workers, LineBatch* batch) {
   }
   const size_t lines = batch->lineEnds.size();
   context->linesWritten += lines;
-  workers->batchesAppended.fetch_add(1, std::memory_order_relaxed);
+  // The lines before the batch that gave them: whoever sees the batch counted sees its lines.
   workers->linesAppended.fetch_add(lines, std::memory_order_relaxed);
+  workers->batchesAppended.fetch_add(1, std::memory_order_release);
   if (lines > 0) context->fieldWritten = plan.fields.empty() ? 0 : 1;
   std::string& extract = context->extractBytes;
   const char* bytes = batch->lines.data.get();
@@ -671,9 +672,9 @@ BatchWalkEnd WalkAside(LineWorkers* workers, BatchWalk walk) {
 }
 
 bool HelpersGiveNoLines(const LineWorkers& workers) {
-  return workers.linesAppended.load(std::memory_order_relaxed) == 0 &&
-         workers.batchesAppended.load(std::memory_order_relaxed) >=
-             workers.context->lineHelping.batchesWithoutLines;
+  return workers.batchesAppended.load(std::memory_order_acquire) >=
+             workers.context->lineHelping.batchesWithoutLines &&
+         workers.linesAppended.load(std::memory_order_relaxed) == 0;
 }
 
 bool FinishLines(LineWorkers* workers) {
