@@ -9,6 +9,7 @@
 
 #include "dos/file_open.h"
 #include "dos/file_stream.h"
+#include "dos/stream_read_ahead.h"
 #include "host/host_file.h"
 
 namespace {
@@ -42,19 +43,10 @@ size_t ReadAt(BinaryInputStream* stream, void* out, size_t count, int64_t positi
   return got;
 }
 
-/// Fills the buffer at the current position, up to the file's size: a buffer the rest of the file
-/// fits in is filled by one read, with no second read to find the end. False when nothing is left
-/// there.
+/// Fills the buffer at the current position: from what was read ahead, or by a read.
 bool FillBuffer(BinaryInputStream* stream) {
-  PlaceBuffer(stream, StreamPosition(stream));
-  if (stream->inPlace) return stream->bufferPos < stream->bufferFill;
-  if (stream->bufferStart >= stream->fileSize) return false;
-  const int64_t left = stream->fileSize - stream->bufferStart;
-  const size_t count = left < stream->bufferSize ? static_cast<size_t>(left)
-                                                 : static_cast<size_t>(stream->bufferSize);
-  size_t got = ReadAt(stream, stream->buffer, count, stream->bufferStart);
-  stream->bufferFill = static_cast<int32_t>(got);
-  return got > 0;
+  if (stream->readAhead != nullptr) return FillFromReadAhead(stream);
+  return ReadStreamBuffer(stream);
 }
 
 }  // namespace
@@ -172,7 +164,22 @@ bool ShareBinaryInput(BinaryInputStream* stream, const BinaryInputStream& opened
   return true;
 }
 
+// A buffer the rest of the file fits in is filled by one read, with no second read to find the
+// end.
+bool ReadStreamBuffer(BinaryInputStream* stream) {
+  PlaceBuffer(stream, StreamPosition(stream));
+  if (stream->inPlace) return stream->bufferPos < stream->bufferFill;
+  if (stream->bufferStart >= stream->fileSize) return false;
+  const int64_t left = stream->fileSize - stream->bufferStart;
+  const size_t count = left < stream->bufferSize ? static_cast<size_t>(left)
+                                                 : static_cast<size_t>(stream->bufferSize);
+  size_t got = ReadAt(stream, stream->buffer, count, stream->bufferStart);
+  stream->bufferFill = static_cast<int32_t>(got);
+  return got > 0;
+}
+
 void CloseBinaryInput(BinaryInputStream* stream) {
+  if (stream->readAhead != nullptr) StopReadAhead(stream->readAhead);
   if (stream->handle >= 0 && stream->ownsHandle) CloseHostFile(stream->handle);
   if (!stream->inPlace) free(stream->buffer);
   *stream = BinaryInputStream{};
@@ -198,11 +205,16 @@ size_t ReadStreamBlock(BinaryInputStream* stream, void* out, size_t count) {
     PlaceBuffer(stream, position + static_cast<int64_t>(got));
     return done + got;
   }
-  if (!FillBuffer(stream)) return done;
-  size_t piece = std::min(count - done, static_cast<size_t>(stream->bufferFill));
-  memcpy(target + done, stream->buffer, piece);
-  stream->bufferPos = static_cast<int32_t>(piece);
-  return done + piece;
+  // A refill read ahead may begin before the position: the rest may then lie in the next.
+  for (;;) {
+    if (!FillBuffer(stream)) return done;
+    const size_t piece =
+        std::min(count - done, static_cast<size_t>(stream->bufferFill - stream->bufferPos));
+    memcpy(target + done, stream->buffer + stream->bufferPos, piece);
+    stream->bufferPos += static_cast<int32_t>(piece);
+    done += piece;
+    if (done == count || stream->bufferFill < stream->bufferSize) return done;
+  }
 }
 
 bool SeekStream(BinaryInputStream* stream, int64_t offset, bool fromCurrent) {

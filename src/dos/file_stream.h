@@ -94,6 +94,8 @@ bool FlushTextOutput(TextOutputStream* stream);
 /// Flushes and closes; false when any write of the stream has failed.
 bool CloseTextOutput(TextOutputStream* stream);
 
+struct StreamReadAhead;
+
 /// Buffered binary input with a caller-chosen buffer size. Reads past the end deliver what is
 /// there and report how much; the file position can lie beyond the end.
 struct BinaryInputStream {
@@ -112,6 +114,8 @@ struct BinaryInputStream {
   // A stream over bytes in memory that reads them in place (OpenInPlaceBinaryInput): its buffer
   // is those bytes, the whole file, and is never filled nor freed.
   bool inPlace = false;
+  // While set (StartReadAhead), refills take the buffers it read ahead where they can.
+  StreamReadAhead* readAhead = nullptr;
 };
 
 /// Opens `dosPath` for binary reading with a buffer of `bufferSize` bytes. False when the file
@@ -143,6 +147,11 @@ bool ShareBinaryInput(BinaryInputStream* stream, const BinaryInputStream& opened
 
 /// Closes the stream; a shared handle stays open for the stream that owns it.
 void CloseBinaryInput(BinaryInputStream* stream);
+
+/// Fills the buffer by one read at the current position, up to the file's size (or, read in
+/// place, places it there), as every refill does without read-ahead. False when nothing is left
+/// there.
+bool ReadStreamBuffer(BinaryInputStream* stream);
 
 /// Refills the buffer at the current position and delivers one byte; -1 at the end.
 int RefillAndReadByte(BinaryInputStream* stream);

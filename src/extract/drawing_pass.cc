@@ -11,6 +11,7 @@
 
 #include "dos/file_open.h"
 #include "dos/file_stream.h"
+#include "dos/stream_read_ahead.h"
 #include "dwg/drawing_reader.h"
 #include "dwg/entity_stream.h"
 #include "dwg/tables.h"
@@ -401,10 +402,13 @@ BatchWalkEnd WalkBatches(DrawingContext* context, LineWorkers* workers) {
 /// WalkEntities for a drawing whose insertions helpers read (`workers`): WalkBatches, on a
 /// thread of its own while this one takes the lines back and hands them over. An insertion with
 /// a record the file does not hold whole is read here once everything before it is taken back,
-/// from that record on as WalkEntities reads it, and the walk goes on here.
+/// from that record on as WalkEntities reads it, and the walk goes on here. The main stream is
+/// read ahead on a thread of its own meanwhile, so that the walk does not wait for the file.
 void WalkEntitiesInBatches(DrawingContext* context, LineWorkers* workers) {
   DrawingReader* reader = &context->drawingReader;
   SeekEntities(reader);
+  StreamReadAhead readAhead;
+  StartReadAhead(&reader->mainStream, &readAhead);
   BatchWalkEnd end = WalkAside(workers, WalkBatches);
   for (;;) {
     switch (end) {
@@ -438,6 +442,7 @@ void WalkEntitiesInBatches(DrawingContext* context, LineWorkers* workers) {
           context->stopped = true;
           return;
         }
+        StopReadAhead(&readAhead);  // the scouts read the rest
         WalkScoutedEntitiesOn(context, workers);
         return;
     }

@@ -471,15 +471,22 @@ TEST_F(PassWalkTest, MutatedEntitiesGiveWhatTheFullDecoderGives) {
 
 // A drawing too big to be read whole into memory: the helpers read the insertions' records from
 // its file themselves, intact and with records damaged anywhere.
+// Several buffers of the stream long (read ahead with helpers), with a jump from the middle into
+// the extras and back over a stretch of the main entities.
 TEST_F(PassWalkTest, BigDrawingsReadFromTheirFileGiveWhatTheFullDecoderGives) {
   Drawing drawing = BaseDrawing(4);
-  for (int i = 0; i < 2500; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     AddLineWithData(&drawing);
     AddSequence(&drawing, i);
+    if (i == 2000) {
+      AddJump(&drawing, ToExtras(0));
+      drawing.extras.push_back(MakeLine(drawing.version, {0, 0, 0}, {1, 1, 0}));
+      AddJump(&drawing, ToMain(drawing.entities.size() + 600), true);
+    }
   }
   DrawingLayout layout;
   const Bytes whole = BuildDrawing(drawing, &layout);
-  ASSERT_GT(layout.fileSize, kWholeDrawingBound);
+  ASSERT_GT(layout.fileSize, 2 * kBigDrawingMainBufferSize);
   ExpectSameAsDecoding(whole, "intact");
   std::mt19937 random(5);
   for (int mutant = 0; mutant < 12; ++mutant) {
