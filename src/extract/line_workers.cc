@@ -523,7 +523,9 @@ bool UseLineWorkers(DrawingContext* context, LineWorkers* workers) {
     workers->drawingHandle = stream.handle;
   }
   workers->helpers = std::min(context->lineJobs - 1, kMostLineWorkers);
-  workers->mostInFlight = static_cast<size_t>(workers->helpers) + 2;
+  // Two batches a helper, and two more: a helper slow on the oldest holds up neither the walk
+  // nor the others.
+  workers->mostInFlight = 2 * static_cast<size_t>(workers->helpers) + 2;
   workers->filling = std::make_unique<LineBatch>();
   // The pass reads no attribute itself: the columns' flags have their size for the helpers'.
   ClearAttributeValues(context);
