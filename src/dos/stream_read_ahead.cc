@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "host/host_file.h"
+#include "host/signals.h"
 
 namespace {
 
@@ -141,6 +142,8 @@ bool StartReadAhead(BinaryInputStream* stream, StreamReadAhead* readAhead) {
   readAhead->sleeping = 0;
   int started = 0;
   if (allocated) {
+    // The threads hold the signals the interrupt handler takes, as the drawings' readers do.
+    BeginStartingWorkers();
     try {
       for (std::thread& thread : readAhead->threads) {
         thread = std::thread(ReadAheadLoop, readAhead);
@@ -148,6 +151,7 @@ bool StartReadAhead(BinaryInputStream* stream, StreamReadAhead* readAhead) {
       }
     } catch (const std::system_error&) {
     }
+    EndStartingWorkers();
   }
   if (started == 0) {
     for (ReadAheadBuffer& buffer : readAhead->buffers) free(buffer.bytes);
