@@ -1,9 +1,13 @@
 #include "dos/stream_read_ahead.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,6 +91,39 @@ TEST_F(ReadAheadTest, StoppedTheStreamReadsOnFromWhereItStands) {
   // Started again, and the stream closed while it reads ahead.
   ASSERT_TRUE(StartReadAhead(&ahead, &readAhead));
   ASSERT_NO_FATAL_FAILURE(Step(-1, 5000));
+}
+
+/// The process's threads, by their ids.
+std::set<std::string> ThreadIds() {
+  std::set<std::string> ids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ids.insert(entry.path().filename().string());
+  return ids;
+}
+
+/// Whether the thread `id` holds SIGINT back.
+bool HoldsInterrupt(const std::string& id) {
+  std::ifstream status("/proc/self/task/" + id + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigBlk:", 0) == 0)
+      return (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1) & 1) != 0;
+  }
+  return false;
+}
+
+// Started from a thread that takes interrupts, the threads reading ahead hold them back, so that
+// the handler runs on the thread that writes the files.
+TEST_F(ReadAheadTest, ItsThreadsHoldTheInterrupts) {
+  const std::set<std::string> before = ThreadIds();
+  ASSERT_TRUE(StartReadAhead(&ahead, &readAhead));
+  int started = 0;
+  for (const std::string& id : ThreadIds()) {
+    if (before.count(id) != 0) continue;
+    ++started;
+    EXPECT_TRUE(HoldsInterrupt(id)) << id;
+  }
+  EXPECT_EQ(started, kReadAheadThreads);
 }
 
 TEST(ReadAheadStart, BytesInMemoryAreNotReadAhead) {
